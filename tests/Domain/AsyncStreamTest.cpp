@@ -1,0 +1,93 @@
+#include "Domain/AsyncStream.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+namespace {
+struct Collected
+{
+    QList<int> values;
+    bool finished = false;
+};
+
+QCoro::Task<> collect(AsyncStream<int> stream, Collected *out)
+{
+    while (auto v = co_await stream.next())
+        out->values.append(*v);
+    out->finished = true;
+}
+}
+
+class AsyncStreamTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void deliversInOrderAndFinishesWhenSenderDrops()
+    {
+        Collected out;
+        {
+            auto [stream, sender] = makeAsyncStream<int>();
+            collect(std::move(stream), &out);
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(sender.send(i));
+            QVERIFY(out.values.isEmpty()); // never resumed inside send()
+        }
+        QTRY_VERIFY(out.finished);
+        QCOMPARE(out.values, (QList<int>{0, 1, 2, 3, 4}));
+    }
+
+    void valuesQueueUntilTheConsumerAsks()
+    {
+        auto [stream, sender] = makeAsyncStream<int>();
+        sender.send(1);
+        sender.send(2);
+        sender.finish();
+        Collected out;
+        collect(std::move(stream), &out);
+        QTRY_VERIFY(out.finished);
+        QCOMPARE(out.values, (QList<int>{1, 2}));
+    }
+
+    void senderSeesAGoneConsumer()
+    {
+        auto [stream, sender] = makeAsyncStream<int>();
+        QVERIFY(sender.isOpen());
+        { auto dropped = std::move(stream); }
+        QVERIFY(!sender.isOpen());
+        QVERIFY(!sender.send(1));
+    }
+
+    void latestStreamSendsOnlyToTheNewestRequest()
+    {
+        LatestStream<int> latest;
+        Collected first, second;
+        collect(latest.request(), &first);
+        latest.send(1);
+        collect(latest.request(), &second);
+        latest.send(2);
+        QTRY_VERIFY(first.finished);
+        QTRY_COMPARE(second.values, (QList<int>{2}));
+        QCOMPARE(first.values, (QList<int>{1}));
+        QVERIFY(!second.finished);
+    }
+
+    void fanoutSendsToEverySubscriberAfterItsRequest()
+    {
+        StreamFanout<int> fanout;
+        Collected a, b;
+        collect(fanout.request(), &a);
+        fanout.send(1);
+        collect(fanout.request(), &b);
+        fanout.send(2);
+        QTRY_COMPARE(b.values, (QList<int>{2}));
+        QCOMPARE(a.values, (QList<int>{1, 2}));
+        {
+            auto gone = fanout.request();
+        }
+        fanout.send(3);
+        QCOMPARE(fanout.subscriberCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(AsyncStreamTest)
+#include "AsyncStreamTest.moc"
