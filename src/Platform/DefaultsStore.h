@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The user-defaults database: typed values under text keys, kept in one JSON file that both
+// application instances share. Every write goes straight to the file (atomically, under a lock
+// file, re-reading the file first so another process's keys survive); reads are served from
+// memory as of construction, the last write or the last reload().
+//
+// Value types: QString (text), bool, qint64 (integer), double (real), QByteArray (data),
+// QVariantList (array) and QVariantMap (dictionary) whose elements are again such values.
+// An empty file path keeps everything in memory (tests).
+class DefaultsStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DefaultsStore(QString filePath, QObject *parent = nullptr);
+    ~DefaultsStore() override;
+
+    // $XDG_CONFIG_HOME/Nuvek/defaults.json
+    static QString standardFilePath();
+
+    // The stored value as it was written (invalid QVariant when missing).
+    QVariant objectForKey(const QString &key) const;
+    // Typed reads: the value only when it has that type.
+    std::optional<QString> stringForKey(const QString &key) const;
+    std::optional<QByteArray> dataForKey(const QString &key) const;
+    std::optional<QVariantList> arrayForKey(const QString &key) const;
+    std::optional<QVariantMap> dictionaryForKey(const QString &key) const;
+    // Lenient reads in the manner of a defaults database: a bool, a number (non-zero is true)
+    // or a text ("true"/"yes"/"1" in any case are true, and text that reads as a number);
+    // false / 0 otherwise.
+    bool boolForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+
+    // Writes one value (or removes the key for an invalid QVariant). Returns false when the file
+    // could not be written; the value is kept in memory either way.
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
+
+    // Re-reads the file.
+    void reload();
+
+    QString filePath() const { return m_path; }
+
+private:
+    bool writeChange(const QString &key, const QVariant *value);
+
+    QString m_path;
+    QVariantMap m_values;
+};
