@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Platform/NotchSpace.h"
+
+#include <QHash>
+#include <QRegion>
+
+#include <map>
+
+class QWindow;
+
+// NotchSpace for tests: records what the panels asked for and lets the test move the pointer,
+// press the button and change the active window by hand.
+class FakeNotchSpace final : public NotchSpace
+{
+public:
+    using NotchSpace::NotchSpace;
+
+    void addWindow(QWindow *panel) override { added.append(panel); }
+    void setInputRegion(QWindow *panel, const QRegion &region) override
+    {
+        inputRegions[panel] = region;
+        ++inputRegionCalls;
+    }
+    void setVisibleRegion(QWindow *panel, const QRegion *region) override
+    {
+        if (region)
+            visibleRegions[panel] = *region;
+        else
+            visibleRegions.remove(panel);
+    }
+    bool isCompositing() const override { return compositing; }
+    bool isFullScreen(const QRect &screenGeometry) const override
+    {
+        return fullScreenGeometries.contains(screenGeometry);
+    }
+    quintptr activeWindow() const override { return active; }
+    void activateWindow(quintptr window) override
+    {
+        activated.append(window);
+        active = window;
+    }
+    PointerWatch watchPointer(std::function<void(QPoint)> onMove) override
+    {
+        return add(pointerWatchers, std::move(onMove));
+    }
+    PointerWatch watchButtonPresses(std::function<void(QPoint)> onPress) override
+    {
+        return add(buttonWatchers, std::move(onPress));
+    }
+
+    // Test controls.
+    void movePointer(QPoint p)
+    {
+        auto copy = pointerWatchers;
+        for (auto &[_, cb] : copy)
+            cb(p);
+    }
+    void pressButton(QPoint p)
+    {
+        auto copy = buttonWatchers;
+        for (auto &[_, cb] : copy)
+            cb(p);
+    }
+    void setFullScreen(const QList<QRect> &geometries)
+    {
+        fullScreenGeometries = geometries;
+        Q_EMIT activeWindowChanged();
+    }
+    void setCompositing(bool on)
+    {
+        compositing = on;
+        Q_EMIT compositingChanged();
+    }
+    int pointerWatchCount() const { return int(pointerWatchers.size()); }
+    int buttonWatchCount() const { return int(buttonWatchers.size()); }
+
+    QList<QWindow *> added;
+    QHash<QWindow *, QRegion> inputRegions;
+    QHash<QWindow *, QRegion> visibleRegions;
+    int inputRegionCalls = 0;
+    QList<QRect> fullScreenGeometries;
+    bool compositing = true;
+    quintptr active = 0;
+    QList<quintptr> activated;
+
+private:
+    using Watchers = std::map<int, std::function<void(QPoint)>>;
+    PointerWatch add(Watchers &watchers, std::function<void(QPoint)> cb)
+    {
+        const int id = ++m_next;
+        watchers.emplace(id, std::move(cb));
+        return PointerWatch([&watchers, id] { watchers.erase(id); });
+    }
+    int m_next = 0;
+    Watchers pointerWatchers;
+    Watchers buttonWatchers;
+};
