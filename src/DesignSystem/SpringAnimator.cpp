@@ -188,6 +188,7 @@ void SpringAnimator::animateTo(std::vector<double> target, const Motion &motion)
     } else {
         std::fill(m_startVelocity.begin(), m_startVelocity.end(), 0.0);
     }
+    m_velocity = m_startVelocity;
     m_startTime = t;
     if (!m_animating) {
         m_animating = true;
