@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int padX = 12;
 constexpr int padY = 6;
@@ -82,8 +84,10 @@ QColor PillButton::fillColor() const
 
 QSize PillButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_title) + 2 * padX, fm.height() + 2 * padY};
+    // Rounded up from the fractional advance, so a pill at its size hint never elides its title
+    // on a display scaled differently from the one the hint was measured on.
+    const QFontMetricsF fm(font());
+    return {int(std::ceil(fm.horizontalAdvance(m_title))) + 1 + 2 * padX, int(std::ceil(fm.height())) + 2 * padY};
 }
 
 QSize PillButton::minimumSizeHint() const
@@ -103,7 +107,9 @@ void PillButton::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(textColor());
     const QRect textRect = rect().adjusted(padX, padY, -padX, -padY);
-    const QString shown = fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width());
+    const QString shown = width() >= sizeHint().width()
+        ? m_title
+        : QFontMetricsF(font()).elidedText(m_title, Qt::ElideRight, textRect.width());
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
