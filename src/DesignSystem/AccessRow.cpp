@@ -110,9 +110,7 @@ AccessRow::AccessRow(AccessItem item, Clock &clock, QWidget *parent)
     reason->setText(m_item.reason);
     reason->setFont(NotchFont::style(TextStyle::callout));
     reason->setWordWrap(true);
-    QPalette pal = reason->palette();
-    pal.setColor(QPalette::WindowText, secondaryOf(pal));
-    reason->setPalette(pal);
+    m_reasonLabel = reason;
     texts->addWidget(name);
     texts->addWidget(reason);
     row->addLayout(texts, 1);
@@ -123,7 +121,7 @@ AccessRow::AccessRow(AccessItem item, Clock &clock, QWidget *parent)
     m_grantedLabel->setTextFormat(Qt::PlainText);
     m_grantedLabel->setText(m_item.granted);
     m_grantedLabel->setFont(NotchFont::style(TextStyle::body));
-    m_grantedLabel->setPalette(pal);
+    applySecondaryColour();
     m_button->setFont(NotchFont::style(TextStyle::body));
     m_button->setAutoDefault(false);
     connect(m_button, &QPushButton::clicked, this, &AccessRow::buttonPressed);
@@ -155,6 +153,23 @@ void AccessRow::refresh()
         m_button->setText(QString(m_item.ask).replace(QLatin1Char('&'), QStringLiteral("&&")));
         break;
     }
+}
+
+void AccessRow::applySecondaryColour()
+{
+    // Secondary text follows the window's own text colour, light or dark.
+    for (QLabel *label : {m_reasonLabel, m_grantedLabel}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, secondaryOf(palette()));
+        label->setPalette(pal);
+    }
+}
+
+void AccessRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applySecondaryColour();
 }
 
 void AccessRow::showEvent(QShowEvent *event)

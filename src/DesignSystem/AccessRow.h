@@ -79,10 +79,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void schedule();
     void buttonPressed();
+    void applySecondaryColour();
 
     AccessItem m_item;
     Clock &m_clock;
@@ -90,4 +92,5 @@ private:
     AccessStatus m_status = AccessStatus::notAsked;
     QPushButton *m_button;
     QLabel *m_grantedLabel;
+    QLabel *m_reasonLabel = nullptr;
 };
