@@ -18,7 +18,8 @@ class SpringAnimator;
 //
 // The production ticker fires a precise QTimer at the refresh rate of a screen (the primary
 // screen unless another is set); time is a monotonic clock in seconds. Tests derive from it and
-// step frames by hand (see tests/Support/ManualFrameTicker.h).
+// step frames by hand (see tests/Support/ManualFrameTicker.h). The ticker must outlive the
+// animators that use it.
 class FrameTicker : public QObject
 {
     Q_OBJECT
