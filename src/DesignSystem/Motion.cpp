@@ -3,6 +3,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,8 @@ void MotionSettings::readDesktopSetting()
         if (error == QProcess::FailedToStart)
             process->deleteLater();
     });
+    // A settings daemon that never answers must not leave the child behind.
+    QTimer::singleShot(5000, process, [process] { process->kill(); });
     process->start(QStringLiteral("gsettings"),
                    {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
                     QStringLiteral("enable-animations")});

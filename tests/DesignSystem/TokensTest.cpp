@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -112,6 +114,26 @@ private Q_SLOTS:
         QFETCH(int, reduce);
         const auto got = MotionSettings::reduceMotionFromGsettings(output);
         QCOMPARE(got.has_value() ? int(*got) : -1, reduce);
+    }
+
+    // The desktop's answer arrives in the background through the gsettings tool.
+    void readsTheDesktopSetting()
+    {
+        QTemporaryDir bin;
+        QFile tool(bin.filePath(QStringLiteral("gsettings")));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n[ \"$3\" = enable-animations ] && echo false\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        MotionSettings settings;
+        QSignalSpy changed(&settings, &MotionSettings::reduceMotionChanged);
+        settings.readDesktopSetting();
+        qputenv("PATH", path);
+        QVERIFY(!settings.reduceMotion());
+        QTRY_VERIFY(settings.reduceMotion());
+        QCOMPARE(changed.count(), 1);
     }
 
     void tokenValues()
