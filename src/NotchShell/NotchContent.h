@@ -32,6 +32,10 @@ class QWidget;
 // ScreenManager::contentChanged() after state read by a value closure changed.
 using NotchViewFactory = std::function<QWidget *()>;
 
+// Whether a slot widget has hidden itself (hide() or setVisible(false)); a widget that was never
+// shown or hidden counts as shown.
+bool hiddenByItself(const QWidget *widget);
+
 // One section of the expanded card: a button in the section bar and a page in the strip.
 struct NotchSectionItem
 {

@@ -1,0 +1,225 @@
+#include "NotchShell/ExpandedCard.h"
+
+#include "DesignSystem/NotchEnvironment.h"
+#include "DesignSystem/NotchPreferences.h"
+#include "DesignSystem/SpringAnimator.h"
+#include "NotchShell/LayerFade.h"
+#include "NotchShell/NotchController.h"
+#include "NotchShell/SectionBar.h"
+
+#include <QEvent>
+
+namespace {
+// The ideal height of a widget at a width.
+int idealHeight(QWidget *w, int width)
+{
+    if (!w || w->isHidden())
+        return 0;
+    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+}
+
+bool reparent(QWidget *w, QWidget *parent)
+{
+    if (!w)
+        return false;
+    const bool hidden = hiddenByItself(w);
+    w->setParent(parent);
+    // setParent hides a widget; keep the widget's own choice (hidden = no view for now).
+    w->setVisible(!hidden);
+    return true;
+}
+} // namespace
+
+ExpandedCard::ExpandedCard(NotchController &controller, FrameTicker &ticker, MotionSettings &motion, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_motion(motion)
+    , m_strip(std::make_unique<SpringAnimator>(ticker, std::vector<double>{0.0}))
+{
+    setObjectName(QStringLiteral("ExpandedCard"));
+    m_band = new QWidget(this);
+    m_bar = new SectionBar(controller, m_band);
+    m_pageArea = new QWidget(this);
+    m_pageArea->setObjectName(QStringLiteral("PageArea"));
+    connect(m_strip.get(), &SpringAnimator::valueChanged, this, &ExpandedCard::placePages);
+
+    const NotchContent &content = controller.content();
+    if (content.bandTrailing) {
+        QWidget *w = content.bandTrailing();
+        if (reparent(w, m_band)) {
+            m_bandTrailing = w;
+            watch(w);
+        }
+    }
+    if (content.footer) {
+        auto *host = new QWidget(this);
+        host->setObjectName(QStringLiteral("FooterHost"));
+        QWidget *w = content.footer();
+        if (reparent(w, host)) {
+            m_footer = host;
+            watch(w);
+            m_lastFooterHeight = content.footerHeight ? content.footerHeight() : 0;
+            m_footerFade = std::make_unique<LayerFade>(host, ticker, m_lastFooterHeight > 0);
+        } else {
+            delete host;
+        }
+    }
+}
+
+ExpandedCard::~ExpandedCard() = default;
+
+bool ExpandedCard::isAnimating() const
+{
+    return m_strip->isAnimating() || (m_footerFade && m_footerFade->isAnimating());
+}
+
+void ExpandedCard::watch(QWidget *w)
+{
+    w->installEventFilter(this);
+}
+
+bool ExpandedCard::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        Q_EMIT contentLayoutChanged();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool ExpandedCard::sync()
+{
+    const bool expanded = m_controller.phase() == NotchPhase::expanded;
+    NotchEnvironment::setIsExpanded(this, expanded);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
+
+    const QStringList before = m_order;
+    syncPages();
+
+    const int w = width();
+    const int band = int(m_controller.topBand());
+    const qreal footerHeight = m_controller.content().footerHeight ? m_controller.content().footerHeight() : 0;
+    m_band->setGeometry(0, 0, w, band);
+    layoutBand(w);
+
+    if (m_footer) {
+        if ((footerHeight > 0) != (m_lastFooterHeight > 0))
+            m_footerFade->setVisible(footerHeight > 0, m_motion.reduceMotion() ? NotchMotion::reduced : NotchMotion::standard);
+        m_lastFooterHeight = footerHeight;
+        const int h = int(std::round(footerHeight));
+        m_footer->setGeometry(0, height() - h, w, h);
+        m_footer->setAttribute(Qt::WA_TransparentForMouseEvents, h <= 0);
+        if (QWidget *content = m_footer->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            content->setGeometry(0, 0, w, std::max(h, idealHeight(content, w)));
+    }
+    const int pageTop = band;
+    const int pageBottom = height() - (m_footer ? int(std::round(footerHeight)) : 0);
+    m_pageArea->setGeometry(0, pageTop, w, std::max(0, pageBottom - pageTop));
+
+    // The strip moves with the controller's strip motion, and jumps without one.
+    const double target = m_controller.stripOffset();
+    if (target != m_stripTarget) {
+        m_stripTarget = target;
+        const auto motion = m_controller.stripMotion();
+        if (motion)
+            m_strip->animateTo({target}, *motion);
+        else
+            m_strip->setValue({target});
+    }
+    placePages();
+    return m_order != before;
+}
+
+void ExpandedCard::layoutBand(int width)
+{
+    const bool showBar = m_controller.visibleSections().size() >= 2;
+    m_bar->setVisible(showBar);
+    if (showBar) {
+        m_bar->setGeometry(0, 0, width, m_band->height());
+        m_bar->sync();
+    }
+    if (m_bandTrailing && !m_bandTrailing->isHidden()) {
+        const QSize s = m_bandTrailing->sizeHint();
+        m_bandTrailing->setGeometry(width - bandTrailingMargin - s.width(), (m_band->height() - s.height()) / 2,
+                                    s.width(), s.height());
+        m_bandTrailing->raise();
+    }
+}
+
+void ExpandedCard::syncPages()
+{
+    const auto visible = m_controller.visibleSections();
+    QStringList ids;
+    for (const NotchSectionItem *s : visible)
+        if (!ids.contains(s->id))
+            ids.append(s->id);
+    if (ids == m_order)
+        return;
+    // Pages of sections that stopped being visible go; new sections get their page.
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_content.remove(it.key());
+        delete it.value();
+        it = m_pages.erase(it);
+    }
+    for (const NotchSectionItem *s : visible) {
+        if (m_pages.contains(s->id))
+            continue;
+        auto *host = new QWidget(m_pageArea);
+        host->setObjectName(QStringLiteral("page-") + s->id);
+        QWidget *content = s->content ? s->content() : nullptr;
+        if (reparent(content, host)) {
+            m_content.insert(s->id, content);
+            watch(content);
+        }
+        host->show();
+        m_pages.insert(s->id, host);
+    }
+    m_order = ids;
+    if (auto *root = NotchPreferenceRoot::rootOf(this))
+        root->scheduleRefresh();
+}
+
+void ExpandedCard::placePages()
+{
+    const NotchSectionItem *current = m_controller.currentSection();
+    const qreal inset = std::max(0, m_controller.barCount() - 2) * insetPerIcon;
+    const qreal band = m_controller.topBand();
+    const bool reduce = m_motion.reduceMotion();
+    const bool still = m_controller.dragOffset() == 0;
+    const qreal centre = m_pageArea->width() / 2.0;
+    const double strip = m_strip->value(0);
+    for (const NotchSectionItem *s : m_controller.visibleSections()) {
+        QWidget *host = m_pages.value(s->id);
+        if (!host || host->property("placed").toBool())
+            continue;
+        host->setProperty("placed", true);
+        const bool isCurrent = current && current->id == s->id;
+        const qreal width = s->width();
+        NotchEnvironment::setPageIsCurrent(host, isCurrent);
+        NotchEnvironment::setPageInset(host, inset);
+        NotchEnvironment::setTopBand(host, band);
+        // The host is as wide as the card, so content that reaches into the card's margins is
+        // not cut at the page's own edges.
+        const int hostWidth = int(std::round(width + 2 * inset));
+        QWidget *content = m_content.value(s->id);
+        const int h = idealHeight(content, hostWidth);
+        const qreal x = reduce ? -width / 2 : m_controller.pageCenter(s->id) + strip - width / 2;
+        host->setGeometry(int(std::round(centre + x - inset)), 0, hostWidth, h);
+        if (content)
+            content->setGeometry(0, 0, hostWidth, h);
+        host->setVisible(!reduce || isCurrent);
+        host->setAttribute(Qt::WA_TransparentForMouseEvents, !(isCurrent && still));
+        m_controller.setPageHeight(s->id, h);
+    }
+    for (QWidget *host : std::as_const(m_pages))
+        host->setProperty("placed", false);
+}

@@ -1,0 +1,187 @@
+#include "NotchShell/NotchPanel.h"
+
+#include "NotchShell/NotchRootView.h"
+#include "Platform/NotchSpace.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace {
+constexpr int kGestureGapMs = 150;
+// Wheel "angle" units per pixel for touchpads that report no pixel deltas (120 per notch ≈ 15 px).
+constexpr qreal kAnglePerPixel = 8;
+} // namespace
+
+NotchPanel::NotchPanel(NotchController &controller, NotchSpace &space, FrameTicker &ticker, MotionSettings &motion)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_controller(controller)
+    , m_space(space)
+{
+    setObjectName(QStringLiteral("NotchPanel"));
+    setProperty("notchPanel", true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFixedSize(int(NotchController::panelWidth), int(NotchController::panelHeight));
+    m_root = new NotchRootView(controller, *this, ticker, motion, this);
+    m_root->setGeometry(rect());
+
+    m_gestureEnd.setSingleShot(true);
+    m_gestureEnd.setInterval(kGestureGapMs);
+    connect(&m_gestureEnd, &QTimer::timeout, this, [this] {
+        if (!m_inGesture)
+            return;
+        m_inGesture = false;
+        NotchScroll end = m_lastScroll;
+        end.began = false;
+        end.ended = true;
+        end.dx = end.dy = 0;
+        m_controller.handleScroll(end);
+    });
+
+    // The native window exists from here on; it becomes a dock before it is first mapped.
+    winId();
+    windowHandle()->installEventFilter(this);
+    m_space.addWindow(windowHandle());
+    connect(&m_space, &NotchSpace::compositingChanged, this, &NotchPanel::applyVisibleShape);
+    applyVisibleShape();
+    show();
+}
+
+NotchPanel::~NotchPanel() = default;
+
+std::function<std::unique_ptr<NotchSurface>(NotchController &)>
+NotchPanel::factory(NotchSpace &space, FrameTicker &ticker, MotionSettings &motion)
+{
+    return [&space, &ticker, &motion](NotchController &controller) -> std::unique_ptr<NotchSurface> {
+        return std::make_unique<NotchPanel>(controller, space, ticker, motion);
+    };
+}
+
+void NotchPanel::setFrame(const QRect &frame)
+{
+    // Placed exactly where asked: never moved below the top edge of the display.
+    setGeometry(frame);
+}
+
+void NotchPanel::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    if (QWindow *w = windowHandle())
+        w->setFlag(Qt::WindowDoesNotAcceptFocus, !expanded);
+}
+
+void NotchPanel::setInputRect(const QRect &rect)
+{
+    m_space.setInputRegion(windowHandle(), QRegion(rect.intersected(this->rect())));
+}
+
+void NotchPanel::makeKey()
+{
+    if (!m_expanded)
+        return;
+    activateWindow();
+    if (QWindow *w = windowHandle())
+        w->requestActivate();
+}
+
+bool NotchPanel::isKey() const
+{
+    return isActiveWindow();
+}
+
+quintptr NotchPanel::windowId() const
+{
+    return quintptr(const_cast<NotchPanel *>(this)->winId());
+}
+
+void NotchPanel::orderOut()
+{
+    m_gestureEnd.stop();
+    hide();
+}
+
+void NotchPanel::setOutline(const QRegion &region)
+{
+    if (region == m_outline)
+        return;
+    m_outline = region;
+    if (!m_space.isCompositing())
+        applyVisibleShape();
+}
+
+void NotchPanel::applyVisibleShape()
+{
+    if (m_space.isCompositing())
+        m_space.setVisibleRegion(windowHandle(), nullptr);
+    else
+        m_space.setVisibleRegion(windowHandle(), &m_outline);
+}
+
+bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && m_controller.handleEscape())
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_controller.handleLocalPress();
+        break;
+    case QEvent::Wheel:
+        return handleWheel(static_cast<QWheelEvent *>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool NotchPanel::handleWheel(QWheelEvent *event)
+{
+    NotchScroll s;
+    const QPointF pixels = event->pixelDelta();
+    const bool touchpad = event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchPad;
+    s.precise = !pixels.isNull() || touchpad;
+    if (!pixels.isNull()) {
+        s.dx = pixels.x();
+        s.dy = pixels.y();
+    } else {
+        s.dx = event->angleDelta().x() / kAnglePerPixel;
+        s.dy = event->angleDelta().y() / kAnglePerPixel;
+    }
+    // Qt's deltas already follow the desktop's direction setting; the paging wants the
+    // fingers' direction, which inverted() gives back.
+    s.inverted = event->inverted();
+    s.timestamp = double(event->timestamp()) / 1000.0;
+    s.position = event->position();
+    switch (event->phase()) {
+    case Qt::ScrollBegin:
+        s.began = true;
+        break;
+    case Qt::ScrollEnd:
+        s.ended = true;
+        break;
+    case Qt::ScrollMomentum:
+        s.momentum = true;
+        break;
+    case Qt::ScrollUpdate:
+        break;
+    case Qt::NoScrollPhase:
+        if (s.precise) {
+            s.began = !m_inGesture;
+            m_inGesture = true;
+            m_lastScroll = s;
+            m_gestureEnd.start();
+        }
+        break;
+    }
+    return m_controller.handleScroll(s);
+}

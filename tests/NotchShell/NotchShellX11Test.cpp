@@ -1,0 +1,352 @@
+// The notch on a real X server (Xvfb with openbox): panel placement and window state, the input
+// shape, hover, click to expand, click outside to close, a click outside the notch reaching the
+// window below, full-screen detection and quiescence. Screenshots go to /tmp/shell-shots/.
+#include "DesignSystem/IconButton.h"
+#include "DesignSystem/SpringAnimator.h"
+#include "NotchShell/ExpandedCard.h"
+#include "NotchShell/NotchPanel.h"
+#include "NotchShell/NotchRootView.h"
+#include "NotchShell/ScreenManager.h"
+#include "NotchShell/SectionBar.h"
+#include "NotchTestRig.h"
+#include "Platform/X11/X11NotchSpace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+namespace {
+template<typename T>
+struct Free
+{
+    void operator()(T *p) const { std::free(p); }
+};
+template<typename T>
+using Reply = std::unique_ptr<T, Free<T>>;
+
+// A page: a title and a few lines, in the notch's colours.
+QWidget *makePage(const QString &id, int lines)
+{
+    auto *w = new QWidget;
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(22, 8, 22, 14);
+    auto *title = new QLabel(QStringLiteral("Section %1").arg(id));
+    QFont f = title->font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    title->setFont(f);
+    layout->addWidget(title);
+    for (int i = 0; i < lines; ++i)
+        layout->addWidget(new QLabel(QStringLiteral("Line %1 of the %2 page").arg(i + 1).arg(id)));
+    return w;
+}
+
+// The test's own X connection: the window below the panel, XTest input, window properties.
+struct XClient
+{
+    xcb_connection_t *conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_window_t below = 0;
+    int belowPresses = 0;
+
+    XClient()
+    {
+        conn = xcb_connect(nullptr, nullptr);
+        root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    }
+    ~XClient() { xcb_disconnect(conn); }
+
+    xcb_atom_t atom(const char *name)
+    {
+        Reply<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, quint16(strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    QList<xcb_atom_t> atoms(xcb_window_t w, const char *property)
+    {
+        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, w, atom(property), XCB_ATOM_ATOM, 0, 64), nullptr));
+        QList<xcb_atom_t> result;
+        if (!r || r->format != 32)
+            return result;
+        const auto *v = static_cast<const xcb_atom_t *>(xcb_get_property_value(r.get()));
+        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i)
+            result.append(v[i]);
+        return result;
+    }
+    quint32 cardinal(xcb_window_t w, const char *property)
+    {
+        Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, w, atom(property), XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4)
+            return 0;
+        return *static_cast<const quint32 *>(xcb_get_property_value(r.get()));
+    }
+    QRect shapeBounds(xcb_window_t w, xcb_shape_kind_t kind)
+    {
+        Reply<xcb_shape_get_rectangles_reply_t> r(
+            xcb_shape_get_rectangles_reply(conn, xcb_shape_get_rectangles(conn, w, kind), nullptr));
+        QRect bounds;
+        if (!r)
+            return bounds;
+        const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(r.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r.get()); ++i)
+            bounds |= QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        return bounds;
+    }
+    // A normal window of another client, placed at `rect`, that counts the presses it gets.
+    void createBelow(const QRect &rect)
+    {
+        below = xcb_generate_id(conn);
+        const quint32 values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(conn, XCB_COPY_FROM_PARENT, below, root, qint16(rect.x()), qint16(rect.y()),
+                          quint16(rect.width()), quint16(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // WM_NORMAL_HINTS with a user-given position, so the window manager keeps it there.
+        quint32 hints[18] = {};
+        hints[0] = 1 | 2; // USPosition | USSize
+        hints[1] = quint32(rect.x());
+        hints[2] = quint32(rect.y());
+        hints[3] = quint32(rect.width());
+        hints[4] = quint32(rect.height());
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, below, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                            32, 18, hints);
+        xcb_map_window(conn, below);
+        xcb_flush(conn);
+    }
+    void readEvents()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(conn)) {
+            if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                ++belowPresses;
+            std::free(e);
+        }
+    }
+    void move(QPoint p)
+    {
+        xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(p.x()), qint16(p.y()), 0);
+        xcb_flush(conn);
+    }
+    void click(QPoint p)
+    {
+        move(p);
+        QTest::qWait(60);
+        xcb_test_fake_input(conn, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+        QTest::qWait(40);
+        xcb_test_fake_input(conn, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+    }
+    void setFullScreen(xcb_window_t w, bool on)
+    {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = atom("_NET_WM_STATE");
+        m.data.data32[0] = on ? 1 : 0;
+        m.data.data32[1] = atom("_NET_WM_STATE_FULLSCREEN");
+        m.data.data32[3] = 2;
+        xcb_send_event(conn, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&m));
+        xcb_flush(conn);
+    }
+};
+
+void shoot(const QString &name, const QRect &area)
+{
+    QDir().mkpath(QStringLiteral("/tmp/shell-shots"));
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    shot.save(QStringLiteral("/tmp/shell-shots/%1.png").arg(name));
+}
+} // namespace
+
+class NotchShellX11Test : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void panelIsADockAboveEverythingAtTheTopCentre();
+    void hoverClickAndClickOutside();
+    void quiescentAfterCollapse();
+    void fullScreenWindowIsNoticed();
+
+private:
+    NotchController *controller() const { return m_manager->controllers().begin()->second.get(); }
+    NotchPanel *panel() const { return static_cast<NotchPanel *>(controller()->surface()); }
+
+    std::unique_ptr<X11NotchSpace> m_space;
+    std::unique_ptr<FrameTicker> m_ticker;
+    std::unique_ptr<NotchTestRig> m_rig;
+    std::unique_ptr<ScreenDisplays> m_displays;
+    std::unique_ptr<ScreenManager> m_manager;
+    std::unique_ptr<XClient> m_x;
+    QRect m_screen;
+};
+
+void NotchShellX11Test::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == u"xcb", "needs an X display");
+    m_screen = QGuiApplication::primaryScreen()->geometry();
+    m_x = std::make_unique<XClient>();
+    // Another application's window under the panel's whole area.
+    m_x->createBelow(QRect(m_screen.center().x() - 500, 0, 1000, 600));
+    QTest::qWait(200);
+
+    m_space = std::make_unique<X11NotchSpace>();
+    QVERIFY(m_space->isConnected());
+    m_ticker = std::make_unique<FrameTicker>();
+    m_rig = std::make_unique<NotchTestRig>();
+    m_rig->state.sections = {{QStringLiteral("A"), 420}, {QStringLiteral("B"), 420}, {QStringLiteral("C"), 420, true, true}};
+    m_displays = std::make_unique<ScreenDisplays>();
+    SystemClock *clock = new SystemClock; // outlives the controllers
+    NotchControllerServices services{*m_space,
+                                     m_rig->defaults,
+                                     *clock,
+                                     m_rig->motion,
+                                     [] { return QCursor::pos(); },
+                                     [](QPoint p) {
+                                         for (QWidget *w : QApplication::topLevelWidgets())
+                                             if (w->isVisible() && !w->property("notchPanel").toBool()
+                                                 && w->frameGeometry().contains(p))
+                                                 return true;
+                                         return false;
+                                     },
+                                     NotchPanel::factory(*m_space, *m_ticker, m_rig->motion)};
+    m_manager = std::make_unique<ScreenManager>(
+        m_rig->state.content([](const QString &id) { return makePage(id, id == u"A" ? 3 : 5); }), m_rig->preferences,
+        *m_displays, services);
+    QCOMPARE(m_manager->controllers().size(), size_t(1));
+    QVERIFY(QTest::qWaitForWindowExposed(panel()));
+    m_x->move(QPoint(10, 900));
+    QTest::qWait(200);
+}
+
+void NotchShellX11Test::cleanupTestCase()
+{
+    m_manager.reset();
+}
+
+void NotchShellX11Test::panelIsADockAboveEverythingAtTheTopCentre()
+{
+    NotchPanel *p = panel();
+    QCOMPARE(p->frameGeometry(), QRect(m_screen.center().x() + 1 - 500, 0, 1000, 460));
+    const auto w = xcb_window_t(p->winId());
+    QVERIFY(m_x->atoms(w, "_NET_WM_WINDOW_TYPE").contains(m_x->atom("_NET_WM_WINDOW_TYPE_DOCK")));
+    const auto state = m_x->atoms(w, "_NET_WM_STATE");
+    for (const char *s : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        QVERIFY2(state.contains(m_x->atom(s)), s);
+    // On every workspace: openbox keeps this as the desktop "all" rather than the sticky state.
+    QCOMPARE(m_x->cardinal(w, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    // Mouse input only over the closed notch; without a compositing manager the visible shape is
+    // the notch outline too.
+    QCOMPARE(m_x->shapeBounds(w, XCB_SHAPE_SK_INPUT), controller()->hotRect().toAlignedRect().intersected(p->rect()));
+    QVERIFY(!m_space->isCompositing());
+    const QRect frame = controller()->notchFrame().toAlignedRect();
+    const QRect drawn = m_x->shapeBounds(w, XCB_SHAPE_SK_BOUNDING);
+    QVERIFY2(frame.contains(drawn) && drawn.width() >= frame.width() - 6 && drawn.height() == frame.height(),
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+    QVERIFY(p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+void NotchShellX11Test::hoverClickAndClickOutside()
+{
+    NotchPanel *p = panel();
+    const QRect shotArea(p->geometry().topLeft(), QSize(1000, 300));
+    NotchController *c = controller();
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    shoot(QStringLiteral("closed"), shotArea);
+
+    const QPoint notch = p->geometry().topLeft() + c->notchFrame().center().toPoint();
+    m_x->move(notch);
+    QTRY_COMPARE(c->phase(), NotchPhase::hovered);
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    QCOMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    shoot(QStringLiteral("hovered"), shotArea);
+
+    m_x->click(notch);
+    QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    ExpandedCard *card = p->rootView()->card();
+    QVERIFY(card->isVisible());
+    QVERIFY(card->sectionBar()->isVisible());
+    QCOMPARE(card->sectionBar()->buttonIDs(), (QStringList{"A", "B", "C"}));
+    QVERIFY(card->sectionBar()->button(QStringLiteral("A"))->isSelected());
+    QVERIFY(c->pageHeights().value(QStringLiteral("A")) > 40);
+    QCOMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    QVERIFY(!p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QTRY_VERIFY(p->isActiveWindow());
+    shoot(QStringLiteral("expanded"), shotArea);
+
+    // A click on a section button pages there and remembers it.
+    IconButton *b = card->sectionBar()->button(QStringLiteral("B"));
+    m_x->click(b->mapToGlobal(b->rect().center()));
+    QTRY_COMPARE(c->selectedSectionID(), QStringLiteral("B"));
+    QCOMPARE(m_rig->defaults.stringForKey(QString::fromLatin1(NotchController::lastSectionKey)), QStringLiteral("B"));
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    shoot(QStringLiteral("expanded-B"), shotArea);
+
+    // A click beside the card, on the panel's transparent part, reaches the window below and closes.
+    m_x->readEvents();
+    const int before = m_x->belowPresses;
+    const QPoint outside = p->geometry().topLeft() + QPoint(60, 400);
+    m_x->click(outside);
+    QTRY_COMPARE(c->phase(), NotchPhase::closed);
+    QTRY_VERIFY([&] {
+        m_x->readEvents();
+        return m_x->belowPresses > before;
+    }());
+    QVERIFY(p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+void NotchShellX11Test::quiescentAfterCollapse()
+{
+    NotchPanel *p = panel();
+    QTRY_COMPARE(controller()->phase(), NotchPhase::closed);
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    QTRY_VERIFY(!m_ticker->isTicking());
+    for (QTimer *t : p->findChildren<QTimer *>())
+        QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
+    // Nothing repaints while nothing changes.
+    int paints = 0;
+    struct Counter : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &paints;
+    p->rootView()->installEventFilter(&counter);
+    QTest::qWait(500);
+    QCOMPARE(paints, 0);
+    QVERIFY(!m_ticker->isTicking());
+}
+
+void NotchShellX11Test::fullScreenWindowIsNoticed()
+{
+    NotchController *c = controller();
+    QVERIFY(!c->isFullScreen());
+    m_space->activateWindow(m_x->below);
+    m_x->setFullScreen(m_x->below, true);
+    QTRY_VERIFY(c->isFullScreen());
+    m_x->setFullScreen(m_x->below, false);
+    QTRY_VERIFY(!c->isFullScreen());
+}
+
+QTEST_MAIN(NotchShellX11Test)
+#include "NotchShellX11Test.moc"
