@@ -116,7 +116,7 @@ NotchRootView::NotchRootView(NotchController &controller, NotchPanel &panel, Fra
     connect(&controller, &NotchController::changed, this, &NotchRootView::scheduleRender);
     connect(&controller, &NotchController::contentChanged, this, &NotchRootView::scheduleRender);
     connect(m_card, &ExpandedCard::contentLayoutChanged, this, &NotchRootView::scheduleRender);
-    render();
+    refresh();
     m_preferences->refresh();
 }
 
@@ -166,10 +166,10 @@ void NotchRootView::scheduleRender()
     if (m_renderScheduled)
         return;
     m_renderScheduled = true;
-    QMetaObject::invokeMethod(this, &NotchRootView::render, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &NotchRootView::refresh, Qt::QueuedConnection);
 }
 
-void NotchRootView::render()
+void NotchRootView::refresh()
 {
     m_renderScheduled = false;
     runChangeHandlers();

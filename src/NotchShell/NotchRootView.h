@@ -35,7 +35,7 @@ public:
     ~NotchRootView() override;
 
     // Renders now (normally it renders once per turn of the event loop after a change).
-    void render();
+    void refresh();
 
     // The notch's rectangle as drawn now (panel coordinates) and its outline.
     QRectF drawnRect() const;
