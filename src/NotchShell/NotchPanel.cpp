@@ -1,5 +1,6 @@
 #include "NotchShell/NotchPanel.h"
 
+#include "DesignSystem/NotchPreferences.h"
 #include "NotchShell/NotchRootView.h"
 #include "Platform/NotchSpace.h"
 
@@ -183,5 +184,8 @@ bool NotchPanel::handleWheel(QWheelEvent *event)
         }
         break;
     }
+    // Swipe zones move with the page strip: read their rectangles as the gesture starts.
+    if (s.began)
+        m_controller.setSwipeZones(NotchPreferences::gather(m_root).swipeZones);
     return m_controller.handleScroll(s);
 }
