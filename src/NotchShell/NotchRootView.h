@@ -4,6 +4,7 @@
 #include "NotchShell/NotchController.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
