@@ -34,6 +34,7 @@ ExpandedCard::ExpandedCard(NotchController &controller, FrameTicker &ticker, Mot
     : QWidget(parent)
     , m_controller(controller)
     , m_motion(motion)
+    , m_ticker(ticker)
     , m_strip(std::make_unique<SpringAnimator>(ticker, std::vector<double>{0.0}))
 {
     setObjectName(QStringLiteral("ExpandedCard"));
@@ -167,6 +168,7 @@ void ExpandedCard::syncPages()
             continue;
         }
         m_content.remove(it.key());
+        m_pageFades.remove(it.key());
         delete it.value();
         it = m_pages.erase(it);
     }
@@ -216,7 +218,16 @@ void ExpandedCard::placePages()
         host->setGeometry(int(std::round(centre + x - inset)), 0, hostWidth, h);
         if (content)
             content->setGeometry(0, 0, hostWidth, h);
-        host->setVisible(!reduce || isCurrent);
+        if (reduce) {
+            auto &fade = m_pageFades[s->id];
+            if (!fade)
+                fade = std::make_shared<LayerFade>(host, m_ticker, isCurrent);
+            fade->setVisible(isCurrent, m_controller.stripMotion());
+        } else {
+            m_pageFades.remove(s->id);
+            host->setGraphicsEffect(nullptr);
+            host->show();
+        }
         host->setAttribute(Qt::WA_TransparentForMouseEvents, !(isCurrent && still));
         m_controller.setPageHeight(s->id, h);
     }

@@ -57,6 +57,7 @@ private:
 
     NotchController &m_controller;
     MotionSettings &m_motion;
+    FrameTicker &m_ticker;
     SectionBar *m_bar = nullptr;
     QWidget *m_band = nullptr;
     QWidget *m_pageArea = nullptr;
@@ -67,6 +68,8 @@ private:
     double m_stripTarget = 0;
     QHash<QString, QWidget *> m_pages;  // page hosts by section id
     QHash<QString, QWidget *> m_content; // the section's own widget inside each host
+    // With reduced motion the pages lie on one another and cross-fade.
+    QHash<QString, std::shared_ptr<LayerFade>> m_pageFades;
     QStringList m_order;
     qreal m_lastFooterHeight = 0;
 };

@@ -4,7 +4,7 @@
 #include "NotchShell/NotchRootView.h"
 #include "Platform/NotchSpace.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
@@ -22,7 +22,6 @@ NotchPanel::NotchPanel(NotchController &controller, NotchSpace &space, FrameTick
     , m_space(space)
 {
     setObjectName(QStringLiteral("NotchPanel"));
-    setProperty("notchPanel", true);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -60,6 +59,14 @@ NotchPanel::factory(NotchSpace &space, FrameTicker &ticker, MotionSettings &moti
     return [&space, &ticker, &motion](NotchController &controller) -> std::unique_ptr<NotchSurface> {
         return std::make_unique<NotchPanel>(controller, space, ticker, motion);
     };
+}
+
+bool NotchPanel::applicationWindowAt(QPoint globalPosition)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<const NotchPanel *>(w) && w->frameGeometry().contains(globalPosition))
+            return true;
+    return false;
 }
 
 void NotchPanel::setFrame(const QRect &frame)

@@ -32,6 +32,10 @@ public:
     static std::function<std::unique_ptr<NotchSurface>(NotchController &)>
     factory(NotchSpace &space, FrameTicker &ticker, MotionSettings &motion);
 
+    // Whether a visible top-level window of this application other than a notch panel covers
+    // `globalPosition`: the controllers' appWindowAt.
+    static bool applicationWindowAt(QPoint globalPosition);
+
     NotchRootView *rootView() const { return m_root; }
     bool isExpandedPanel() const { return m_expanded; }
 

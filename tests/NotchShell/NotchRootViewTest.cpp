@@ -82,6 +82,7 @@ private Q_SLOTS:
     void pagesAreMeasuredAndCut();
     void pageEnvironment();
     void footerFadesWithItsHeight();
+    void reducedMotionCrossFadesPagesInPlace();
     void sectionBarKeepsClearOfTheNotch();
     void quiescentAfterCollapse();
 };
@@ -326,6 +327,32 @@ void NotchRootViewTest::footerFadesWithItsHeight()
     QVERIFY(footer->isVisible());
     QCOMPARE(footer->height(), 30);
     QCOMPARE(rig.c->size().height(), 32.0 + 120 + 30);
+}
+
+void NotchRootViewTest::reducedMotionCrossFadesPagesInPlace()
+{
+    ViewRig rig;
+    rig.motion.setReduceMotion(true);
+    rig.state.sections = {{QStringLiteral("a")}, {QStringLiteral("b"), 300}};
+    rig.build(ScreenStyle::fakeNotch);
+    rig.c->open(false, false);
+    rig.settle();
+    ExpandedCard *card = rig.root()->card();
+    QWidget *a = card->page(QStringLiteral("a"));
+    QWidget *b = card->page(QStringLiteral("b"));
+    QVERIFY(a->isVisible());
+    QVERIFY(b->isHidden());
+    rig.c->selectAnimated(QStringLiteral("b"), true);
+    QCoreApplication::processEvents();
+    rig.ticker.advance(0.1); // halfway through the 0.2 s curve: both show, partly transparent
+    QVERIFY(a->isVisible() && a->graphicsEffect());
+    QVERIFY(b->isVisible() && b->graphicsEffect());
+    rig.settle();
+    QVERIFY(a->isHidden());
+    QVERIFY(b->isVisible() && !b->graphicsEffect());
+    // In place: each page is centred in the area, not moved along a strip.
+    QCOMPARE(QRectF(b->geometry()).center().x(), card->pageArea()->width() / 2.0);
+    QCOMPARE(QRectF(a->geometry()).center().x(), card->pageArea()->width() / 2.0);
 }
 
 void NotchRootViewTest::sectionBarKeepsClearOfTheNotch()

@@ -216,13 +216,7 @@ void NotchShellX11Test::initTestCase()
                                      *clock,
                                      m_rig->motion,
                                      [] { return QCursor::pos(); },
-                                     [](QPoint p) {
-                                         for (QWidget *w : QApplication::topLevelWidgets())
-                                             if (w->isVisible() && !w->property("notchPanel").toBool()
-                                                 && w->frameGeometry().contains(p))
-                                                 return true;
-                                         return false;
-                                     },
+                                     &NotchPanel::applicationWindowAt,
                                      NotchPanel::factory(*m_space, *m_ticker, m_rig->motion)};
     m_manager = std::make_unique<ScreenManager>(
         m_rig->state.content([](const QString &id) { return makePage(id, id == u"A" ? 3 : 5); }), m_rig->preferences,
