@@ -316,6 +316,8 @@ void X11NotchSpace::addWindow(QWindow *panel)
                         &kAllDesktops);
     // Make sure the properties are there before Qt's connection maps the window.
     std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    // Waiting for the reply may have queued events without the socket signalling them.
+    QMetaObject::invokeMethod(this, &X11NotchSpace::readEvents, Qt::QueuedConnection);
 }
 
 void X11NotchSpace::setInputRegion(QWindow *panel, const QRegion &region)
