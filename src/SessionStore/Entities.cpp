@@ -133,16 +133,30 @@ ActivityEntity::ActivityEntity()
 {
 }
 
-ActivityEntity::ActivityEntity(const std::optional<QUuid> &sessionID, const QString &key, const QString &label,
-                               bool isWebsite, const QDateTime &start, const QDateTime &end)
+ActivityEntity::ActivityEntity(const ActivityInterval &a)
     : EntityObject(entitySpec())
 {
-    setValue(SessionID, fromUuid(sessionID));
-    setValue(Key, key);
-    setValue(Label, label);
-    setValue(IsWebsite, qint64(isWebsite ? 1 : 0));
-    setValue(Start, fromDate(start));
-    setValue(End, fromDate(end));
+    setValue(SessionID, fromUuid(a.sessionID));
+    setValue(Key, a.key);
+    setValue(Label, a.label);
+    setValue(IsWebsite, qint64(a.isWebsite ? 1 : 0));
+    setValue(Start, fromDate(a.start));
+    setValue(End, fromDate(a.end));
+}
+
+ActivityInterval ActivityEntity::interval() const
+{
+    return ActivityInterval{toUuid(value(SessionID)), textOrEmpty(value(Key)), textOrEmpty(value(Label)),
+                            toBool(value(IsWebsite)), toDate(value(Start)).value_or(QDateTime()),
+                            toDate(value(End)).value_or(QDateTime())};
+}
+
+ActivityInterval ActivityEntity::interval(const QDateTime &from, const QDateTime &to) const
+{
+    ActivityInterval a = interval();
+    a.start = std::max(a.start, from);
+    a.end = std::min(a.end, to);
+    return a;
 }
 
 const StoreSchema &storeSchema()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/ActivityValues.h"
 #include "Domain/SessionValues.h"
 #include "SessionStore/EntityObject.h"
 
@@ -52,8 +53,12 @@ public:
     static const EntitySpec &entitySpec();
 
     ActivityEntity();
-    ActivityEntity(const std::optional<QUuid> &sessionID, const QString &key, const QString &label, bool isWebsite,
-                   const QDateTime &start, const QDateTime &end);
+    explicit ActivityEntity(const ActivityInterval &interval);
+
+    // The stored interval as it is.
+    ActivityInterval interval() const;
+    // The stored interval with its start and end held within [from, to].
+    ActivityInterval interval(const QDateTime &from, const QDateTime &to) const;
 };
 
 // The schema of the store: SessionEntity, TodoEntity, ActivityEntity, version 1.0.0.

@@ -28,7 +28,7 @@ std::shared_ptr<SessionEntity> session(double startOffset, std::optional<double>
 
 std::shared_ptr<ActivityEntity> interval(double start, double end, const QString &key = QStringLiteral("app"))
 {
-    return std::make_shared<ActivityEntity>(std::nullopt, key, key, false, at(start), at(end));
+    return std::make_shared<ActivityEntity>(ActivityInterval{std::nullopt, key, key, false, at(start), at(end)});
 }
 
 QStringList names(const std::vector<std::shared_ptr<SessionEntity>> &rows)
