@@ -17,6 +17,12 @@ struct sqlite3_stmt;
 // 1970-01-01 UTC, booleans as 0/1), a real (seconds) or a text (texts and UUIDs).
 using StoreValue = std::variant<std::monostate, qint64, double, QString>;
 
+// A name from the compiled-in schema as an SQL identifier.
+inline QByteArray quotedIdentifier(const char *name)
+{
+    return '"' + QByteArray(name) + '"';
+}
+
 // One prepared statement. Values are only ever bound as parameters, never spliced into SQL.
 class SqliteStatement
 {

@@ -18,20 +18,15 @@ const char *sqlType(AttributeKind kind)
     return "TEXT";
 }
 
-QByteArray quoted(const char *identifier)
-{
-    return '"' + QByteArray(identifier) + '"';
-}
-
 // The schema as SQL. Every name comes from the compiled-in schema, never from outside input.
 QByteArray schemaSql(const StoreSchema &schema)
 {
     QByteArray sql = "CREATE TABLE StoreMeta (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) STRICT;\n";
     for (const EntitySpec *spec : schema.entities) {
-        const QByteArray table = quoted(spec->name);
+        const QByteArray table = quotedIdentifier(spec->name);
         sql += "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY";
         for (const AttributeSpec &a : spec->attributes) {
-            sql += ", " + quoted(a.name) + ' ' + sqlType(a.kind);
+            sql += ", " + quotedIdentifier(a.name) + ' ' + sqlType(a.kind);
             if (!a.optional)
                 sql += " NOT NULL";
             if (a.unique)
@@ -40,19 +35,19 @@ QByteArray schemaSql(const StoreSchema &schema)
         sql += ") STRICT;\n";
         for (int attribute : spec->indexed) {
             const char *column = spec->attributes[size_t(attribute)].name;
-            sql += "CREATE INDEX " + quoted((QByteArray(spec->name) + '_' + column).constData()) + " ON " + table
-                + " (" + quoted(column) + ");\n";
+            sql += "CREATE INDEX " + quotedIdentifier((QByteArray(spec->name) + '_' + column).constData()) + " ON " + table
+                + " (" + quotedIdentifier(column) + ");\n";
         }
         if (spec->interval) {
             const QByteArray key = intervalSpanKey(*spec);
-            const QByteArray start = quoted(spec->attributes[size_t(spec->interval->first)].name);
-            const QByteArray end = quoted(spec->attributes[size_t(spec->interval->second)].name);
+            const QByteArray start = quotedIdentifier(spec->attributes[size_t(spec->interval->first)].name);
+            const QByteArray end = quotedIdentifier(spec->attributes[size_t(spec->interval->second)].name);
             const QByteArray update = " BEGIN UPDATE StoreMeta SET value = max(value, NEW." + end + " - NEW." + start
                 + ") WHERE key = '" + key + "'; END;\n";
             sql += "INSERT INTO StoreMeta (key, value) VALUES ('" + key + "', 0);\n";
-            sql += "CREATE TRIGGER " + quoted((QByteArray(spec->name) + "_span_insert").constData())
+            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(spec->name) + "_span_insert").constData())
                 + " AFTER INSERT ON " + table + update;
-            sql += "CREATE TRIGGER " + quoted((QByteArray(spec->name) + "_span_update").constData())
+            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(spec->name) + "_span_update").constData())
                 + " AFTER UPDATE OF " + start + ", " + end + " ON " + table + update;
         }
     }
