@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Domain/Result.h"
+
 #include <QDebug>
 #include <QString>
 
@@ -34,29 +36,17 @@ inline QDebug operator<<(QDebug dbg, const StoreError &error)
 // Success or failure of an operation without a result: empty means success.
 using StoreStatus = std::optional<StoreError>;
 
-// A value or the error that prevented it.
+// A value or the error that prevented it. Store code returns a StoreError directly on failure.
 template<typename T>
-class StoreResult
+class StoreResult : public Result<T, StoreError>
 {
 public:
-    StoreResult(T value)
-        : m_data(std::in_place_index<0>, std::move(value))
-    {
-    }
+    using Result<T, StoreError>::Result;
     StoreResult(StoreError error)
-        : m_data(std::in_place_index<1>, std::move(error))
+        : Result<T, StoreError>(Failure<StoreError>{std::move(error)})
     {
     }
 
-    bool ok() const { return m_data.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    T &value() { return std::get<0>(m_data); }
-    const T &value() const { return std::get<0>(m_data); }
-    T *operator->() { return &value(); }
-    const T *operator->() const { return &value(); }
-    const StoreError &error() const { return std::get<1>(m_data); }
-
-private:
-    std::variant<T, StoreError> m_data;
+    T *operator->() { return &this->value(); }
+    const T *operator->() const { return &this->value(); }
 };
