@@ -84,7 +84,8 @@ void NotchPanel::setExpanded(bool expanded)
 
 void NotchPanel::setInputRect(const QRect &rect)
 {
-    m_space.setInputRegion(windowHandle(), QRegion(rect.intersected(this->rect())));
+    m_inputRegion = QRegion(rect.intersected(this->rect()));
+    m_space.setInputRegion(windowHandle(), m_inputRegion);
 }
 
 void NotchPanel::makeKey()
@@ -146,6 +147,13 @@ bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Wheel:
         return handleWheel(static_cast<QWheelEvent *>(event));
+    case QEvent::Expose:
+        // Mapping the window may reset its shapes: put them back whenever it is shown.
+        if (windowHandle()->isExposed()) {
+            m_space.setInputRegion(windowHandle(), m_inputRegion);
+            applyVisibleShape();
+        }
+        break;
     default:
         break;
     }

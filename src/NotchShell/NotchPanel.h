@@ -63,6 +63,7 @@ private:
     NotchRootView *m_root = nullptr;
     bool m_expanded = false;
     QRegion m_outline;
+    QRegion m_inputRegion;
     // X11 reports no phases for touchpad scrolls: a gesture begins with the first scroll after a
     // pause and ends when the scrolls stop for a moment. The timer runs only during a gesture.
     QTimer m_gestureEnd;

@@ -245,12 +245,14 @@ void NotchShellX11Test::panelIsADockAboveEverythingAtTheTopCentre()
     QCOMPARE(m_x->cardinal(w, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
     // Mouse input only over the closed notch; without a compositing manager the visible shape is
     // the notch outline too.
-    QCOMPARE(m_x->shapeBounds(w, XCB_SHAPE_SK_INPUT), controller()->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(w, XCB_SHAPE_SK_INPUT), controller()->hotRect().toAlignedRect().intersected(p->rect()));
     QVERIFY(!m_space->isCompositing());
     const QRect frame = controller()->notchFrame().toAlignedRect();
-    const QRect drawn = m_x->shapeBounds(w, XCB_SHAPE_SK_BOUNDING);
-    QVERIFY2(frame.contains(drawn) && drawn.width() >= frame.width() - 6 && drawn.height() == frame.height(),
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+    auto clipped = [&] {
+        const QRect drawn = m_x->shapeBounds(w, XCB_SHAPE_SK_BOUNDING);
+        return frame.contains(drawn) && drawn.width() >= frame.width() - 6 && drawn.height() == frame.height();
+    };
+    QTRY_VERIFY(clipped());
     QVERIFY(p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
@@ -266,7 +268,7 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     m_x->move(notch);
     QTRY_COMPARE(c->phase(), NotchPhase::hovered);
     QTRY_VERIFY(!p->rootView()->isAnimating());
-    QCOMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
     shoot(QStringLiteral("hovered"), shotArea);
 
     m_x->click(notch);
@@ -278,7 +280,7 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     QCOMPARE(card->sectionBar()->buttonIDs(), (QStringList{"A", "B", "C"}));
     QVERIFY(card->sectionBar()->button(QStringLiteral("A"))->isSelected());
     QVERIFY(c->pageHeights().value(QStringLiteral("A")) > 40);
-    QCOMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
     QVERIFY(!p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QTRY_VERIFY(p->isActiveWindow());
     shoot(QStringLiteral("expanded"), shotArea);

@@ -388,5 +388,8 @@ void X11NotchSpace::updateRawEventMask()
         quint32 bits;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
     xcb_input_xi_select_events(m_conn, m_root, 1, &selection.head);
-    xcb_flush(m_conn);
+    // Wait until the server has the selection, so a watch sees everything from the moment it is
+    // made (a rare round trip: the mask changes when a panel opens, closes or comes and goes).
+    std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    QMetaObject::invokeMethod(this, &X11NotchSpace::readEvents, Qt::QueuedConnection);
 }
