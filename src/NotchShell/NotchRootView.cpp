@@ -6,6 +6,7 @@
 #include "NotchShell/ExpandedCard.h"
 #include "NotchShell/LayerFade.h"
 #include "NotchShell/NotchPanel.h"
+#include "NotchShell/NotchPalette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,29 +25,6 @@ bool isZero(const QSizeF &s)
     return s.width() == 0 && s.height() == 0;
 }
 
-// The whole notch is drawn in the dark scheme, whatever the desktop's appearance.
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor white = NotchColor::primary;
-    p.setColor(QPalette::Window, NotchColor::background);
-    p.setColor(QPalette::WindowText, white);
-    p.setColor(QPalette::Base, QColor(28, 28, 30));
-    p.setColor(QPalette::AlternateBase, QColor(44, 44, 46));
-    p.setColor(QPalette::Text, white);
-    p.setColor(QPalette::Button, QColor(44, 44, 46));
-    p.setColor(QPalette::ButtonText, white);
-    p.setColor(QPalette::BrightText, white);
-    p.setColor(QPalette::PlaceholderText, NotchColor::secondary);
-    p.setColor(QPalette::ToolTipBase, QColor(44, 44, 46));
-    p.setColor(QPalette::ToolTipText, white);
-    p.setColor(QPalette::Highlight, NotchColor::accent);
-    p.setColor(QPalette::HighlightedText, NotchColor::background);
-    p.setColor(QPalette::Disabled, QPalette::Text, NotchColor::secondary);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, NotchColor::secondary);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, NotchColor::secondary);
-    return p;
-}
 } // namespace
 
 struct NotchRootView::Outline
@@ -63,7 +41,7 @@ NotchRootView::NotchRootView(NotchController &controller, NotchPanel &panel, Fra
     , m_motion(motion)
 {
     setObjectName(QStringLiteral("NotchRootView"));
-    setPalette(darkPalette());
+    setPalette(notchDarkPalette());
     setMouseTracking(false);
 
     m_box = new QWidget(this);

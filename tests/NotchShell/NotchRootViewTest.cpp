@@ -294,6 +294,9 @@ void NotchRootViewTest::pageEnvironment()
     rig.c->open(false, false);
     rig.settle();
     QVERIFY(NotchEnvironment::isExpanded(rig.pages.value(QStringLiteral("a"))));
+    // Dark scheme whatever the desktop's palette.
+    QCOMPARE(rig.pages.value(QStringLiteral("a"))->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(rig.pages.value(QStringLiteral("a"))->palette().color(QPalette::Window), QColor(Qt::black));
     QVERIFY(NotchEnvironment::pageIsCurrent(rig.pages.value(QStringLiteral("a"))));
     QVERIFY(!NotchEnvironment::pageIsCurrent(rig.pages.value(QStringLiteral("b"))));
     QCOMPARE(NotchEnvironment::pageInset(rig.pages.value(QStringLiteral("b"))), 32.0);
