@@ -33,8 +33,7 @@ public:
     std::optional<QVariantList> arrayForKey(const QString &key) const;
     std::optional<QVariantMap> dictionaryForKey(const QString &key) const;
     // Lenient reads in the manner of a defaults database: a bool, a number (non-zero is true)
-    // or a text ("true"/"yes"/"1" in any case are true, and text that reads as a number);
-    // false / 0 otherwise.
+    // or a text (starting with y/Y/t/T is true, else its numeric value); false / 0 otherwise.
     bool boolForKey(const QString &key) const;
     qint64 integerForKey(const QString &key) const;
     double doubleForKey(const QString &key) const;

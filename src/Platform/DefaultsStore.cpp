@@ -1,0 +1,330 @@
+#include "Platform/DefaultsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcDefaults, "app.nuvek.defaults")
+
+// On disk every value is a one-member object naming its type, so the JSON file keeps the
+// difference between an integer and a real, or between text and data:
+//   {"prefs.endSound": {"bool": true}, "dictation.hotkey": {"data": "eyJr..."}}
+namespace {
+
+QJsonValue encode(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QJsonObject{{QStringLiteral("bool"), value.toBool()}};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QJsonObject{{QStringLiteral("integer"), value.toLongLong()}};
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return QJsonValue::Undefined;
+        return QJsonObject{{QStringLiteral("real"), d}};
+    }
+    case QMetaType::QString:
+        return QJsonObject{{QStringLiteral("string"), value.toString()}};
+    case QMetaType::QByteArray:
+        return QJsonObject{{QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        for (const QVariant &element : value.toList()) {
+            const QJsonValue e = encode(element);
+            if (e.isUndefined())
+                return QJsonValue::Undefined;
+            array.append(e);
+        }
+        return QJsonObject{{QStringLiteral("array"), array}};
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const QJsonValue e = encode(it.value());
+            if (e.isUndefined())
+                return QJsonValue::Undefined;
+            object.insert(it.key(), e);
+        }
+        return QJsonObject{{QStringLiteral("dictionary"), object}};
+    }
+    default:
+        return QJsonValue::Undefined;
+    }
+}
+
+QVariant decode(const QJsonValue &json)
+{
+    const QJsonObject tagged = json.toObject();
+    if (tagged.size() != 1)
+        return {};
+    const QString type = tagged.begin().key();
+    const QJsonValue v = tagged.begin().value();
+    if (type == QLatin1String("bool") && v.isBool())
+        return v.toBool();
+    if (type == QLatin1String("integer") && v.isDouble()) {
+        const QVariant raw = v.toVariant(); // keeps 64-bit integers exact
+        if (raw.typeId() == QMetaType::LongLong)
+            return raw.toLongLong();
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::abs(d) < 9.2e18)
+            return qint64(d);
+        return {};
+    }
+    if (type == QLatin1String("real") && v.isDouble())
+        return v.toDouble();
+    if (type == QLatin1String("string") && v.isString())
+        return v.toString();
+    if (type == QLatin1String("data") && v.isString()) {
+        auto result = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        return result ? QVariant(*result) : QVariant();
+    }
+    if (type == QLatin1String("array") && v.isArray()) {
+        QVariantList list;
+        for (const QJsonValue &e : v.toArray()) {
+            QVariant d = decode(e);
+            if (!d.isValid())
+                return {};
+            list.append(d);
+        }
+        return list;
+    }
+    if (type == QLatin1String("dictionary") && v.isObject()) {
+        QVariantMap map;
+        const QJsonObject object = v.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QVariant d = decode(it.value());
+            if (!d.isValid())
+                return {};
+            map.insert(it.key(), d);
+        }
+        return map;
+    }
+    return {};
+}
+
+// Reads the file into a map; a damaged file is set aside (never silently overwritten) and
+// reads as empty.
+QVariantMap readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCWarning(lcDefaults) << "defaults file is damaged; keeping it as .damaged and starting afresh";
+        QFile::remove(path + QStringLiteral(".damaged"));
+        QFile::rename(path, path + QStringLiteral(".damaged"));
+        return {};
+    }
+    QVariantMap values;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QVariant v = decode(it.value());
+        if (v.isValid())
+            values.insert(it.key(), v);
+    }
+    return values;
+}
+
+bool isNumber(const QVariant &v)
+{
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+}
+
+}
+
+DefaultsStore::DefaultsStore(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(filePath))
+{
+    reload();
+}
+
+DefaultsStore::~DefaultsStore() = default;
+
+QString DefaultsStore::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Nuvek/defaults.json");
+}
+
+QVariant DefaultsStore::objectForKey(const QString &key) const
+{
+    return m_values.value(key);
+}
+
+std::optional<QString> DefaultsStore::stringForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DefaultsStore::dataForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QVariantList> DefaultsStore::arrayForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QVariantList)
+        return v.toList();
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> DefaultsStore::dictionaryForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QVariantMap)
+        return v.toMap();
+    return std::nullopt;
+}
+
+bool DefaultsStore::boolForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return false;
+        const QChar c = s.at(0).toLower();
+        if (c == QLatin1Char('y') || c == QLatin1Char('t'))
+            return true;
+        return s.toDouble() != 0;
+    }
+    return false;
+}
+
+qint64 DefaultsStore::integerForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::QString) {
+        const double d = v.toString().trimmed().toDouble();
+        return std::isfinite(d) && std::abs(d) < 9.2e18 ? qint64(d) : 0;
+    }
+    return 0;
+}
+
+double DefaultsStore::doubleForKey(const QString &key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (isNumber(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toDouble();
+    return 0;
+}
+
+bool DefaultsStore::setValue(const QString &key, const QVariant &value)
+{
+    if (!value.isValid())
+        return remove(key);
+    QVariant normal = value;
+    // Keep one in-memory form per kind so typed reads see what a reload would give.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        normal = value.toLongLong();
+        break;
+    case QMetaType::Float:
+        normal = value.toDouble();
+        break;
+    case QMetaType::QStringList:
+        normal = value.toList();
+        break;
+    default:
+        break;
+    }
+    if (encode(normal).isUndefined()) {
+        qCWarning(lcDefaults) << "value of unsupported type not stored for" << key;
+        return false;
+    }
+    m_values.insert(key, normal);
+    return writeChange(key, &normal);
+}
+
+bool DefaultsStore::remove(const QString &key)
+{
+    m_values.remove(key);
+    return writeChange(key, nullptr);
+}
+
+void DefaultsStore::reload()
+{
+    if (m_path.isEmpty())
+        return;
+    m_values = readFile(m_path);
+}
+
+bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
+{
+    if (m_path.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Both instances write this file: take the lock, merge our one change into what is on
+    // disk now, and replace the file atomically.
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(5000)) {
+        qCWarning(lcDefaults) << "defaults file is locked; change not written for" << key;
+        return false;
+    }
+    QVariantMap onDisk = readFile(m_path);
+    if (value)
+        onDisk.insert(key, *value);
+    else
+        onDisk.remove(key);
+
+    QJsonObject object;
+    for (auto it = onDisk.begin(); it != onDisk.end(); ++it)
+        object.insert(it.key(), encode(it.value()));
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDefaults) << "cannot write defaults file:" << file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcDefaults) << "cannot write defaults file:" << file.errorString();
+        return false;
+    }
+    // What others wrote meanwhile is now ours too.
+    m_values = onDisk;
+    return true;
+}

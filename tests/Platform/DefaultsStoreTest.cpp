@@ -1,0 +1,177 @@
+#include "Platform/DefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// The child-process half of the two-writers test: writes `count` keys "<prefix>.<i>".
+int runWriter(const QString &path, const QString &prefix, int count)
+{
+    DefaultsStore store(path);
+    for (int i = 0; i < count; ++i) {
+        if (!store.setValue(prefix + QLatin1Char('.') + QString::number(i), qint64(i)))
+            return 1;
+    }
+    return 0;
+}
+}
+
+class DefaultsStoreTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void typedValuesSurviveTheFile_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("storedType");
+        QTest::newRow("text") << QVariant(QStringLiteral("ünïcode ✓")) << int(QMetaType::QString);
+        QTest::newRow("empty text") << QVariant(QString()) << int(QMetaType::QString);
+        QTest::newRow("bool") << QVariant(true) << int(QMetaType::Bool);
+        QTest::newRow("int widens") << QVariant(int(-7)) << int(QMetaType::LongLong);
+        QTest::newRow("integer beyond 2^53 stays exact") << QVariant(qint64(9007199254740993LL)) << int(QMetaType::LongLong);
+        QTest::newRow("largest integer") << QVariant(std::numeric_limits<qint64>::max()) << int(QMetaType::LongLong);
+        QTest::newRow("integral real stays real") << QVariant(2.0) << int(QMetaType::Double);
+        QTest::newRow("real") << QVariant(0.1) << int(QMetaType::Double);
+        QTest::newRow("data") << QVariant(QByteArray("\x00\xff{\"k\":1}", 9)) << int(QMetaType::QByteArray);
+        QTest::newRow("array") << QVariant(QVariantList{1LL, QStringLiteral("a"), QVariantList{true}}) << int(QMetaType::QVariantList);
+        QTest::newRow("dictionary") << QVariant(QVariantMap{{"a", 1.5}, {"b", QByteArray("x")}}) << int(QMetaType::QVariantMap);
+    }
+    void typedValuesSurviveTheFile()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, storedType);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sub/defaults.json"));
+        {
+            DefaultsStore store(path);
+            QVERIFY(store.setValue(QStringLiteral("k"), value));
+            QCOMPARE(store.objectForKey(QStringLiteral("k")).typeId(), storedType);
+        }
+        DefaultsStore reread(path);
+        const QVariant got = reread.objectForKey(QStringLiteral("k"));
+        QCOMPARE(got.typeId(), storedType);
+        QCOMPARE(got, storedType == int(QMetaType::LongLong) ? QVariant(value.toLongLong()) : value);
+    }
+
+    void typedReadsRefuseOtherTypes()
+    {
+        DefaultsStore store{QString()};
+        store.setValue(QStringLiteral("text"), QStringLiteral("YES"));
+        store.setValue(QStringLiteral("data"), QByteArray("abc"));
+        QCOMPARE(store.stringForKey(QStringLiteral("text")), std::optional<QString>(QStringLiteral("YES")));
+        QCOMPARE(store.stringForKey(QStringLiteral("data")), std::nullopt);
+        QCOMPARE(store.dataForKey(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(store.dataForKey(QStringLiteral("missing")), std::nullopt);
+        QVERIFY(!store.objectForKey(QStringLiteral("missing")).isValid());
+    }
+
+    void lenientBoolAndNumberReads_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("asBool");
+        QTest::addColumn<qint64>("asInteger");
+        QTest::newRow("missing") << QVariant() << false << qint64(0);
+        QTest::newRow("true") << QVariant(true) << true << qint64(1);
+        QTest::newRow("zero") << QVariant(0) << false << qint64(0);
+        QTest::newRow("real 2.7") << QVariant(2.7) << true << qint64(2);
+        QTest::newRow("text YES") << QVariant(QStringLiteral("YES")) << true << qint64(0);
+        QTest::newRow("text true") << QVariant(QStringLiteral(" true")) << true << qint64(0);
+        QTest::newRow("text 42") << QVariant(QStringLiteral("42")) << true << qint64(42);
+        QTest::newRow("text no") << QVariant(QStringLiteral("no")) << false << qint64(0);
+        QTest::newRow("data") << QVariant(QByteArray("1")) << false << qint64(0);
+    }
+    void lenientBoolAndNumberReads()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, asBool);
+        QFETCH(qint64, asInteger);
+        DefaultsStore store{QString()};
+        store.setValue(QStringLiteral("k"), value);
+        QCOMPARE(store.boolForKey(QStringLiteral("k")), asBool);
+        QCOMPARE(store.integerForKey(QStringLiteral("k")), asInteger);
+    }
+
+    void removeAndReload()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore a(path), b(path);
+        a.setValue(QStringLiteral("x"), true);
+        QVERIFY(!b.objectForKey(QStringLiteral("x")).isValid()); // b reads only on reload
+        b.reload();
+        QCOMPARE(b.objectForKey(QStringLiteral("x")), QVariant(true));
+        b.remove(QStringLiteral("x"));
+        a.reload();
+        QVERIFY(!a.objectForKey(QStringLiteral("x")).isValid());
+    }
+
+    void writerKeepsKeysWrittenByOthers()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore a(path), b(path);
+        a.setValue(QStringLiteral("a"), 1);
+        b.setValue(QStringLiteral("b"), 2); // b never reloaded, yet must not drop "a"
+        DefaultsStore c(path);
+        QCOMPARE(c.integerForKey(QStringLiteral("a")), 1);
+        QCOMPARE(c.integerForKey(QStringLiteral("b")), 2);
+    }
+
+    void damagedFileIsSetAsideNotLost()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+        f.close();
+        DefaultsStore store(path);
+        QVERIFY(!store.objectForKey(QStringLiteral("anything")).isValid());
+        QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
+        QVERIFY(store.setValue(QStringLiteral("k"), 1));
+        QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("k")), 1);
+    }
+
+    void unsupportedAndNonFiniteValuesAreNotStored()
+    {
+        DefaultsStore store{QString()};
+        QVERIFY(!store.setValue(QStringLiteral("nan"), std::nan("")));
+        QVERIFY(!store.setValue(QStringLiteral("point"), QVariant::fromValue(QPoint(1, 2))));
+        QVERIFY(!store.objectForKey(QStringLiteral("nan")).isValid());
+    }
+
+    void twoProcessesWritingAtOnceKeepEveryKey()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        const int count = 60;
+        QProcess one, two;
+        const QString self = QCoreApplication::applicationFilePath();
+        one.start(self, {QStringLiteral("--writer"), path, QStringLiteral("one"), QString::number(count)});
+        two.start(self, {QStringLiteral("--writer"), path, QStringLiteral("two"), QString::number(count)});
+        QVERIFY(one.waitForFinished(60000));
+        QVERIFY(two.waitForFinished(60000));
+        QCOMPARE(one.exitCode(), 0);
+        QCOMPARE(two.exitCode(), 0);
+        DefaultsStore result(path);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(result.integerForKey(QStringLiteral("one.%1").arg(i)), qint64(i));
+            QCOMPARE(result.integerForKey(QStringLiteral("two.%1").arg(i)), qint64(i));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--writer") == 0) {
+        QCoreApplication app(argc, argv);
+        return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    DefaultsStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "DefaultsStoreTest.moc"

@@ -1,0 +1,61 @@
+#include "Platform/LoginItem.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class LoginItemTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+
+    void enableWritesAnEntryAndDisableRemovesIt()
+    {
+        AutostartLoginItem item(QStringLiteral("/opt/My Apps/nuvek$1"));
+        QVERIFY(!item.isEnabled());
+        QCOMPARE(item.enable(), std::nullopt);
+        QVERIFY(item.isEnabled());
+        QCOMPARE(item.entryPath(), m_config.filePath(QStringLiteral("autostart/app.nuvek.Nuvek.desktop")));
+        QFile f(item.entryPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray entry = f.readAll();
+        QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+        QVERIFY2(entry.contains("Exec=\"/opt/My Apps/nuvek\\$1\"\n"), entry.constData());
+        QCOMPARE(item.disable(), std::nullopt);
+        QVERIFY(!item.isEnabled());
+        QCOMPARE(item.disable(), std::nullopt); // removing twice is fine
+    }
+
+    void entrySwitchedOffByTheDesktopIsNotEnabled()
+    {
+        AutostartLoginItem item(QStringLiteral("/usr/bin/nuvek"));
+        QCOMPARE(item.enable(), std::nullopt);
+        QFile f(item.entryPath());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("Hidden=true\n");
+        f.close();
+        QVERIFY(!item.isEnabled());
+        item.disable();
+    }
+
+    void unwritableFolderReportsAnError()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+        AutostartLoginItem item(QStringLiteral("/usr/bin/nuvek"));
+        QVERIFY(item.enable().has_value());
+        QVERIFY(!item.isEnabled());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+};
+
+QTEST_GUILESS_MAIN(LoginItemTest)
+#include "LoginItemTest.moc"
