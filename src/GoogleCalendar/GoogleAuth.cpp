@@ -119,7 +119,9 @@ QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::authorize(QString scope, Form
     const QUrl url = authorizationURL(scope, additionalItems, challenge, state);
 
     BrowserCallback &browser = m_browser;
-    auto redirect = co_await browser.wait(state, [&browser, url] { browser.openInBrowser(url); });
+    // A named opener: g++ 12 destroys a lambda temporary passed in a co_await expression twice.
+    const std::function<void()> open = [&browser, url] { browser.openInBrowser(url); };
+    auto redirect = co_await browser.wait(state, open);
     if (!redirect)
         co_return redirect.error();
     m_browser.closeSignInTab(m_clientID);
