@@ -172,36 +172,36 @@ QVariant DefaultsStore::objectForKey(const QString &key) const
     return m_values.value(key);
 }
 
+namespace {
+// The stored value when it holds exactly the type T.
+template<typename T>
+std::optional<T> typedValue(const QVariantMap &values, const QString &key)
+{
+    const QVariant v = values.value(key);
+    if (v.typeId() == QMetaType::fromType<T>().id())
+        return v.value<T>();
+    return std::nullopt;
+}
+}
+
 std::optional<QString> DefaultsStore::stringForKey(const QString &key) const
 {
-    const QVariant v = m_values.value(key);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    return std::nullopt;
+    return typedValue<QString>(m_values, key);
 }
 
 std::optional<QByteArray> DefaultsStore::dataForKey(const QString &key) const
 {
-    const QVariant v = m_values.value(key);
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray();
-    return std::nullopt;
+    return typedValue<QByteArray>(m_values, key);
 }
 
 std::optional<QVariantList> DefaultsStore::arrayForKey(const QString &key) const
 {
-    const QVariant v = m_values.value(key);
-    if (v.typeId() == QMetaType::QVariantList)
-        return v.toList();
-    return std::nullopt;
+    return typedValue<QVariantList>(m_values, key);
 }
 
 std::optional<QVariantMap> DefaultsStore::dictionaryForKey(const QString &key) const
 {
-    const QVariant v = m_values.value(key);
-    if (v.typeId() == QMetaType::QVariantMap)
-        return v.toMap();
-    return std::nullopt;
+    return typedValue<QVariantMap>(m_values, key);
 }
 
 bool DefaultsStore::boolForKey(const QString &key) const
