@@ -62,4 +62,10 @@ private:
     std::variant<T, GoogleAuthError> m_value;
 };
 
-using GoogleStatus = GoogleResult<std::monostate>;
+// Success without a value. Not std::monostate: a QCoro::Task keeps its result in a variant whose
+// empty alternative is std::monostate, so `co_return std::monostate{}` would store no result.
+struct GoogleDone
+{
+    bool operator==(const GoogleDone &) const = default;
+};
+using GoogleStatus = GoogleResult<GoogleDone>;

@@ -36,7 +36,7 @@ QCoro::Task<GoogleStatus> RefreshTokenStore::saveRefreshToken(QString token, QSt
     const auto status = co_await m_secrets.write(keychainService(), email, token.toUtf8());
     if (status != SecretStore::Status::ok)
         co_return GoogleAuthError::failed(QStringLiteral("Keychain save failed (%1)").arg(int(status)));
-    co_return std::monostate{};
+    co_return GoogleDone{};
 }
 
 QCoro::Task<> RefreshTokenStore::deleteRefreshToken(QString email)

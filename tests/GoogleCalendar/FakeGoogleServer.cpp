@@ -94,14 +94,30 @@ void FakeGoogleServer::onReadyRead(QTcpSocket *socket)
     log.append(request);
     Q_EMIT requestReceived(request);
 
-    if (m_neverAnswer)
+    if (m_neverAnswer) {
+        m_pending.append(socket);
         return;
+    }
     const auto handler = m_handlers.constFind(request.path());
     const Response response = handler != m_handlers.cend()
         ? (*handler)(request)
         : Response::json(R"({"error":{"code":404,"message":"Not Found"}})", 404);
-    if (!response.answer)
+    if (!response.answer) {
+        m_pending.append(socket);
         return;
+    }
+    answer(socket, response);
+}
+
+void FakeGoogleServer::answerPending(const Response &response)
+{
+    for (const auto &socket : std::exchange(m_pending, {}))
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            answer(socket, response);
+}
+
+void FakeGoogleServer::answer(QTcpSocket *socket, const Response &response)
+{
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
@@ -53,6 +54,9 @@ public:
     // While true, requests are read and logged but never answered.
     void setNeverAnswer(bool never) { m_neverAnswer = never; }
 
+    // Answers every request left unanswered so far (by never() or the never-answer mode).
+    void answerPending(const Response &response);
+
     QList<Request> log;
     int count(const QString &path) const;
 
@@ -62,7 +66,10 @@ Q_SIGNALS:
 private:
     void onReadyRead(QTcpSocket *socket);
 
+    void answer(QTcpSocket *socket, const Response &response);
+
     QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_pending;
     QHash<QString, Handler> m_handlers;
     bool m_neverAnswer = false;
 };
