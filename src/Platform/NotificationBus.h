@@ -26,10 +26,11 @@ public:
     virtual bool post(const QString &name, const std::optional<QString> &object) = 0;
 
     // Starts delivering notifications named `name` through `received`. Observing a name twice
-    // delivers it once.
+    // delivers it once. The bus may take a moment to route to a new observer: notifications
+    // posted by others after a following flush() has completed are sure to arrive.
     virtual bool observe(const QString &name) = 0;
 
-    // Completes once every notification posted before the call has left this process; a
+    // Completes once everything done before the call (posts, observes) has reached the bus; a
     // process that posts and then exits awaits this first.
     virtual QCoro::Task<> flush() = 0;
 

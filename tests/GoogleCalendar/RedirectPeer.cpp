@@ -14,8 +14,9 @@
 
 namespace {
 
-QCoro::Task<> waitFor(BrowserCallback &callback, QString state)
+QCoro::Task<> waitFor(BrowserCallback &callback, NotificationBus &bus, QString state)
 {
+    co_await bus.flush(); // the bus routes redirects to this process from here on
     const std::function<void()> announce = [] { QTextStream(stdout) << "waiting" << Qt::endl; };
     const auto result = co_await callback.wait(state, announce);
     QTextStream out(stdout);
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
     BrowserCallback callback(bus, clock, {});
     if (args.at(1) == QLatin1String("wait"))
-        waitFor(callback, args.at(2));
+        waitFor(callback, bus, args.at(2));
     else
         handOver(callback, args.at(2));
     return app.exec();

@@ -166,6 +166,7 @@ private Q_SLOTS:
         SystemClock clock;
         DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Nuvek");
         BrowserCallback here(bus, clock, {});
+        QVERIFY(awaitTask(bus.flush()));
         const std::function<void()> open = [] {};
         auto waiting = here.wait("MINE", open);
 

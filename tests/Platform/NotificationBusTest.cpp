@@ -1,4 +1,5 @@
 #include "Platform/DBusNotificationBus.h"
+#include "Support/AwaitTask.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ private Q_SLOTS:
         QVERIFY(busA.observe("app.nuvek.Test.redirect"));
         QVERIFY(busB.observe("app.nuvek.Test.redirect"));
         QVERIFY(busB.observe("app.nuvek.Test.redirect")); // observing twice delivers once
+        QVERIFY(awaitTask(busA.flush()));
+        QVERIFY(awaitTask(busB.flush()));
         QSignalSpy spyA(&busA, &NotificationBus::received);
         QSignalSpy spyB(&busB, &NotificationBus::received);
 
