@@ -21,7 +21,7 @@ QCoro::Task<GoogleResult<std::optional<QString>>> RefreshTokenStore::readRefresh
     if (result.status == SecretStore::Status::notFound)
         co_return std::optional<QString>();
     if (result.status != SecretStore::Status::ok || !result.data)
-        co_return GoogleAuthError::failed(QStringLiteral("Keychain read failed (%1)").arg(int(result.status)));
+        co_return GoogleAuthError::failed(QStringLiteral("Keyring read failed (%1)").arg(int(result.status)));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString token = utf8.decode(*result.data);
     if (utf8.hasError())
@@ -35,7 +35,7 @@ QCoro::Task<GoogleStatus> RefreshTokenStore::saveRefreshToken(QString token, QSt
     // leaves the account without the token that worked.
     const auto status = co_await m_secrets.write(keychainService(), email, token.toUtf8());
     if (status != SecretStore::Status::ok)
-        co_return GoogleAuthError::failed(QStringLiteral("Keychain save failed (%1)").arg(int(status)));
+        co_return GoogleAuthError::failed(QStringLiteral("Keyring save failed (%1)").arg(int(status)));
     co_return GoogleDone{};
 }
 

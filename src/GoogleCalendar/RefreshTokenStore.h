@@ -20,10 +20,10 @@ public:
     static QString keychainService();
 
     // The account's token; nothing when it has none (or its bytes are not UTF-8). Fails with
-    // "Keychain read failed (<status>)".
+    // "Keyring read failed (<status>)".
     QCoro::Task<GoogleResult<std::optional<QString>>> readRefreshToken(QString email);
     // Stores the token, replacing the account's previous one in one step: when the store
-    // fails, the previous token is still there. Fails with "Keychain save failed (<status>)".
+    // fails, the previous token is still there. Fails with "Keyring save failed (<status>)".
     QCoro::Task<GoogleStatus> saveRefreshToken(QString token, QString email);
     // Deletes the account's token; failures are ignored.
     QCoro::Task<> deleteRefreshToken(QString email);

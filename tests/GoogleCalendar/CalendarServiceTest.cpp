@@ -135,7 +135,7 @@ private Q_SLOTS:
             auto adding = f.service->addAccount();
             QVERIFY(f.completeSignIn());
             const auto result = awaitTask(std::move(adding));
-            QCOMPARE(result->error(), QStringLiteral("Keychain save failed (4)"));
+            QCOMPARE(result->error(), QStringLiteral("Keyring save failed (4)"));
             QCOMPARE(f.secrets.items.value({RefreshTokenStore::keychainService(), a}), ("rt:" + a).toUtf8());
         }
         // A sign-in that a newer one replaced fails without a message.

@@ -75,12 +75,12 @@ private Q_SLOTS:
         QVERIFY(awaitTask(store.saveRefreshToken("working", "a@example.com"))->ok());
         secrets.failWrites(SecretStore::Status::accessDenied);
         QCOMPARE(awaitTask(store.saveRefreshToken("new", "a@example.com"))->error().description(),
-                 QStringLiteral("Keychain save failed (4)"));
+                 QStringLiteral("Keyring save failed (4)"));
         secrets.failWrites(SecretStore::Status::ok);
         QCOMPARE(awaitTask(store.readRefreshToken("a@example.com"))->value(), std::optional<QString>("working"));
         secrets.failReads(SecretStore::Status::noBackend);
         QCOMPARE(awaitTask(store.readRefreshToken("a@example.com"))->error().description(),
-                 QStringLiteral("Keychain read failed (5)"));
+                 QStringLiteral("Keyring read failed (5)"));
     }
 };
 
