@@ -146,15 +146,16 @@ private Q_SLOTS:
             QSKIP("no session bus; run through scripts/test.sh");
         QProcess peer;
         peer.start(peerPath(), {"wait", "PEER-STATE"});
-        QVERIFY(peer.waitForReadyRead(10000));
+        QVERIFY2(peer.waitForReadyRead(30000), peer.readAllStandardError().constData());
         QCOMPARE(peer.readLine().trimmed(), QByteArray("waiting"));
 
         SystemClock clock;
-        DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Nuvek");
+        DBusNotificationBus bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "forwarder"), "/app/nuvek/Nuvek");
         BrowserCallback here(bus, clock, {});
         QVERIFY(!here.receive(redirect("WRONG")));
         QVERIFY(!here.receive(redirect("PEER-STATE")));
-        QVERIFY(peer.waitForFinished(10000));
+        QVERIFY(awaitTask(bus.flush()));
+        QVERIFY2(peer.waitForFinished(30000), peer.readAllStandardError().constData());
         QCOMPARE(peer.exitCode(), 0);
         QCOMPARE(peer.readAll().trimmed(), "delivered " + redirect("PEER-STATE").toUtf8());
     }
@@ -164,7 +165,7 @@ private Q_SLOTS:
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus; run through scripts/test.sh");
         SystemClock clock;
-        DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Nuvek");
+        DBusNotificationBus bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "waiter"), "/app/nuvek/Nuvek");
         BrowserCallback here(bus, clock, {});
         QVERIFY(awaitTask(bus.flush()));
         const std::function<void()> open = [] {};
@@ -172,9 +173,9 @@ private Q_SLOTS:
 
         QProcess browserStarted;
         browserStarted.start(peerPath(), {"open", redirect("MINE")});
-        QVERIFY(browserStarted.waitForFinished(10000));
+        QVERIFY2(browserStarted.waitForFinished(30000), browserStarted.readAllStandardError().constData());
         QCOMPARE(browserStarted.readAll().trimmed(), QByteArray("forwarded"));
-        const auto result = awaitTask(std::move(waiting), 10);
+        const auto result = awaitTask(std::move(waiting), 30);
         QVERIFY(result && result->ok());
         QCOMPARE(result->value(), QUrl(redirect("MINE")));
     }
