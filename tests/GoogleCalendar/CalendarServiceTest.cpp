@@ -394,6 +394,30 @@ private Q_SLOTS:
         QCOMPARE(f.tokenRequests(), 2);
     }
 
+    // E-mail addresses, tokens and event text never reach the log in clear, also on failures.
+    void logsKeepUserDataPrivate()
+    {
+        static QStringList lines;
+        lines.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
+            lines << msg;
+        });
+        F f;
+        f.storeAccounts({a, b});
+        f.meetingItems[a] = QJsonArray{F::meeting("secret-uid", "2025-03-10T13:00:00Z", "Secret title")};
+        f.monthItems[a] = QJsonArray{F::allDay("d", "2025-03-12", "2025-03-13", "Private holiday")};
+        f.failMonth.insert(b);
+        f.start();
+        auto stream = f.service->meetings();
+        QVERIFY(f.finishPass());
+        qInstallMessageHandler(previous);
+        QVERIFY(lines.size() >= 4);
+        for (const QString &line : lines)
+            for (const QString &secret : {a, b, QStringLiteral("Secret title"), QStringLiteral("Private holiday"),
+                                          QStringLiteral("rt:"), QStringLiteral("at:"), QStringLiteral("secret-uid")})
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+
     void removedWhileFetchingStoresNothing()
     {
         F f;
