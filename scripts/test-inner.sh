@@ -23,10 +23,19 @@ if command -v openbox >/dev/null; then
   wm_pid=$!
 fi
 
-# An unlocked Secret Service on the private bus.
+# An unlocked Secret Service on the private bus: the password on standard input creates and
+# unlocks the login keyring in the temporary HOME, so no prompt is ever needed. The daemon's
+# pid is asked from this bus (other test runs of the same user have daemons of their own).
 if command -v gnome-keyring-daemon >/dev/null; then
   eval "$(printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-  keyring_pid=$(pgrep -n -u "$(id -u)" gnome-keyring-d || true)
+  for _ in $(seq 50); do
+    keyring_pid=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
+      | awk '{print $2}')
+    [ -n "$keyring_pid" ] && break
+    sleep 0.1
+  done
+  [ -n "${keyring_pid:-}" ] || echo "test-inner: the Secret Service did not start" >&2
 fi
 
 cd "$build"

@@ -1,0 +1,251 @@
+#include "GoogleCalendar/GoogleCalendarService.h"
+
+#include "GoogleCalendar/BrowserCallback.h"
+#include "GoogleCalendar/CalendarLog.h"
+#include "Platform/Clock.h"
+#include "Platform/DefaultsStore.h"
+
+namespace {
+const QString accountsKey = QStringLiteral("calendar.accounts");
+const QString lastSyncedKey = QStringLiteral("calendar.lastSynced");
+
+// "calendar.lastSynced" is a date value: seconds since 2001-01-01 00:00:00 UTC, as a real.
+std::optional<QDateTime> storedDate(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int)
+        return std::nullopt;
+    return TimeMath::fromSecondsSinceReference(value.toDouble());
+}
+}
+
+GoogleCalendarService::GoogleCalendarService(GoogleCalendarDependencies deps, QString clientID, QObject *parent)
+    : CalendarService(parent)
+    , m_clock(deps.clock)
+    , m_defaults(deps.defaults)
+    , m_browser(deps.browser)
+    , m_sleep(deps.sleep)
+    , m_network(deps.network)
+    , m_timeZone(std::move(deps.timeZone))
+    , m_http(deps.networkAccess, deps.clock)
+    , m_auth(std::move(clientID), m_http, deps.browser, deps.endpoints)
+    , m_tokens(deps.secrets)
+    , m_api(m_http, deps.clock, deps.endpoints.calendarAPI)
+{
+    m_lastSynced = storedDate(m_defaults.objectForKey(lastSyncedKey));
+    // The secret store answers asynchronously, so the list is complete shortly after
+    // construction; everything that depends on it awaits ready().
+    initialLoad();
+}
+
+GoogleCalendarService::~GoogleCalendarService()
+{
+    // A running pass stops at its next step; its coroutines hold the service only weakly.
+    m_passCancel.cancel();
+}
+
+QCoro::Task<> GoogleCalendarService::initialLoad()
+{
+    QPointer<GoogleCalendarService> self(this);
+    const QList<CalendarAccount> loaded = co_await loadAccounts();
+    if (!self)
+        co_return;
+    setAccounts(loaded);
+    m_loaded = true;
+    for (const auto &waiter : std::exchange(m_loadWaiters, {}))
+        waiter.complete(true);
+}
+
+QCoro::Task<> GoogleCalendarService::ready()
+{
+    if (m_loaded)
+        co_return;
+    Completion<bool> loaded;
+    m_loadWaiters.push_back(loaded);
+    co_await loaded.wait();
+}
+
+QTimeZone GoogleCalendarService::timeZone() const
+{
+    return m_timeZone ? m_timeZone() : QTimeZone::systemTimeZone();
+}
+
+QStringList GoogleCalendarService::accountIDs() const
+{
+    QStringList ids;
+    for (const CalendarAccount &account : m_accounts)
+        ids << account.id;
+    return ids;
+}
+
+bool GoogleCalendarService::isConnected(const QString &email) const
+{
+    return std::any_of(m_accounts.begin(), m_accounts.end(), [&](const CalendarAccount &a) { return a.id == email; });
+}
+
+QCoro::Task<QList<CalendarAccount>> GoogleCalendarService::loadAccounts()
+{
+    QStringList emails;
+    const auto stored = m_defaults.arrayForKey(accountsKey);
+    for (const QVariant &value : stored.value_or(QVariantList())) {
+        if (value.metaType().id() != QMetaType::QString) {
+            emails.clear();
+            break;
+        }
+        emails << value.toString();
+    }
+    QPointer<GoogleCalendarService> self(this);
+    QList<CalendarAccount> accounts;
+    for (const QString &email : emails) {
+        const auto token = co_await m_tokens.readRefreshToken(email);
+        if (!self)
+            co_return accounts;
+        // A failed read counts as signed in: the next pass meets the same error and reports it.
+        accounts.append(CalendarAccount{email, token.ok() && !token.value().has_value()});
+    }
+    co_return accounts;
+}
+
+void GoogleCalendarService::saveAccount(const QString &email, bool needsSignIn)
+{
+    QList<CalendarAccount> accounts = m_accounts;
+    const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const CalendarAccount &a) { return a.id == email; });
+    if (it != accounts.end())
+        *it = CalendarAccount{email, needsSignIn};
+    else
+        accounts.append(CalendarAccount{email, needsSignIn});
+    setAccounts(accounts, true);
+    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+}
+
+QCoro::Task<Result<void>> GoogleCalendarService::addAccount()
+{
+    QPointer<GoogleCalendarService> self(this);
+    co_await ready();
+    if (!self)
+        co_return Failure{QString()};
+    const auto signIn = co_await m_auth.signIn();
+    if (!self)
+        co_return Failure{QString()};
+    if (!signIn) {
+        // A sign-in that a newer one replaced has nothing to tell the user.
+        co_return Failure{signIn.error().isCancellation() ? QString() : signIn.error().description()};
+    }
+    const auto saved = co_await m_tokens.saveRefreshToken(signIn->refreshToken, signIn->email);
+    if (!self)
+        co_return Failure{QString()};
+    if (!saved)
+        co_return Failure{saved.error().description()};
+    saveAccount(signIn->email, false);
+    if (m_streamRequested)
+        co_await sync(false);
+    co_return Result<void>();
+}
+
+void GoogleCalendarService::forgetAccount(const QString &email)
+{
+    QList<CalendarAccount> accounts = m_accounts;
+    accounts.removeIf([&](const CalendarAccount &a) { return a.id == email; });
+    setAccounts(accounts, true);
+    m_lists.remove(email);
+    m_monthLists.remove(email);
+    m_otherMonthLists.clear();
+    setOtherMonths({});
+    m_accessTokens.remove(email);
+}
+
+void GoogleCalendarService::removeAccount(const QString &accountID)
+{
+    // The deletion is queued in the secret store ahead of any later save for the same account,
+    // so signing the account in again right away keeps the new token.
+    m_tokens.deleteRefreshToken(accountID);
+    forgetAccount(accountID);
+    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+    publishMeetings();
+}
+
+void GoogleCalendarService::reloadAccounts()
+{
+    reload();
+}
+
+QCoro::Task<> GoogleCalendarService::reload()
+{
+    QPointer<GoogleCalendarService> self(this);
+    co_await ready();
+    if (!self)
+        co_return;
+    m_defaults.reload();
+    const QList<CalendarAccount> loaded = co_await loadAccounts();
+    if (!self || loaded == m_accounts)
+        co_return;
+    // The other instance removed these and has deleted their tokens and rewritten the list.
+    // Doing either again here would, when that instance also added an account, store a list
+    // without the new account, which the other instance would then drop in turn.
+    const QList<CalendarAccount> current = m_accounts;
+    for (const CalendarAccount &account : current) {
+        const bool kept = std::any_of(loaded.begin(), loaded.end(), [&](const CalendarAccount &a) { return a.id == account.id; });
+        if (!kept) {
+            forgetAccount(account.id);
+            publishMeetings();
+        }
+    }
+    setAccounts(loaded);
+    co_await sync(false);
+}
+
+AsyncStream<QList<Meeting>> GoogleCalendarService::meetings()
+{
+    auto stream = m_meetings.request();
+    m_streamRequested = true;
+    startMonitoring();
+    return stream;
+}
+
+void GoogleCalendarService::setAccounts(const QList<CalendarAccount> &accounts, bool always)
+{
+    if (!always && accounts == m_accounts)
+        return;
+    m_accounts = accounts;
+    Q_EMIT accountsChanged();
+}
+
+void GoogleCalendarService::setMonthEvents(const QList<CalendarEvent> &events)
+{
+    if (events == m_monthEvents)
+        return;
+    m_monthEvents = events;
+    Q_EMIT monthEventsChanged();
+}
+
+void GoogleCalendarService::setOtherMonths(const CalendarMonths &months, bool always)
+{
+    if (!always && months == m_otherMonths)
+        return;
+    m_otherMonths = months;
+    Q_EMIT otherMonthsChanged();
+}
+
+void GoogleCalendarService::setSyncing(bool syncing)
+{
+    if (syncing == m_syncing)
+        return;
+    m_syncing = syncing;
+    Q_EMIT syncingChanged();
+}
+
+void GoogleCalendarService::setSyncFailed(bool failed)
+{
+    if (failed == m_syncFailed)
+        return;
+    m_syncFailed = failed;
+    Q_EMIT syncFailedChanged();
+}
+
+void GoogleCalendarService::setLastSynced(const std::optional<QDateTime> &lastSynced)
+{
+    if (lastSynced == m_lastSynced)
+        return;
+    m_lastSynced = lastSynced;
+    Q_EMIT lastSyncedChanged();
+}

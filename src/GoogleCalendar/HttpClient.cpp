@@ -1,0 +1,84 @@
+#include "GoogleCalendar/HttpClient.h"
+
+#include "Platform/Clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+HttpClient::HttpClient(QNetworkAccessManager &network, Clock &clock)
+    : m_network(network)
+    , m_clock(clock)
+{
+}
+
+QCoro::Task<GoogleResult<HttpResponse>> HttpClient::get(QUrl url, Headers headers, CancelToken cancel)
+{
+    return send(std::move(url), std::move(headers), QByteArrayLiteral("GET"), {}, std::move(cancel));
+}
+
+QCoro::Task<GoogleResult<HttpResponse>> HttpClient::post(QUrl url, Headers headers, QByteArray body,
+                                                         CancelToken cancel)
+{
+    return send(std::move(url), std::move(headers), QByteArrayLiteral("POST"), std::move(body),
+                std::move(cancel));
+}
+
+QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers headers, QByteArray verb,
+                                                         QByteArray body, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return GoogleAuthError::cancelled();
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        verb == "POST" ? m_network.post(request, body) : m_network.get(request),
+        [](QNetworkReply *r) { r->deleteLater(); });
+
+    enum class Stop { none, timeout, cancel, tooLarge };
+    auto stop = std::make_shared<Stop>(Stop::none);
+    QPointer<QNetworkReply> guard(reply.get());
+    auto abortWith = [guard, stop](Stop why) {
+        if (*stop == Stop::none)
+            *stop = why;
+        if (guard)
+            guard->abort();
+    };
+    ClockTimer timer = m_clock.after(timeoutSeconds, [abortWith] { abortWith(Stop::timeout); });
+    auto subscription = cancel.onCancel([abortWith] { abortWith(Stop::cancel); });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [abortWith](qint64 received, qint64) {
+                         if (received > maxBodyBytes)
+                             abortWith(Stop::tooLarge);
+                     });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
+    timer.cancel();
+
+    switch (*stop) {
+    case Stop::timeout:
+        co_return GoogleAuthError::transport(QStringLiteral("The request timed out."));
+    case Stop::cancel:
+        co_return GoogleAuthError::cancelled();
+    case Stop::tooLarge:
+        co_return GoogleAuthError::transport(QStringLiteral("The response is too large."));
+    case Stop::none:
+        break;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Errors below 200 are of the connection or the proxy (a reply cut short among them);
+    // the others stand for an HTTP status and come with a response.
+    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
+        co_return GoogleAuthError::transport(reply->errorString());
+    co_return HttpResponse{status.toInt(), reply->readAll()};
+}

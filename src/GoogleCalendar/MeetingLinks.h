@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Domain/CalendarValues.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The video-call services the application recognises, and the links that lead to them.
+// Pure functions without state.
+namespace MeetingLinks {
+
+struct ProviderRow
+{
+    QStringList hosts;  // lower case, no leading dot; subdomains match too
+    QString pathPrefix; // empty: any path
+    MeetingProvider provider;
+};
+
+// The six rows, in matching order.
+const QList<ProviderRow> &meetingProviders();
+// For a join link that matches no row: "Video call".
+MeetingProvider defaultProvider();
+
+// The provider of the first row whose host (or a subdomain of it) and path prefix match.
+std::optional<MeetingProvider> provider(const QUrl &url);
+
+// The first web link (http or https) in the text that belongs to a recognised provider. Links
+// of other sites, and links of any other scheme, are never returned.
+std::optional<QUrl> findJoinLink(const std::optional<QString> &text);
+
+// The link, with "authuser" set to the account's e-mail address when its host is exactly the
+// Google Meet host as written (so the meeting opens in that Google account); any other link
+// unchanged. Takes the link as text because the host must be compared as written.
+QUrl withAuthUser(const QString &link, const QString &email);
+
+// The Google Meet web host.
+inline const QString googleMeetHost = QStringLiteral("meet.google.com");
+
+}

@@ -1,0 +1,89 @@
+#include "Platform/DBusNotificationBus.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QRegularExpression>
+
+#include <QCoro/QCoroDBus>
+
+namespace {
+
+// A notification name maps onto a D-Bus interface name and a member name, so it follows
+// their rules.
+bool splitName(const QString &name, QString *interface, QString *member)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)+)\.([A-Za-z_][A-Za-z0-9_]*)$)"));
+    if (name.size() > 255)
+        return false;
+    const auto match = pattern.match(name);
+    if (!match.hasMatch())
+        return false;
+    *interface = match.captured(1);
+    *member = match.captured(2);
+    return true;
+}
+
+}
+
+DBusNotificationBus::DBusNotificationBus(QDBusConnection connection, QString path, QObject *parent)
+    : NotificationBus(parent)
+    , m_connection(std::move(connection))
+    , m_path(std::move(path))
+{
+}
+
+bool DBusNotificationBus::post(const QString &name, const std::optional<QString> &object)
+{
+    QString interface, member;
+    if (!splitName(name, &interface, &member) || !m_connection.isConnected())
+        return false;
+    QDBusMessage signal = QDBusMessage::createSignal(m_path, interface, member);
+    QStringList argument;
+    if (object)
+        argument << *object;
+    signal << argument;
+    return m_connection.send(signal);
+}
+
+bool DBusNotificationBus::observe(const QString &name)
+{
+    QString interface, member;
+    if (!splitName(name, &interface, &member) || !m_connection.isConnected())
+        return false;
+    if (m_observed.contains(name))
+        return true;
+    const bool ok = m_connection.connect(QString(), m_path, interface, member, this,
+                                         SLOT(onSignal(QDBusMessage)));
+    if (ok)
+        m_observed.insert(name);
+    return ok;
+}
+
+QCoro::Task<> DBusNotificationBus::flush()
+{
+    if (!m_connection.isConnected())
+        co_return;
+    // Messages leave a connection in order, so once the bus has answered a call sent after
+    // the signals, the signals are on the bus.
+    const auto ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                     QStringLiteral("Ping"));
+    co_await m_connection.asyncCall(ping);
+}
+
+void DBusNotificationBus::onSignal(const QDBusMessage &message)
+{
+    const QString name = message.interface() + QLatin1Char('.') + message.member();
+    if (!m_observed.contains(name))
+        return;
+    std::optional<QString> object;
+    const QVariantList args = message.arguments();
+    if (args.size() == 1 && args.first().metaType() == QMetaType::fromType<QStringList>()) {
+        const QStringList list = args.first().toStringList();
+        if (list.size() == 1 && list.first().size() <= maxObjectLength)
+            object = list.first();
+    }
+    Q_EMIT received(name, object);
+}

@@ -1,0 +1,33 @@
+#include "Support/FakeNotificationBus.h"
+
+#include <QMetaObject>
+
+FakeNotificationBus::FakeNotificationBus(FakeNotificationHub &hub, QObject *parent)
+    : NotificationBus(parent)
+    , m_hub(hub)
+{
+    m_hub.members.append(this);
+}
+
+bool FakeNotificationBus::post(const QString &name, const std::optional<QString> &object)
+{
+    posted.append({name, object});
+    for (const auto &member : m_hub.members) {
+        if (!member || !member->m_observed.contains(name))
+            continue;
+        QPointer<FakeNotificationBus> target = member;
+        QMetaObject::invokeMethod(
+            target, [target, name, object] {
+                if (target)
+                    Q_EMIT target->received(name, object);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool FakeNotificationBus::observe(const QString &name)
+{
+    m_observed.insert(name);
+    return true;
+}
