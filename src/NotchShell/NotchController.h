@@ -183,6 +183,8 @@ public:
     qreal pageHeight() const;
     bool showWings() const;
     int barCount() const;
+    // Extra width the card gains for every section button beyond two.
+    qreal barWidening() const;
     QRect panelFrame() const;
     QPointF toPanel(QPoint globalPosition) const;
     // The closed notch's size for a display and style.

@@ -17,7 +17,7 @@ constexpr qreal kPressGiveWidth = 7;
 constexpr qreal kPressGiveHeight = 2.5;
 constexpr qreal kIslandOffset = 6;
 constexpr qreal kEmptyExpandedWidth = 380;
-constexpr qreal kBarWidening = 64;
+constexpr qreal kBarWideningPerButton = 64;
 constexpr double kWingSwapPause = 0.25;
 
 bool isZero(const QSizeF &s)
@@ -141,7 +141,12 @@ qreal NotchController::expandedWidth() const
         if (const NotchSectionItem *n = neighbour(m_dragOffset))
             base += std::abs(dragProgress()) * (n->width() - base);
     }
-    return base + kBarWidening * std::max(0, barCount() - 2);
+    return base + barWidening();
+}
+
+qreal NotchController::barWidening() const
+{
+    return kBarWideningPerButton * std::max(0, barCount() - 2);
 }
 
 qreal NotchController::topBand() const

@@ -14,7 +14,6 @@ constexpr qreal kCommitFraction = 0.5;
 constexpr qreal kCommitVelocity = 300;
 constexpr qreal kReducedCommitDistance = 50;
 constexpr double kVelocityLimit = 20;
-constexpr qreal kBarWidening = 64;
 } // namespace
 
 std::vector<const NotchSectionItem *> NotchController::visibleSections() const
@@ -100,7 +99,7 @@ qreal NotchController::widthOf(const QString &sectionID) const
 
 qreal NotchController::pageCenter(const QString &sectionID) const
 {
-    const qreal extra = kBarWidening * std::max(0, barCount() - 2);
+    const qreal extra = barWidening();
     qreal x = 0;
     for (const NotchSectionItem *s : visibleSections()) {
         const qreal w = s->width();
