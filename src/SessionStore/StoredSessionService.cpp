@@ -86,10 +86,11 @@ void StoredSessionService::stop()
     }
     QDateTime end = now;
     if (const auto plan = m_entity->plannedDuration()) {
-        // A session stopped after its plan ran out ends when the plan ran out.
-        const QDateTime cap = TimeMath::addSeconds(m_entity->start(), *plan + m_entity->pausedTotal());
-        if (cap < now)
-            end = cap;
+        // A session stopped after its plan ran out ends when the plan ran out. Compared in
+        // seconds: a cap too far off to be a date is simply not reached.
+        const double cap = *plan + m_entity->pausedTotal();
+        if (cap < TimeMath::secondsBetween(m_entity->start(), now))
+            end = TimeMath::addSeconds(m_entity->start(), cap);
     }
     m_entity->setEnd(end);
     m_tick.cancel();

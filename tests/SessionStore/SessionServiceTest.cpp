@@ -57,6 +57,9 @@ private Q_SLOTS:
             << OptD(100) << QStringList{"@50", "p", "@80", "r", "+20", "@1000"} << 150.0 << 50.0;
         QTest::newRow("negative added time is kept as given")
             << OptD(100) << QStringList{"+-30", "@1000"} << 70.0 << -30.0;
+        QTest::newRow("a plan beyond any date: ends now") << OptD(1e17) << QStringList{"@600"} << 600.0 << 0.0;
+        QTest::newRow("added time beyond any date: ends now")
+            << OptD(100) << QStringList{"+1e300", "@1000"} << 1000.0 << 1e300;
     }
     void stopEndsAtNowOrAtThePlannedEnd()
     {
