@@ -175,9 +175,19 @@ QCoro::Task<> GoogleCalendarService::reload()
     co_await ready();
     if (!self)
         co_return;
-    m_defaults.reload();
-    const QList<CalendarAccount> loaded = co_await loadAccounts();
-    if (!self || loaded == m_accounts)
+    QList<CalendarAccount> loaded;
+    for (;;) {
+        // The tokens are read asynchronously; when this instance adds or removes an account
+        // meanwhile, what was read is stale, and applying it would undo that change.
+        const QList<CalendarAccount> before = m_accounts;
+        m_defaults.reload();
+        loaded = co_await loadAccounts();
+        if (!self)
+            co_return;
+        if (m_accounts == before)
+            break;
+    }
+    if (loaded == m_accounts)
         co_return;
     // The other instance removed these and has deleted their tokens and rewritten the list.
     // Doing either again here would, when that instance also added an account, store a list

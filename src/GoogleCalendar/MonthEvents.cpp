@@ -5,12 +5,14 @@
 
 QCoro::Task<> GoogleCalendarService::loadMonth(const QDateTime &month)
 {
+    // Copied before the first suspension: the caller's date may be a temporary.
+    const QDateTime asked = month;
     QPointer<GoogleCalendarService> self(this);
     co_await ready();
     if (!self)
         co_return;
     const QTimeZone zone = timeZone();
-    const QDateTime monthStart = CalendarApi::monthWindow(month, zone).first;
+    const QDateTime monthStart = CalendarApi::monthWindow(asked, zone).first;
     // The current month is the sync's, shown from monthEvents.
     if (monthStart == CalendarApi::monthWindow(m_clock.now(), zone).first)
         co_return;

@@ -219,6 +219,28 @@ private Q_SLOTS:
         QVERIFY(!keyring.items.contains({RefreshTokenStore::keychainService(), a}));
     }
 
+    // The secret service answers over D-Bus, so the user can remove an account while a reload
+    // still reads the tokens of the list it read before. The removal must stick.
+    void removalDuringAReloadSticks()
+    {
+        FakeSecretStore keyring;
+        DeferredSecretStore deferred(keyring);
+        F f(QString(), &keyring);
+        f.storeAccounts({a, b});
+        f.create(&deferred);
+        QVERIFY(awaitTask(f.service->ready()));
+        f.service->reloadAccounts(); // the other instance reported a change
+        f.service->removeAccount(a);
+        QVERIFY(F::waitUntil([&] { return !keyring.items.contains({RefreshTokenStore::keychainService(), a}); }));
+        QTest::qWait(20);
+        if (f.service->syncing())
+            QVERIFY(f.finishPass());
+        QCOMPARE(f.service->accounts(), accounts({{b, false}}));
+        f.defaults.reload();
+        QCOMPARE(f.defaults.arrayForKey("calendar.accounts"), std::optional<QVariantList>(QVariantList{b}));
+        f.service.reset();
+    }
+
     void reloadWithOnlyAFlagChangedSyncsWithoutRemoving()
     {
         F f;

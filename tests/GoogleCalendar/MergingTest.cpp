@@ -170,6 +170,26 @@ private Q_SLOTS:
         QVERIFY(f.service->otherMonths().isEmpty());
     }
 
+    // The view may ask for a month while the accounts are still being read from the secret
+    // service; the month loaded is the one asked for, even when the caller's date is gone by then.
+    void monthAskedForWhileAccountsLoad()
+    {
+        FakeSecretStore keyring;
+        DeferredSecretStore deferred(keyring);
+        F f(QString(), &keyring);
+        f.storeAccounts({a});
+        f.monthItems[a] = QJsonArray{F::meeting("ea", "2025-04-02T09:00:00Z", "A1")};
+        f.create(&deferred);
+        QVERIFY(f.service->accounts().isEmpty());
+        auto asked = std::make_unique<QDateTime>(F::utc("2025-04-20T15:00:00Z"));
+        auto loading = f.service->loadMonth(*asked);
+        *asked = f.clock.now(); // the caller's date changes, then goes away
+        asked.reset();
+        QVERIFY(awaitTask(std::move(loading)));
+        QCOMPARE(f.service->otherMonths().value(F::utc("2025-03-31T22:00:00Z")).size(), 1);
+        f.service.reset();
+    }
+
     void accountNeedingSignInLosesItsCopiesAtTheNextLoad()
     {
         F f;

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <QCoro/QCoroTimer>
+
 const QString ServiceFixture::clientID = QStringLiteral("123-abc.apps.googleusercontent.com");
 
 QDateTime ServiceFixture::utc(const char *text)
@@ -66,14 +68,37 @@ void ServiceFixture::storeAccounts(const QStringList &emails, const QStringList 
     defaults.setValue(QStringLiteral("calendar.accounts"), QVariant(emails));
 }
 
-void ServiceFixture::start()
+void ServiceFixture::create(SecretStore *store)
 {
     const GoogleEndpoints endpoints{server.baseURL(), server.baseURL(), server.baseURL()};
     service = std::make_unique<GoogleCalendarService>(
-        GoogleCalendarDependencies{clock, defaults, secrets, browser, sleepMonitor, network, networkAccess, endpoints,
-                                   [] { return QTimeZone("Europe/Berlin"); }},
+        GoogleCalendarDependencies{clock, defaults, store ? *store : secrets, browser, sleepMonitor, network,
+                                   networkAccess, endpoints, [] { return QTimeZone("Europe/Berlin"); }},
         clientID);
+}
+
+void ServiceFixture::start()
+{
+    create();
     awaitTask(service->ready());
+}
+
+QCoro::Task<SecretStore::ReadResult> DeferredSecretStore::read(QString service, QString account)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return co_await m_inner.read(service, account);
+}
+
+QCoro::Task<SecretStore::Status> DeferredSecretStore::write(QString service, QString account, QByteArray secret)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return co_await m_inner.write(service, account, secret);
+}
+
+QCoro::Task<SecretStore::Status> DeferredSecretStore::remove(QString service, QString account)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return co_await m_inner.remove(service, account);
 }
 
 bool ServiceFixture::waitUntil(const std::function<bool()> &condition)

@@ -21,6 +21,23 @@
 #include <functional>
 #include <memory>
 
+// A secret store that answers on a later turn of the event loop, as the desktop's secret
+// service does over D-Bus; the answers come from `inner`.
+class DeferredSecretStore final : public SecretStore
+{
+public:
+    explicit DeferredSecretStore(SecretStore &inner)
+        : m_inner(inner)
+    {
+    }
+    QCoro::Task<ReadResult> read(QString service, QString account) override;
+    QCoro::Task<Status> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Status> remove(QString service, QString account) override;
+
+private:
+    SecretStore &m_inner;
+};
+
 // A calendar service against the fake Google server, with in-memory secrets and defaults, a
 // manual clock and a fake network and sleep monitor. Account "x@example.com" has the refresh
 // token "rt:x@example.com", which the fake token endpoint exchanges for "at:x@example.com";
@@ -63,6 +80,8 @@ public:
 
     // Stores accounts as the other instance would have: list and refresh tokens.
     void storeAccounts(const QStringList &emails, const QStringList &withoutToken = {});
+    // Creates the service (on `store`, by default `secrets`) without waiting for its accounts.
+    void create(SecretStore *store = nullptr);
     // Creates the service and waits until its accounts are loaded.
     void start();
 
