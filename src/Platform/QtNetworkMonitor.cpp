@@ -22,6 +22,13 @@ void QtNetworkMonitor::start()
         connect(info, &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability r) { Q_EMIT pathChanged(satisfied(r)); });
     }
-    const bool now = info ? satisfied(info->reachability()) : true;
-    QMetaObject::invokeMethod(this, [this, now] { Q_EMIT pathChanged(now); }, Qt::QueuedConnection);
+    // The first report is read when it is delivered, so a change in between cannot be
+    // overwritten by a stale reading.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QNetworkInformation *current = QNetworkInformation::instance();
+            Q_EMIT pathChanged(current ? satisfied(current->reachability()) : true);
+        },
+        Qt::QueuedConnection);
 }
