@@ -16,7 +16,7 @@ QString textOrEmpty(const StoreValue &v)
 const EntitySpec &SessionEntity::entitySpec()
 {
     using K = AttributeKind;
-    static const EntitySpec spec{
+    static const EntitySpec entityType{
         0,
         "SessionEntity",
         {{"id", K::uuid, false, true},
@@ -33,7 +33,7 @@ const EntitySpec &SessionEntity::entitySpec()
         std::nullopt,
         &makeEntity<SessionEntity>,
     };
-    return spec;
+    return entityType;
 }
 
 SessionEntity::SessionEntity()
@@ -75,7 +75,7 @@ SessionRecord SessionEntity::record() const
 const EntitySpec &TodoEntity::entitySpec()
 {
     using K = AttributeKind;
-    static const EntitySpec spec{
+    static const EntitySpec entityType{
         1,
         "TodoEntity",
         {{"id", K::uuid, false, true},
@@ -86,7 +86,7 @@ const EntitySpec &TodoEntity::entitySpec()
         std::nullopt,
         &makeEntity<TodoEntity>,
     };
-    return spec;
+    return entityType;
 }
 
 TodoEntity::TodoEntity()
@@ -112,7 +112,7 @@ TodoItem TodoEntity::item() const
 const EntitySpec &ActivityEntity::entitySpec()
 {
     using K = AttributeKind;
-    static const EntitySpec spec{
+    static const EntitySpec entityType{
         2,
         "ActivityEntity",
         {{"sessionID", K::uuid, true, false},
@@ -125,7 +125,7 @@ const EntitySpec &ActivityEntity::entitySpec()
         std::pair<int, int>{Start, End},
         &makeEntity<ActivityEntity>,
     };
-    return spec;
+    return entityType;
 }
 
 ActivityEntity::ActivityEntity()

@@ -2,9 +2,9 @@
 
 #include "SessionStore/StoreContext.h"
 
-EntityObject::EntityObject(const EntitySpec &spec)
-    : m_spec(&spec)
-    , m_values(spec.attributes.size())
+EntityObject::EntityObject(const EntitySpec &entityType)
+    : m_spec(&entityType)
+    , m_values(entityType.attributes.size())
 {
 }
 

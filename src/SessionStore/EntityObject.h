@@ -57,7 +57,7 @@ public:
     EntityObject(const EntityObject &) = delete;
     EntityObject &operator=(const EntityObject &) = delete;
 
-    const EntitySpec &spec() const { return *m_spec; }
+    const EntitySpec &entityType() const { return *m_spec; }
     const StoreValue &value(int attribute) const { return m_values[size_t(attribute)]; }
     void setValue(int attribute, StoreValue value);
 
@@ -78,7 +78,7 @@ public:
     static bool toBool(const StoreValue &v);
 
 protected:
-    explicit EntityObject(const EntitySpec &spec);
+    explicit EntityObject(const EntitySpec &entityType);
 
 private:
     friend class StoreContext;

@@ -22,10 +22,10 @@ const char *sqlType(AttributeKind kind)
 QByteArray schemaSql(const StoreSchema &schema)
 {
     QByteArray sql = "CREATE TABLE StoreMeta (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) STRICT;\n";
-    for (const EntitySpec *spec : schema.entities) {
-        const QByteArray table = quotedIdentifier(spec->name);
+    for (const EntitySpec *entityType : schema.entities) {
+        const QByteArray table = quotedIdentifier(entityType->name);
         sql += "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY";
-        for (const AttributeSpec &a : spec->attributes) {
+        for (const AttributeSpec &a : entityType->attributes) {
             sql += ", " + quotedIdentifier(a.name) + ' ' + sqlType(a.kind);
             if (!a.optional)
                 sql += " NOT NULL";
@@ -33,21 +33,21 @@ QByteArray schemaSql(const StoreSchema &schema)
                 sql += " UNIQUE";
         }
         sql += ") STRICT;\n";
-        for (int attribute : spec->indexed) {
-            const char *column = spec->attributes[size_t(attribute)].name;
-            sql += "CREATE INDEX " + quotedIdentifier((QByteArray(spec->name) + '_' + column).constData()) + " ON " + table
+        for (int attribute : entityType->indexed) {
+            const char *column = entityType->attributes[size_t(attribute)].name;
+            sql += "CREATE INDEX " + quotedIdentifier((QByteArray(entityType->name) + '_' + column).constData()) + " ON " + table
                 + " (" + quotedIdentifier(column) + ");\n";
         }
-        if (spec->interval) {
-            const QByteArray key = intervalSpanKey(*spec);
-            const QByteArray start = quotedIdentifier(spec->attributes[size_t(spec->interval->first)].name);
-            const QByteArray end = quotedIdentifier(spec->attributes[size_t(spec->interval->second)].name);
+        if (entityType->interval) {
+            const QByteArray key = intervalSpanKey(*entityType);
+            const QByteArray start = quotedIdentifier(entityType->attributes[size_t(entityType->interval->first)].name);
+            const QByteArray end = quotedIdentifier(entityType->attributes[size_t(entityType->interval->second)].name);
             const QByteArray update = " BEGIN UPDATE StoreMeta SET value = max(value, NEW." + end + " - NEW." + start
                 + ") WHERE key = '" + key + "'; END;\n";
             sql += "INSERT INTO StoreMeta (key, value) VALUES ('" + key + "', 0);\n";
-            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(spec->name) + "_span_insert").constData())
+            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(entityType->name) + "_span_insert").constData())
                 + " AFTER INSERT ON " + table + update;
-            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(spec->name) + "_span_update").constData())
+            sql += "CREATE TRIGGER " + quotedIdentifier((QByteArray(entityType->name) + "_span_update").constData())
                 + " AFTER UPDATE OF " + start + ", " + end + " ON " + table + update;
         }
     }

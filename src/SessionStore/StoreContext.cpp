@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
-QByteArray intervalSpanKey(const EntitySpec &spec)
+QByteArray intervalSpanKey(const EntitySpec &entityType)
 {
-    return QByteArray(spec.name) + ".maxSpan";
+    return QByteArray(entityType.name) + ".maxSpan";
 }
 
 StoreContext::StoreContext(SqliteDatabase &db, const StoreSchema &schema)
     : m_db(db)
 {
-    for (const EntitySpec *spec : schema.entities) {
-        Table t{spec, {}, {}, {}, {}, {}, {}, {}, {}, false};
+    for (const EntitySpec *entityType : schema.entities) {
+        Table t{entityType, {}, {}, {}, {}, {}, {}, {}, {}, false};
         QByteArray placeholders, assignments;
-        for (const AttributeSpec &a : spec->attributes) {
+        for (const AttributeSpec &a : entityType->attributes) {
             if (!t.columns.isEmpty()) {
                 t.columns += ", ";
                 placeholders += ", ";
@@ -25,7 +25,7 @@ StoreContext::StoreContext(SqliteDatabase &db, const StoreSchema &schema)
             placeholders += '?';
             assignments += quotedIdentifier(a.name) + " = ?";
         }
-        const QByteArray table = quotedIdentifier(spec->name);
+        const QByteArray table = quotedIdentifier(entityType->name);
         t.insertSql = "INSERT INTO " + table + " (" + t.columns + ") VALUES (" + placeholders + ")";
         t.updateSql = "UPDATE " + table + " SET " + assignments + " WHERE pk = ?";
         t.deleteSql = "DELETE FROM " + table + " WHERE pk = ?";
@@ -67,7 +67,7 @@ void StoreContext::remove(const std::shared_ptr<EntityObject> &object)
 {
     if (!object || object->m_context != this)
         return;
-    Table &t = m_tables[size_t(object->spec().index)];
+    Table &t = m_tables[size_t(object->entityType().index)];
     switch (object->m_status) {
     case EntityObject::Status::inserted:
         std::erase(m_inserted, object);
@@ -83,11 +83,11 @@ void StoreContext::remove(const std::shared_ptr<EntityObject> &object)
     }
 }
 
-void StoreContext::removeAll(const EntitySpec &spec)
+void StoreContext::removeAll(const EntitySpec &entityType)
 {
-    Table &t = m_tables[size_t(spec.index)];
+    Table &t = m_tables[size_t(entityType.index)];
     std::erase_if(m_inserted, [&](const std::shared_ptr<EntityObject> &o) {
-        if (o->spec().index != spec.index)
+        if (o->entityType().index != entityType.index)
             return false;
         detach(o.get());
         return true;
@@ -121,13 +121,13 @@ bool StoreContext::hasChanges() const
 
 void StoreContext::noteChange(EntityObject *object)
 {
-    Table &t = m_tables[size_t(object->spec().index)];
+    Table &t = m_tables[size_t(object->entityType().index)];
     t.updated.emplace(object->m_rowid, object->shared_from_this());
 }
 
 void StoreContext::forget(EntityObject *object)
 {
-    Table &t = m_tables[size_t(object->spec().index)];
+    Table &t = m_tables[size_t(object->entityType().index)];
     if (auto it = t.registered.find(object->m_rowid); it != t.registered.end() && it->second == object)
         t.registered.erase(it);
 }
@@ -160,7 +160,7 @@ StoreStatus StoreContext::writePending(std::vector<qint64> &newRowIDs)
         return std::nullopt;
     };
     const auto bindValues = [](SqliteStatement &s, const EntityObject &o) {
-        for (size_t i = 0; i < o.spec().attributes.size(); ++i)
+        for (size_t i = 0; i < o.entityType().attributes.size(); ++i)
             s.bind(int(i) + 1, o.value(int(i)));
     };
 
@@ -171,8 +171,8 @@ StoreStatus StoreContext::writePending(std::vector<qint64> &newRowIDs)
             continue;
         if (StoreStatus e = run(t.deleteAllSql, [](SqliteStatement &) {}))
             return e;
-        if (t.spec->interval) {
-            const QByteArray key = intervalSpanKey(*t.spec);
+        if (t.entityType->interval) {
+            const QByteArray key = intervalSpanKey(*t.entityType);
             if (StoreStatus e = run("UPDATE StoreMeta SET value = 0 WHERE key = ?",
                                     [&](SqliteStatement &s) { s.bind(1, QString::fromLatin1(key)); }))
                 return e;
@@ -184,7 +184,7 @@ StoreStatus StoreContext::writePending(std::vector<qint64> &newRowIDs)
                 return e;
         }
         for (const auto &[id, object] : t.updated) {
-            const int last = int(t.spec->attributes.size()) + 1;
+            const int last = int(t.entityType->attributes.size()) + 1;
             if (StoreStatus e = run(t.updateSql, [&, id = id](SqliteStatement &s) {
                     bindValues(s, *object);
                     s.bindInt64(last, id);
@@ -194,7 +194,7 @@ StoreStatus StoreContext::writePending(std::vector<qint64> &newRowIDs)
     }
     newRowIDs.reserve(m_inserted.size());
     for (const auto &object : m_inserted) {
-        const Table &t = m_tables[size_t(object->spec().index)];
+        const Table &t = m_tables[size_t(object->entityType().index)];
         if (StoreStatus e = run(t.insertSql, [&](SqliteStatement &s) { bindValues(s, *object); }))
             return e;
         newRowIDs.push_back(sqlite3_last_insert_rowid(m_db.handle()));
@@ -218,7 +218,7 @@ void StoreContext::applySaved(const std::vector<qint64> &newRowIDs)
         EntityObject *object = m_inserted[i].get();
         object->m_rowid = newRowIDs[i];
         object->m_status = EntityObject::Status::persistent;
-        m_tables[size_t(object->spec().index)].registered[object->m_rowid] = object;
+        m_tables[size_t(object->entityType().index)].registered[object->m_rowid] = object;
     }
     m_inserted.clear();
 }

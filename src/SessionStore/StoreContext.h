@@ -44,13 +44,13 @@ public:
     // Deletes one object at the next save (a pending insertion is simply dropped).
     void remove(const std::shared_ptr<EntityObject> &object);
     // Deletes every object of one type at the next save, including pending insertions.
-    void removeAll(const EntitySpec &spec);
+    void removeAll(const EntitySpec &entityType);
 
     // Writes every pending change in one transaction.
     StoreStatus save();
     bool hasChanges() const;
 
-    StoreResult<std::vector<std::shared_ptr<EntityObject>>> fetch(const EntitySpec &spec,
+    StoreResult<std::vector<std::shared_ptr<EntityObject>>> fetch(const EntitySpec &entityType,
                                                                    const FetchDescriptor &descriptor);
     template<typename E>
     StoreResult<std::vector<std::shared_ptr<E>>> fetch(const FetchDescriptor &descriptor = {})
@@ -74,7 +74,7 @@ private:
 
     struct Table
     {
-        const EntitySpec *spec;
+        const EntitySpec *entityType;
         QByteArray columns; // "a", "b", ... in declared order
         QByteArray insertSql, updateSql, deleteSql, deleteAllSql;
         // Objects that stand for stored rows, by row id (at most one per row).
@@ -97,4 +97,4 @@ private:
 };
 
 // The key under which the store keeps an interval entity's longest end − start (ms).
-QByteArray intervalSpanKey(const EntitySpec &spec);
+QByteArray intervalSpanKey(const EntitySpec &entityType);

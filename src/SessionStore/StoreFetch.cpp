@@ -76,15 +76,15 @@ const char *sqlOperator(Comparison op)
 }
 }
 
-StoreResult<std::vector<std::shared_ptr<EntityObject>>> StoreContext::fetch(const EntitySpec &spec,
+StoreResult<std::vector<std::shared_ptr<EntityObject>>> StoreContext::fetch(const EntitySpec &entityType,
                                                                               const FetchDescriptor &descriptor)
 {
-    Table &t = m_tables[size_t(spec.index)];
+    Table &t = m_tables[size_t(entityType.index)];
 
     // Pending objects that the query has to judge by their current values.
     std::vector<std::shared_ptr<EntityObject>> pending;
     for (const auto &o : m_inserted)
-        if (o->spec().index == spec.index && matches(*o, descriptor.predicate))
+        if (o->entityType().index == entityType.index && matches(*o, descriptor.predicate))
             pending.push_back(o);
     for (const auto &[id, o] : t.updated)
         if (matches(*o, descriptor.predicate))
@@ -140,19 +140,19 @@ StoreResult<std::vector<std::shared_ptr<EntityObject>>> StoreContext::fetch(cons
 StoreResult<std::vector<std::shared_ptr<EntityObject>>>
 StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::optional<int> sqlLimit)
 {
-    const EntitySpec &spec = *t.spec;
-    QByteArray sql = "SELECT pk, " + t.columns + " FROM " + quotedIdentifier(spec.name);
+    const EntitySpec &entityType = *t.entityType;
+    QByteArray sql = "SELECT pk, " + t.columns + " FROM " + quotedIdentifier(entityType.name);
     std::vector<StoreValue> parameters;
     QByteArray where;
     const auto addTerm = [&](const QByteArray &term) { where += (where.isEmpty() ? " WHERE " : " AND ") + term; };
     for (const Condition &c : descriptor.predicate) {
-        addTerm(quotedIdentifier(spec.attributes[size_t(c.attribute)].name) + sqlOperator(c.op));
+        addTerm(quotedIdentifier(entityType.attributes[size_t(c.attribute)].name) + sqlOperator(c.op));
         if (c.op != Comparison::isAbsent)
             parameters.push_back(c.value);
     }
-    if (spec.interval) {
+    if (entityType.interval) {
         // "Ends after X" also means "starts after X − longest span", which the start index serves.
-        const auto [startAttr, endAttr] = *spec.interval;
+        const auto [startAttr, endAttr] = *entityType.interval;
         for (const Condition &c : descriptor.predicate) {
             const auto *bound = std::get_if<qint64>(&c.value);
             if (c.attribute != endAttr || !bound || (c.op != Comparison::greater && c.op != Comparison::greaterOrEqual))
@@ -161,10 +161,10 @@ StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::opti
             if (!span)
                 return span.error();
             StatementUse use(span.value());
-            use->bind(1, QString::fromLatin1(intervalSpanKey(spec)));
+            use->bind(1, QString::fromLatin1(intervalSpanKey(entityType)));
             if (use->step() != SQLITE_ROW)
                 break;
-            addTerm(quotedIdentifier(spec.attributes[size_t(startAttr)].name) + " >= ?");
+            addTerm(quotedIdentifier(entityType.attributes[size_t(startAttr)].name) + " >= ?");
             parameters.push_back(*bound - std::max<qint64>(0, use->columnInt64(0)));
             break;
         }
@@ -172,7 +172,7 @@ StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::opti
     sql += where;
     if (descriptor.sortBy) {
         const QByteArray direction = descriptor.ascending ? " ASC" : " DESC";
-        sql += " ORDER BY " + quotedIdentifier(spec.attributes[size_t(*descriptor.sortBy)].name) + direction + ", pk"
+        sql += " ORDER BY " + quotedIdentifier(entityType.attributes[size_t(*descriptor.sortBy)].name) + direction + ", pk"
             + direction;
     }
     if (sqlLimit)
@@ -189,7 +189,7 @@ StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::opti
         use->bindInt64(index, std::max(0, *sqlLimit));
 
     std::vector<std::shared_ptr<EntityObject>> rows;
-    const int columns = int(spec.attributes.size());
+    const int columns = int(entityType.attributes.size());
     int rc;
     while ((rc = use->step()) == SQLITE_ROW) {
         const qint64 rowid = use->columnInt64(0);
@@ -199,7 +199,7 @@ StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::opti
             rows.push_back(it->second->shared_from_this());
             continue;
         }
-        std::shared_ptr<EntityObject> object = spec.make();
+        std::shared_ptr<EntityObject> object = entityType.make();
         for (int i = 0; i < columns; ++i)
             object->m_values[size_t(i)] = use->column(i + 1);
         object->m_rowid = rowid;
