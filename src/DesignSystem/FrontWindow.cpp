@@ -64,19 +64,20 @@ void FrontWindow::bringToFront(QWidget *window)
 
 bool FrontWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && watched->isWidgetType()) {
-        auto *window = static_cast<QWidget *>(watched);
-        if (isTitled(window))
-            windowClosed(window);
+    if (event->type() == QEvent::Close && watched->isWidgetType() && isTitled(static_cast<QWidget *>(watched))) {
+        // This filter sees the close request before the window does, and the window's own
+        // closeEvent() may still refuse it (unsaved changes, say). Decide once it has run: a
+        // refused close leaves the window visible, so it keeps counting.
+        QMetaObject::invokeMethod(this, &FrontWindow::windowClosed, Qt::QueuedConnection);
     }
     return false;
 }
 
-void FrontWindow::windowClosed(QWidget *closing)
+void FrontWindow::windowClosed()
 {
     const auto windows = QApplication::topLevelWidgets();
     for (const QWidget *w : windows) {
-        if (w != closing && w->isVisible() && isTitled(w))
+        if (w->isVisible() && isTitled(w))
             return;
     }
     setActivationPolicy(ActivationPolicy::accessory);

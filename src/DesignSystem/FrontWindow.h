@@ -17,8 +17,9 @@ class QWidget;
 // show(). The first call installs a close watcher on the application that stays for the life of
 // this object: when a titled window (a top-level window with a frame: not frameless, not a
 // popup, tool tip or splash screen, so never a notch panel) closes and no other titled window
-// is visible, the policy becomes accessory again. The watcher also sees windows that were
-// never brought to the front this way.
+// is visible, the policy becomes accessory again. It decides on the next turn of the event loop,
+// once the window has handled the close: a close the window refuses changes nothing. The
+// watcher also sees windows that were never brought to the front this way.
 class FrontWindow : public QObject
 {
     Q_OBJECT
@@ -51,7 +52,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void windowClosed(QWidget *window);
+    void windowClosed();
 
     ActivationPolicy m_policy = ActivationPolicy::accessory;
     bool m_watching = false;

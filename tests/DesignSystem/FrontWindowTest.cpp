@@ -1,6 +1,7 @@
 #include "DesignSystem/FrontWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -63,9 +64,31 @@ private Q_SLOTS:
         front.bringToFront(&feedback);
         QCOMPARE(front.activationPolicy(), Policy::regular);
         feedback.close();
+        QCoreApplication::processEvents();
         QCOMPARE(front.activationPolicy(), Policy::regular);
         onboarding.close();
-        QCOMPARE(front.activationPolicy(), Policy::accessory);
+        QTRY_COMPARE(front.activationPolicy(), Policy::accessory);
+    }
+
+    // A window that refuses to close (its closeEvent ignores the event) stays open, so the
+    // application stays regular.
+    void refusedCloseKeepsRegular()
+    {
+        struct Stubborn : QWidget
+        {
+            bool refuse = true;
+            void closeEvent(QCloseEvent *event) override { event->setAccepted(!refuse); }
+        };
+        FrontWindow front;
+        Stubborn settings;
+        front.bringToFront(&settings);
+        QVERIFY(!settings.close());
+        QVERIFY(settings.isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(front.activationPolicy(), Policy::regular);
+        settings.refuse = false;
+        QVERIFY(settings.close());
+        QTRY_COMPARE(front.activationPolicy(), Policy::accessory);
     }
 
     // Windows without a title bar (the notch panels) never change the policy; titled windows
@@ -80,14 +103,16 @@ private Q_SLOTS:
         QVERIFY(!FrontWindow::isTitled(&panel));
         panel.show();
         panel.close();
+        QCoreApplication::processEvents();
         QCOMPARE(front.activationPolicy(), Policy::regular);
 
         QWidget shownDirectly;
         shownDirectly.show();
         settings.close();
+        QCoreApplication::processEvents();
         QCOMPARE(front.activationPolicy(), Policy::regular);
         shownDirectly.close();
-        QCOMPARE(front.activationPolicy(), Policy::accessory);
+        QTRY_COMPARE(front.activationPolicy(), Policy::accessory);
     }
 };
 
