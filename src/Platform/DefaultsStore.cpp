@@ -290,12 +290,26 @@ void DefaultsStore::reload()
     if (m_path.isEmpty())
         return;
     m_values = readFile(m_path);
+    applyPending(m_values);
+}
+
+void DefaultsStore::applyPending(QVariantMap &values) const
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it.value().isValid())
+            values.insert(it.key(), it.value());
+        else
+            values.remove(it.key());
+    }
 }
 
 bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
 {
     if (m_path.isEmpty())
         return true;
+    // A change that could not be written stays due and goes out with the next write, so a
+    // later successful write neither drops it from the file nor from memory.
+    m_pending.insert(key, value ? *value : QVariant());
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     // Both instances write this file: take the lock, merge our one change into what is on
     // disk now, and replace the file atomically.
@@ -306,10 +320,7 @@ bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
         return false;
     }
     QVariantMap onDisk = readFile(m_path);
-    if (value)
-        onDisk.insert(key, *value);
-    else
-        onDisk.remove(key);
+    applyPending(onDisk);
 
     QJsonObject object;
     for (auto it = onDisk.begin(); it != onDisk.end(); ++it)
@@ -325,6 +336,7 @@ bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
         return false;
     }
     // What others wrote meanwhile is now ours too.
+    m_pending.clear();
     m_values = onDisk;
     return true;
 }

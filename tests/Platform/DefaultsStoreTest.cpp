@@ -1,6 +1,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,6 +134,26 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
         QVERIFY(store.setValue(QStringLiteral("k"), 1));
         QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("k")), 1);
+    }
+
+    void failedWriteGoesOutWithTheNextWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore store(path);
+        QVERIFY(store.setValue(QStringLiteral("gone"), 1));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // something in the way: the file cannot be replaced
+        QVERIFY(!store.setValue(QStringLiteral("first"), 1));
+        QVERIFY(!store.remove(QStringLiteral("gone")));
+        QCOMPARE(store.integerForKey(QStringLiteral("first")), 1);
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(store.setValue(QStringLiteral("second"), 2));
+        QCOMPARE(store.integerForKey(QStringLiteral("first")), 1);
+        DefaultsStore reread(path);
+        QCOMPARE(reread.integerForKey(QStringLiteral("first")), 1);
+        QCOMPARE(reread.integerForKey(QStringLiteral("second")), 2);
+        QVERIFY(!reread.objectForKey(QStringLiteral("gone")).isValid());
     }
 
     void unsupportedAndNonFiniteValuesAreNotStored()
