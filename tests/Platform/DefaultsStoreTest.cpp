@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +136,25 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
         QVERIFY(store.setValue(QStringLiteral("k"), 1));
         QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("k")), 1);
+    }
+
+    void membersOfUnknownFormSurviveAWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"later": {"date": 5}, "plain": true, "x": {"integer": 1}})");
+        f.close();
+        DefaultsStore store(path);
+        QVERIFY(!store.objectForKey(QStringLiteral("later")).isValid());
+        QVERIFY(store.setValue(QStringLiteral("k"), 2));
+        QVERIFY(store.remove(QStringLiteral("x")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject onDisk = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(onDisk.keys(), (QStringList{"k", "later", "plain"}));
+        QCOMPARE(onDisk.value(QStringLiteral("later")), QJsonValue(QJsonObject{{QStringLiteral("date"), 5}}));
+        QCOMPARE(onDisk.value(QStringLiteral("plain")), QJsonValue(true));
     }
 
     void failedWriteGoesOutWithTheNextWrite()
