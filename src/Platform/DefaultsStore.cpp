@@ -119,13 +119,25 @@ QVariant decode(const QJsonValue &json)
     return {};
 }
 
-// Reads the file into a map; a damaged file is set aside (never silently overwritten) and
-// reads as empty.
-QVariantMap readFile(const QString &path)
+// The file as read: its raw members, and the values of those this build understands.
+struct FileContents
+{
+    QJsonObject raw;
+    QVariantMap values;
+};
+
+// Reads the file; a missing file reads as empty. A damaged file is set aside (never silently
+// overwritten) and reads as empty. None when the file is there but cannot be read, so that a
+// writer does not replace it with its own keys alone.
+std::optional<FileContents> readFile(const QString &path)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.exists())
+        return FileContents{};
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDefaults) << "cannot read defaults file:" << file.errorString();
+        return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error{};
@@ -134,16 +146,15 @@ QVariantMap readFile(const QString &path)
         qCWarning(lcDefaults) << "defaults file is damaged; keeping it as .damaged and starting afresh";
         QFile::remove(path + QStringLiteral(".damaged"));
         QFile::rename(path, path + QStringLiteral(".damaged"));
-        return {};
+        return FileContents{};
     }
-    QVariantMap values;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    FileContents contents{doc.object(), {}};
+    for (auto it = contents.raw.begin(); it != contents.raw.end(); ++it) {
         QVariant v = decode(it.value());
         if (v.isValid())
-            values.insert(it.key(), v);
+            contents.values.insert(it.key(), v);
     }
-    return values;
+    return contents;
 }
 
 bool isNumber(const QVariant &v)
@@ -289,13 +300,29 @@ void DefaultsStore::reload()
 {
     if (m_path.isEmpty())
         return;
-    m_values = readFile(m_path);
+    if (auto contents = readFile(m_path)) {
+        m_values = std::move(contents->values);
+        applyPending(m_values);
+    }
+}
+
+void DefaultsStore::applyPending(QVariantMap &values) const
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it.value().isValid())
+            values.insert(it.key(), it.value());
+        else
+            values.remove(it.key());
+    }
 }
 
 bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
 {
     if (m_path.isEmpty())
         return true;
+    // A change that could not be written stays due and goes out with the next write, so a
+    // later successful write neither drops it from the file nor from memory.
+    m_pending.insert(key, value ? *value : QVariant());
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     // Both instances write this file: take the lock, merge our one change into what is on
     // disk now, and replace the file atomically.
@@ -305,15 +332,19 @@ bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
         qCWarning(lcDefaults) << "defaults file is locked; change not written for" << key;
         return false;
     }
-    QVariantMap onDisk = readFile(m_path);
-    if (value)
-        onDisk.insert(key, *value);
-    else
-        onDisk.remove(key);
-
-    QJsonObject object;
-    for (auto it = onDisk.begin(); it != onDisk.end(); ++it)
-        object.insert(it.key(), encode(it.value()));
+    auto onDisk = readFile(m_path);
+    if (!onDisk)
+        return false;
+    applyPending(onDisk->values);
+    // Only our changes are re-encoded; every other member is written back as it was read, so
+    // a value of a form this build does not know survives.
+    QJsonObject object = onDisk->raw;
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it.value().isValid())
+            object.insert(it.key(), encode(it.value()));
+        else
+            object.remove(it.key());
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults) << "cannot write defaults file:" << file.errorString();
@@ -325,6 +356,7 @@ bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
         return false;
     }
     // What others wrote meanwhile is now ours too.
-    m_values = onDisk;
+    m_pending.clear();
+    m_values = std::move(onDisk->values);
     return true;
 }

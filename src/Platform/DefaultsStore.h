@@ -39,7 +39,8 @@ public:
     double doubleForKey(const QString &key) const;
 
     // Writes one value (or removes the key for an invalid QVariant). Returns false when the file
-    // could not be written; the value is kept in memory either way.
+    // could not be written; the value is kept in memory either way, and the next write that
+    // succeeds writes it too.
     bool setValue(const QString &key, const QVariant &value);
     bool remove(const QString &key);
 
@@ -50,7 +51,10 @@ public:
 
 private:
     bool writeChange(const QString &key, const QVariant *value);
+    void applyPending(QVariantMap &values) const;
 
     QString m_path;
     QVariantMap m_values;
+    // Changes not yet in the file: key → value, or an invalid QVariant for a removal.
+    QVariantMap m_pending;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 // Quoting of an Exec argument for a desktop entry: double quotes, with ", `, $ and \ escaped.
+// Exec is a string value, whose own escaping (a backslash is written \\) is undone before the
+// quoting is read, so every backslash of the quoted form is doubled in the file.
 QString quoteExecArgument(const QString &arg)
 {
     QString escaped;
@@ -17,6 +19,7 @@ QString quoteExecArgument(const QString &arg)
             escaped += QLatin1Char('\\');
         escaped += c;
     }
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     // A literal % must be doubled in Exec, after quoting.
     escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + escaped + QLatin1Char('"');

@@ -69,23 +69,43 @@ private Q_SLOTS:
         QTRY_COMPARE(second.values, (QList<int>{2}));
         QCOMPARE(first.values, (QList<int>{1}));
         QVERIFY(!second.finished);
+        // The loops write into this frame: let them end before it goes.
+        latest.finish();
+        QTRY_VERIFY(second.finished);
     }
 
     void fanoutSendsToEverySubscriberAfterItsRequest()
     {
-        StreamFanout<int> fanout;
         Collected a, b;
-        collect(fanout.request(), &a);
-        fanout.send(1);
-        collect(fanout.request(), &b);
-        fanout.send(2);
+        auto fanout = std::make_unique<StreamFanout<int>>();
+        collect(fanout->request(), &a);
+        fanout->send(1);
+        collect(fanout->request(), &b);
+        fanout->send(2);
         QTRY_COMPARE(b.values, (QList<int>{2}));
         QCOMPARE(a.values, (QList<int>{1, 2}));
         {
-            auto gone = fanout.request();
+            auto gone = fanout->request();
         }
-        fanout.send(3);
-        QCOMPARE(fanout.subscriberCount(), 2);
+        fanout->send(3);
+        QCOMPARE(fanout->subscriberCount(), 2);
+        // The loops write into this frame: let them end before it goes.
+        fanout.reset();
+        QTRY_VERIFY(a.finished && b.finished);
+    }
+
+    void consumeStreamEndsWithItsContext()
+    {
+        StreamFanout<int> fanout;
+        QList<int> seen;
+        auto *context = new QObject;
+        consumeStream(fanout.request(), context, [&seen](int v) { seen << v; });
+        fanout.send(1);
+        QTRY_COMPARE(seen, (QList<int>{1}));
+        delete context;
+        fanout.send(2);
+        QTRY_COMPARE(fanout.subscriberCount(), 0); // the loop ended and let go of its stream
+        QCOMPARE(seen, (QList<int>{1}));
     }
 };
 

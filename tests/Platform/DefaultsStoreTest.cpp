@@ -1,7 +1,10 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +136,45 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
         QVERIFY(store.setValue(QStringLiteral("k"), 1));
         QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("k")), 1);
+    }
+
+    void membersOfUnknownFormSurviveAWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"later": {"date": 5}, "plain": true, "x": {"integer": 1}})");
+        f.close();
+        DefaultsStore store(path);
+        QVERIFY(!store.objectForKey(QStringLiteral("later")).isValid());
+        QVERIFY(store.setValue(QStringLiteral("k"), 2));
+        QVERIFY(store.remove(QStringLiteral("x")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject onDisk = QJsonDocument::fromJson(f.readAll()).object();
+        QCOMPARE(onDisk.keys(), (QStringList{"k", "later", "plain"}));
+        QCOMPARE(onDisk.value(QStringLiteral("later")), QJsonValue(QJsonObject{{QStringLiteral("date"), 5}}));
+        QCOMPARE(onDisk.value(QStringLiteral("plain")), QJsonValue(true));
+    }
+
+    void failedWriteGoesOutWithTheNextWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore store(path);
+        QVERIFY(store.setValue(QStringLiteral("gone"), 1));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // something in the way: the file cannot be replaced
+        QVERIFY(!store.setValue(QStringLiteral("first"), 1));
+        QVERIFY(!store.remove(QStringLiteral("gone")));
+        QCOMPARE(store.integerForKey(QStringLiteral("first")), 1);
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(store.setValue(QStringLiteral("second"), 2));
+        QCOMPARE(store.integerForKey(QStringLiteral("first")), 1);
+        DefaultsStore reread(path);
+        QCOMPARE(reread.integerForKey(QStringLiteral("first")), 1);
+        QCOMPARE(reread.integerForKey(QStringLiteral("second")), 2);
+        QVERIFY(!reread.objectForKey(QStringLiteral("gone")).isValid());
     }
 
     void unsupportedAndNonFiniteValuesAreNotStored()

@@ -16,7 +16,7 @@ private Q_SLOTS:
 
     void enableWritesAnEntryAndDisableRemovesIt()
     {
-        AutostartLoginItem item(QStringLiteral("/opt/My Apps/nuvek$1"));
+        AutostartLoginItem item(QStringLiteral("/opt/My Apps/nuvek$1\\x"));
         QVERIFY(!item.isEnabled());
         QCOMPARE(item.enable(), std::nullopt);
         QVERIFY(item.isEnabled());
@@ -25,7 +25,9 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray entry = f.readAll();
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
-        QVERIFY2(entry.contains("Exec=\"/opt/My Apps/nuvek\\$1\"\n"), entry.constData());
+        // Quoting escapes $ and \ with a backslash, then the value's own escaping doubles
+        // every backslash: a literal $ is written \\$ and a literal backslash \\\\.
+        QVERIFY2(entry.contains("Exec=\"/opt/My Apps/nuvek\\\\$1\\\\\\\\x\"\n"), entry.constData());
         QCOMPARE(item.disable(), std::nullopt);
         QVERIFY(!item.isEnabled());
         QCOMPARE(item.disable(), std::nullopt); // removing twice is fine
