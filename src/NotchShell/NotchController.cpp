@@ -156,7 +156,9 @@ void NotchController::handleOutsidePress(QPoint globalPosition)
         return;
     if (m_content.keepsOpen && m_content.keepsOpen())
         return;
-    collapse();
+    // A click on another window gives that window the keyboard; handing it back to the window
+    // active before the notch opened would take it away again.
+    collapse(!m_services.space.isWindowAt(globalPosition));
 }
 
 void NotchController::handleLocalPress()
@@ -194,6 +196,11 @@ void NotchController::open(bool restore, bool makeKey)
 
 void NotchController::collapse()
 {
+    collapse(true);
+}
+
+void NotchController::collapse(bool giveKeyboardBack)
+{
     if (m_phase != NotchPhase::expanded)
         return;
     const bool hadKeyboard = m_surface && m_surface->isKey();
@@ -201,7 +208,7 @@ void NotchController::collapse()
     setPhase(NotchPhase::closed);
     m_pageChangeRect.reset();
     // Hand the keyboard back to the window that had it before the panel took it.
-    if (hadKeyboard && m_previousActiveWindow)
+    if (giveKeyboardBack && hadKeyboard && m_previousActiveWindow)
         m_services.space.activateWindow(m_previousActiveWindow);
     m_previousActiveWindow = 0;
 }

@@ -232,6 +232,8 @@ private:
     bool pointerInHotRect() const;
     qreal widthOf(const QString &sectionID) const;
     void finishWingSwap(quint64 token);
+    // collapse(), handing the keyboard back to the window that had it only when asked to.
+    void collapse(bool giveKeyboardBack);
 
     ScreenStyle m_style;
     QSizeF m_closedSize;

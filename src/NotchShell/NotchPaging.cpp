@@ -219,6 +219,9 @@ void NotchController::endSwipe(bool reset)
         if (commit)
             selectAnimated(n->id, true);
     }
+    // A drag while no section was visible rubber-banded too: it springs back all the same, or
+    // the strip would stay shifted (and its pages unclickable) once sections show again.
+    assign(m_dragOffset, qreal(0));
     const std::optional<Motion> motion = reduced ? NotchMotion::reduced : m_services.motion.page(initial);
     setMotion(motion);
     setStripMotion(motion);

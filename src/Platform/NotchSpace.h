@@ -75,6 +75,9 @@ public:
     // Whether the active window is a full-screen window on the display with this geometry.
     // False whenever it cannot be read.
     virtual bool isFullScreen(const QRect &screenGeometry) const = 0;
+    // Whether a window of any application (not the bare desktop) takes mouse input at this
+    // global position: a click there gives that window the keyboard by itself.
+    virtual bool isWindowAt(QPoint globalPosition) const = 0;
     // The active window's native id (0 when none), and a request to activate a window (0: none).
     virtual quintptr activeWindow() const = 0;
     virtual void activateWindow(quintptr window) = 0;

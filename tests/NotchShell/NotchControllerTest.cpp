@@ -82,6 +82,18 @@ void NotchControllerTest::openTakesTheKeyboardAndCollapseGivesItBack()
     // Collapsing in another phase does nothing.
     c->collapse();
     QCOMPARE(rig.space.activated.size(), 1);
+
+    // A click on the bare desktop hands the keyboard back; a click on another window leaves it
+    // with that window.
+    rig.space.windows = {QRect(0, 800, 500, 200)};
+    rig.clickOpen(*c);
+    rig.space.pressButton(QPoint(1500, 900));
+    QCOMPARE(c->phase(), NotchPhase::closed);
+    QCOMPARE(rig.space.activated, (QList<quintptr>{1234, 1234}));
+    rig.clickOpen(*c);
+    rig.space.pressButton(QPoint(100, 900));
+    QCOMPARE(c->phase(), NotchPhase::closed);
+    QCOMPARE(rig.space.activated.size(), 2);
 }
 
 void NotchControllerTest::keepZone_data()

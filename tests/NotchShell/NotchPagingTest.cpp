@@ -219,6 +219,16 @@ void NotchPagingTest::rubberBandOnTheFirstPage()
     QCOMPARE(rig.c->currentSection()->id, QStringLiteral("A"));
     // Springing back against the fingers' velocity.
     QVERIFY(rig.c->motion()->initialVelocity < 0);
+
+    // With no section visible there is no neighbour either: the drag rubber-bands and still
+    // springs back, so the strip is not left shifted when sections show again.
+    for (auto &s : rig.state.sections)
+        s.visible = false;
+    rig.swipe(3, 30, 0.01);
+    QCOMPARE(rig.c->dragOffset(), 0.0);
+    for (auto &s : rig.state.sections)
+        s.visible = true;
+    QCOMPARE(rig.c->stripOffset(), -200.0);
 }
 
 void NotchPagingTest::verticalSwipesAndZonesBelongToThePage()

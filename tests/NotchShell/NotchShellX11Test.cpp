@@ -105,11 +105,12 @@ struct XClient
         return bounds;
     }
     // A normal window of another client, placed at `rect`, that counts the presses it gets.
-    void createBelow(const QRect &rect)
+    void createBelow(const QRect &rect) { below = createWindow(rect); }
+    xcb_window_t createWindow(const QRect &rect)
     {
-        below = xcb_generate_id(conn);
+        const xcb_window_t window = xcb_generate_id(conn);
         const quint32 values[] = {0x404040, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(conn, XCB_COPY_FROM_PARENT, below, root, qint16(rect.x()), qint16(rect.y()),
+        xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, root, qint16(rect.x()), qint16(rect.y()),
                           quint16(rect.width()), quint16(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         // WM_NORMAL_HINTS with a user-given position, so the window manager keeps it there.
@@ -119,10 +120,11 @@ struct XClient
         hints[2] = quint32(rect.y());
         hints[3] = quint32(rect.width());
         hints[4] = quint32(rect.height());
-        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, below, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                             32, 18, hints);
-        xcb_map_window(conn, below);
+        xcb_map_window(conn, window);
         xcb_flush(conn);
+        return window;
     }
     void readEvents()
     {
@@ -181,6 +183,7 @@ private Q_SLOTS:
     void hoverClickAndClickOutside();
     void quiescentAfterCollapse();
     void fullScreenWindowIsNoticed();
+    void clickInAnotherWindowKeepsTheKeyboardThere();
 
 private:
     NotchController *controller() const { return m_manager->controllers().begin()->second.get(); }
@@ -342,6 +345,36 @@ void NotchShellX11Test::fullScreenWindowIsNoticed()
     QTRY_VERIFY(c->isFullScreen());
     m_x->setFullScreen(m_x->below, false);
     QTRY_VERIFY(!c->isFullScreen());
+}
+
+void NotchShellX11Test::clickInAnotherWindowKeepsTheKeyboardThere()
+{
+    NotchPanel *p = panel();
+    NotchController *c = controller();
+    const xcb_window_t other = m_x->createWindow(QRect(100, 700, 300, 200));
+    // Managed by the window manager once it can be activated.
+    QTRY_VERIFY([&] {
+        m_space->activateWindow(other);
+        QTest::qWait(50);
+        return m_space->activeWindow() == other;
+    }());
+    m_space->activateWindow(m_x->below);
+    QTRY_COMPARE(m_space->activeWindow(), quintptr(m_x->below));
+
+    // Opened by the application with the pointer elsewhere, so only a click closes it.
+    const QPoint inOther(250, 800);
+    m_x->move(inOther);
+    QTest::qWait(100);
+    m_manager->open(QStringLiteral("A"), true);
+    QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    QTRY_VERIFY(p->isActiveWindow());
+
+    // The click gives the keyboard to the window clicked, not back to the one active before.
+    m_x->click(inOther);
+    QTRY_COMPARE(c->phase(), NotchPhase::closed);
+    QTRY_COMPARE(m_space->activeWindow(), quintptr(other));
+    QTest::qWait(300);
+    QCOMPARE(m_space->activeWindow(), quintptr(other));
 }
 
 QTEST_MAIN(NotchShellX11Test)

@@ -25,6 +25,8 @@ struct Driver
     virtual void move(QPoint p) = 0;
     virtual void press(QPoint p) = 0;
     virtual QRect inputBounds(QWindow *w) = 0;
+    // Maps a window and waits until it is on the screen.
+    virtual void show(QWindow &w) = 0;
 };
 
 struct FakeDriver final : Driver
@@ -34,6 +36,12 @@ struct FakeDriver final : Driver
     void move(QPoint p) override { fake.movePointer(p); }
     void press(QPoint p) override { fake.pressButton(p); }
     QRect inputBounds(QWindow *w) override { return fake.inputRegions.value(w).boundingRect(); }
+    void show(QWindow &w) override
+    {
+        w.create();
+        fake.windows.append(w.geometry());
+        fake.windowInputs.append(&w);
+    }
 };
 
 struct X11Driver final : Driver
@@ -68,6 +76,11 @@ struct X11Driver final : Driver
         }
         return bounds;
     }
+    void show(QWindow &w) override
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
 };
 
 std::unique_ptr<Driver> driver(const QString &kind)
@@ -97,6 +110,8 @@ private Q_SLOTS:
     void inputRegionIsWhatWasSet();
     void noFullScreenWithoutAFullScreenWindow_data() { backends_data(); }
     void noFullScreenWithoutAFullScreenWindow();
+    void windowsTakeClicksTheDesktopDoesNot_data() { backends_data(); }
+    void windowsTakeClicksTheDesktopDoesNot();
 };
 
 void NotchSpaceContractTest::pointerWatchesFollowEveryMoveUntilEnded()
@@ -147,6 +162,22 @@ void NotchSpaceContractTest::noFullScreenWithoutAFullScreenWindow()
     auto d = driver(kind);
     QVERIFY(!d->space().isFullScreen(QGuiApplication::primaryScreen()->geometry()));
     QVERIFY(!d->space().isFullScreen(QRect(5000, 0, 100, 100)));
+}
+
+void NotchSpaceContractTest::windowsTakeClicksTheDesktopDoesNot()
+{
+    QFETCH(QString, kind);
+    auto d = driver(kind);
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 400, 300);
+    d->show(window);
+    QTRY_VERIFY(d->space().isWindowAt(QPoint(300, 250)));
+    QVERIFY(!d->space().isWindowAt(QPoint(1800, 1000)));
+    // Where a window lets clicks through to what is below, there is no window.
+    d->space().setInputRegion(&window, QRegion(0, 0, 100, 100));
+    QTRY_VERIFY(!d->space().isWindowAt(QPoint(300, 250)));
+    QVERIFY(d->space().isWindowAt(QPoint(150, 150)));
 }
 
 QTEST_MAIN(NotchSpaceContractTest)

@@ -34,6 +34,18 @@ public:
     {
         return fullScreenGeometries.contains(screenGeometry);
     }
+    bool isWindowAt(QPoint globalPosition) const override
+    {
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (!windows[i].contains(globalPosition))
+                continue;
+            // A window with an input region takes clicks only inside it.
+            QWindow *w = i < windowInputs.size() ? windowInputs[i] : nullptr;
+            if (!w || !inputRegions.contains(w) || inputRegions[w].contains(globalPosition - windows[i].topLeft()))
+                return true;
+        }
+        return false;
+    }
     quintptr activeWindow() const override { return active; }
     void activateWindow(quintptr window) override
     {
@@ -83,6 +95,8 @@ public:
     bool compositing = true;
     quintptr active = 0;
     QList<quintptr> activated;
+    QList<QRect> windows;            // global rectangles where isWindowAt answers true …
+    QList<QWindow *> windowInputs;   // … unless the window at the same index has an input region that leaves the point out
 
 private:
     using Watchers = std::map<int, std::function<void(QPoint)>>;

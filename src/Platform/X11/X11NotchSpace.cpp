@@ -285,6 +285,23 @@ bool X11NotchSpace::isFullScreen(const QRect &screenGeometry) const
     return native.contains(centre);
 }
 
+bool X11NotchSpace::isWindowAt(QPoint globalPosition) const
+{
+    if (!m_conn)
+        return false;
+    // The root's child under the point, as the server's own pointer lookup finds it (input
+    // shapes included, so a panel's pass-through area is not a window there).
+    QPoint native = globalPosition;
+    if (const QScreen *screen = QGuiApplication::screenAt(globalPosition)) {
+        const QPoint origin = screen->geometry().topLeft();
+        native = origin + (globalPosition - origin) * screen->devicePixelRatio();
+    }
+    XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        m_conn, xcb_translate_coordinates(m_conn, m_root, m_root, qint16(native.x()), qint16(native.y())), nullptr));
+    QMetaObject::invokeMethod(const_cast<X11NotchSpace *>(this), &X11NotchSpace::readEvents, Qt::QueuedConnection);
+    return reply && reply->child != XCB_WINDOW_NONE;
+}
+
 void X11NotchSpace::activateWindow(quintptr window)
 {
     if (!m_conn || !window)

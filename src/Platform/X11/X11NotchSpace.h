@@ -43,6 +43,7 @@ public:
     void setVisibleRegion(QWindow *panel, const QRegion *region) override;
     bool isCompositing() const override { return m_compositing; }
     bool isFullScreen(const QRect &screenGeometry) const override;
+    bool isWindowAt(QPoint globalPosition) const override;
     quintptr activeWindow() const override { return m_activeWindow; }
     void activateWindow(quintptr window) override;
     PointerWatch watchPointer(std::function<void(QPoint)> onMove) override;
