@@ -10,6 +10,7 @@
 #include "NotchShell/SectionBar.h"
 #include "NotchTestRig.h"
 #include "Platform/X11/X11NotchSpace.h"
+#include "Platform/X11/XcbReply.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,12 +28,7 @@
 
 namespace {
 template<typename T>
-struct Free
-{
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, Free<T>>;
+using Reply = XcbReply<T>;
 
 // A page: a title and a few lines, in the notch's colours.
 QWidget *makePage(const QString &id, int lines)

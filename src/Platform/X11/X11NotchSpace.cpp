@@ -1,4 +1,5 @@
 #include "Platform/X11/X11NotchSpace.h"
+#include "Platform/X11/XcbReply.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,14 +23,6 @@
 Q_LOGGING_CATEGORY(lcNotchX11, "app.nuvek.notch.x11")
 
 namespace {
-
-template<typename T>
-struct FreeDeleter
-{
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr quint8 kLeftButton = 1;
