@@ -3,8 +3,7 @@
 #include "NotchShell/ExpandedCard.h"
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/NotchRootView.h"
-#include "Platform/DefaultsStore.h"
-#include "Support/FakeNotchSpace.h"
+#include "NotchShell/NotchTestRig.h"
 #include "Support/ManualFrameTicker.h"
 
 #include <QApplication>
@@ -15,32 +14,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-class NullSurface final : public NotchSurface
-{
-public:
-    void setFrame(const QRect &) override {}
-    void setExpanded(bool) override {}
-    void setInputRect(const QRect &) override {}
-    void makeKey() override {}
-    bool isKey() const override { return false; }
-    quintptr windowId() const override { return 1; }
-    void orderOut() override {}
-};
-
-class Prefs final : public NotchShellPreferences
-{
-public:
-    QString noNotchStyle() const override { return QStringLiteral("notch"); }
-    std::optional<QString> displayUUID() const override { return std::nullopt; }
-};
-
-class NoClock final : public Clock
-{
-public:
-    QDateTime now() const override { return {}; }
-    ClockTimer after(double, std::function<void()>) override { return {}; }
-};
-
 QWidget *page(const QString &id)
 {
     auto *w = new QWidget;
@@ -50,51 +23,34 @@ QWidget *page(const QString &id)
     return w;
 }
 
-// The application's nine sections, an activity in the wings and a footer.
-NotchContent content()
-{
-    NotchContent c;
-    const char *ids[] = {"screenTime", "calendar", "scratchpad", "call", "welcome", "ready", "music", "timer", "widgets"};
-    int i = 0;
-    for (const char *id : ids) {
-        const bool visible = i != 3 && i != 4 && i != 5;
-        c.sections.emplace_back(
-            QString::fromLatin1(id), QStringLiteral("circle"), QString::fromLatin1(id), [] { return qreal(420); },
-            [visible] { return visible; }, i >= 7, [id] { return page(QString::fromLatin1(id)); });
-        ++i;
-    }
-    c.isActivityVisible = [] { return true; };
-    c.activityID = [] { return std::optional<QString>(QStringLiteral("timer")); };
-    c.wingWidth = [] { return qreal(60); };
-    c.bannerGrow = [] { return QSizeF(0, 0); };
-    c.alertSize = [] { return QSizeF(0, 0); };
-    c.footerHeight = [] { return qreal(0); };
-    c.keepsOpen = [] { return false; };
-    return c;
-}
-
+// The test rig with the application's nine sections, an activity in the wings, and either
+// recording panels or real ones.
 struct Rig
 {
-    FakeNotchSpace space;
-    DefaultsStore defaults{QString()};
-    NoClock clock;
-    MotionSettings motion{0.15, false};
+    NotchTestRig base;
     ManualFrameTicker ticker;
-    Prefs prefs;
     std::unique_ptr<NotchController> controller;
 
     explicit Rig(bool withPanel)
     {
-        NotchControllerServices services{space, defaults, clock, motion, [] { return QPoint(-100, -100); },
-                                         [](QPoint) { return false; },
-                                         [](NotchController &) { return std::make_unique<NullSurface>(); }};
+        const char *ids[] = {"screenTime", "calendar", "scratchpad", "call", "welcome", "ready", "music", "timer", "widgets"};
+        for (int i = 0; i < 9; ++i)
+            base.state.sections.append({QString::fromLatin1(ids[i]), 420, i != 3 && i != 4 && i != 5, i >= 7});
+        base.state.activity = true;
+        base.state.activityID = QStringLiteral("timer");
+        base.state.wingWidth = 60;
+        NotchControllerServices services = base.services();
         if (withPanel)
-            services.makeSurface = NotchPanel::factory(space, ticker, motion);
-        controller = std::make_unique<NotchController>(
-            NotchDisplay{QStringLiteral("D"), QRect(0, 0, 1920, 1080), 0, std::nullopt, std::nullopt},
-            ScreenStyle::fakeNotch, content(), prefs, services);
+            services.makeSurface = NotchPanel::factory(base.space, ticker, base.motion);
+        controller = std::make_unique<NotchController>(NotchTestRig::display(), ScreenStyle::fakeNotch,
+                                                       base.state.content(page), base.preferences, services);
         for (const auto &s : controller->content().sections)
             controller->setPageHeight(s.id, 220);
+    }
+    void movePointer(QPoint p)
+    {
+        base.cursor = p;
+        base.space.movePointer(p);
     }
 };
 
@@ -103,7 +59,7 @@ void pointerMoveClosed(benchmark::State &state)
     Rig rig(false);
     int i = 0;
     for (auto _ : state) {
-        rig.space.movePointer(QPoint(100 + (i++ & 255), 600));
+        rig.movePointer(QPoint(100 + (i++ & 255), 600));
         benchmark::DoNotOptimize(rig.controller->phase());
     }
 }
@@ -112,12 +68,12 @@ BENCHMARK(pointerMoveClosed);
 void pointerMoveExpanded(benchmark::State &state)
 {
     Rig rig(false);
-    rig.space.movePointer(QPoint(960, 10));
+    rig.movePointer(QPoint(960, 10));
     rig.controller->open(true, true);
     int i = 0;
     for (auto _ : state) {
         // Over the card: every move measures the card and tests the keep zone.
-        rig.space.movePointer(QPoint(800 + (i++ & 255), 100));
+        rig.movePointer(QPoint(800 + (i++ & 255), 100));
         benchmark::DoNotOptimize(rig.controller->phase());
     }
     if (rig.controller->phase() != NotchPhase::expanded)
@@ -129,7 +85,7 @@ void repaintExpandedCard(benchmark::State &state)
 {
     Rig rig(true);
     auto *panel = static_cast<NotchPanel *>(rig.controller->surface());
-    rig.space.movePointer(QPoint(960, 10));
+    rig.movePointer(QPoint(960, 10));
     rig.controller->open(true, true);
     QCoreApplication::processEvents();
     rig.ticker.advance(3);
