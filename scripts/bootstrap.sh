@@ -16,7 +16,7 @@ packages=(
   # test environment
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools
   # benchmarks
-  libbenchmark-dev
+  libbenchmark-dev polybar python3-xlib
 )
 
 missing=()
