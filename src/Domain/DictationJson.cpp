@@ -10,9 +10,6 @@
 namespace {
 
 constexpr qint64 kMaxExactInteger = std::numeric_limits<qint64>::max();
-// About 31 million years either side of 2001: far beyond any real date, and small enough that
-// the millisecond count cannot overflow.
-constexpr double kMaxDateSeconds = 1e15;
 
 QString memberPath(const QString &path, QLatin1StringView key)
 {
@@ -136,11 +133,10 @@ public:
         const double seconds = number(key);
         if (failed())
             return {};
-        if (!(std::abs(seconds) <= kMaxDateSeconds)) {
+        const QDateTime date = TimeMath::fromSecondsSinceReference(seconds);
+        if (!date.isValid())
             fail(key, Failure{JsonError{{}, QStringLiteral("Date %1 is out of range.").arg(seconds, 0, 'g', 17)}});
-            return {};
-        }
-        return TimeMath::fromSecondsSinceReference(seconds);
+        return date;
     }
 
 private:
@@ -236,6 +232,10 @@ JsonResult<QJsonValue> JsonCodec<DictationEntry>::encode(const DictationEntry &v
 {
     if (!value.date.isValid())
         return Failure{JsonError{memberPath(path, QLatin1StringView("date")), QStringLiteral("Cannot encode an invalid date.")}};
+    // A date that decoding would refuse is not written either.
+    if (!TimeMath::isRepresentable(value.date))
+        return Failure{JsonError{memberPath(path, QLatin1StringView("date")),
+                                 QStringLiteral("Cannot encode a date outside the years 1 to 9999.")}};
     const double date = TimeMath::secondsSinceReference(value.date);
     if (auto failure = checkFinite(value.seconds, path, QLatin1StringView("seconds")))
         return *failure;

@@ -24,6 +24,18 @@ QString quoteExecArgument(const QString &arg)
     escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
+
+// The first control character of a text, if any. A desktop entry is read line by line and its
+// values may hold no control characters: a line break in the program's path would end the Exec
+// line and make the rest of the path lines of their own, keys included.
+std::optional<QChar> controlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return c;
+    }
+    return std::nullopt;
+}
 }
 
 AutostartLoginItem::AutostartLoginItem(QString executable, QString fileName)
@@ -55,10 +67,14 @@ bool AutostartLoginItem::isEnabled() const
 
 std::optional<QString> AutostartLoginItem::enable()
 {
+    const QString executable = m_executable.isEmpty() ? QCoreApplication::applicationFilePath() : m_executable;
+    if (const auto c = controlCharacter(executable))
+        return QStringLiteral("The program's path holds a control character (U+%1), which an autostart entry "
+                              "cannot carry.")
+            .arg(QString::number(c->unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(path).absolutePath());
-    const QString executable = m_executable.isEmpty() ? QCoreApplication::applicationFilePath() : m_executable;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

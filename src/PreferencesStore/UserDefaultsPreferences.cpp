@@ -5,6 +5,8 @@
 #include "Platform/LoginItem.h"
 #include "Platform/Log.h"
 
+#include <type_traits>
+
 Q_LOGGING_CATEGORY(lcPreferences, "app.nuvek.preferences")
 
 namespace {
@@ -75,6 +77,17 @@ UserDefaultsPreferences::UserDefaultsPreferences(DefaultsStore &defaults, LoginI
 {
 }
 
+// The start-at-login step runs once observers have heard of the change: a failure reverts the
+// setting, and that revert must reach them after the change it undoes.
+template<typename T>
+void UserDefaultsPreferences::afterNotify([[maybe_unused]] T Values::*field)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        if (field == &Values::launchAtLogin)
+            syncLaunchAtLogin();
+    }
+}
+
 template<typename T>
 void UserDefaultsPreferences::assign(T Values::*field, T value, void (PreferencesService::*changed)())
 {
@@ -83,6 +96,7 @@ void UserDefaultsPreferences::assign(T Values::*field, T value, void (Preference
     write(field);
     if (differs)
         Q_EMIT(this->*changed)();
+    afterNotify(field);
 }
 
 template<typename T>
@@ -92,6 +106,7 @@ void UserDefaultsPreferences::modify(T Values::*field, const std::function<void(
     change(m_values.*field);
     write(field);
     Q_EMIT(this->*changed)();
+    afterNotify(field);
 }
 
 void UserDefaultsPreferences::write(NoNotchStyle Values::*)
@@ -113,7 +128,6 @@ void UserDefaultsPreferences::write(bool Values::*field)
         m_defaults.setValue(kDictationOn, m_values.dictationOn);
     } else {
         m_defaults.setValue(kLaunchAtLogin, m_values.launchAtLogin);
-        syncLaunchAtLogin();
     }
 }
 

@@ -77,6 +77,8 @@ private:
     void write(std::optional<Hotkey> Values::*);
     void write(QList<DictationWord> Values::*);
     void write(DictationModelState Values::*);
+    template<typename T>
+    void afterNotify(T Values::*field);
     void syncLaunchAtLogin();
 
     DefaultsStore &m_defaults;

@@ -1,6 +1,8 @@
 // LocalStore's CSV export.
 #include "SessionStore/LocalStore.h"
 
+#include "Domain/TimeMath.h"
+
 #include <QDir>
 #include <QSaveFile>
 
@@ -54,16 +56,24 @@ private:
     bool m_lineOpen = false;
 };
 
+// Division rounded toward minus infinity, for a divisor above 0.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
 // ISO 8601 in UTC without fractional seconds, as 2025-03-04T09:05:07Z. Formatted by hand:
 // the export writes two per interval, and a year of intervals is hundreds of thousands.
+// A count that is not a date of the years 1 to 9999 (only a damaged store holds one) has no
+// such form and gives an empty field, as other unreadable values do.
 QByteArray timestamp(qint64 msecsSinceEpoch)
 {
-    const qint64 secs = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : -((-msecsSinceEpoch + 999) / 1000);
-    qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    if (!TimeMath::isRepresentable(msecsSinceEpoch))
+        return QByteArray();
+    const qint64 secs = floorDiv(msecsSinceEpoch, 1000);
+    const qint64 days = floorDiv(secs, 86400);
     const int secOfDay = int(secs - days * 86400);
     const QDate date = QDate::fromJulianDay(days + 2440588); // 1970-01-01
-    if (date.year() < 0 || date.year() > 9999)
-        return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC).toString(Qt::ISODate).toLatin1();
     char buffer[21];
     const auto two = [&](int at, int v) {
         buffer[at] = char('0' + v / 10);

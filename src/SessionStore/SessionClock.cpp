@@ -64,8 +64,10 @@ void StoredSessionService::restoreUnfinished()
         startTick();
         return;
     }
-    // The plan ran out while the application was not running: close it when it ran out.
-    m_entity->setEnd(TimeMath::addSeconds(record.start, *record.plannedDuration + record.pausedTotal));
+    // The plan ran out while the application was not running: close it when it ran out, or now
+    // when that moment is not a date (kept by an older version or a damaged store).
+    const QDateTime plannedEnd = TimeMath::addSeconds(record.start, *record.plannedDuration + record.pausedTotal);
+    m_entity->setEnd(plannedEnd.isValid() ? plannedEnd : now);
     m_entity.reset();
     persist();
 }

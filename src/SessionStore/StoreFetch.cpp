@@ -164,8 +164,13 @@ StoreContext::fetchStored(Table &t, const FetchDescriptor &descriptor, std::opti
             use->bind(1, QString::fromLatin1(intervalSpanKey(entityType)));
             if (use->step() != SQLITE_ROW)
                 break;
+            // A span that would take the bound below 64 bits (only a damaged store holds one)
+            // bounds nothing, as a missing span does.
+            const qint64 longest = std::max<qint64>(0, use->columnInt64(0));
+            if (*bound < std::numeric_limits<qint64>::min() + longest)
+                break;
             addTerm(quotedIdentifier(entityType.attributes[size_t(startAttr)].name) + " >= ?");
-            parameters.push_back(*bound - std::max<qint64>(0, use->columnInt64(0)));
+            parameters.push_back(*bound - longest);
             break;
         }
     }

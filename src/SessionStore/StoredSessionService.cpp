@@ -64,9 +64,9 @@ void StoredSessionService::start(const SessionDraft &draft)
     record.name = trimmedText(draft.name).value_or(SessionNaming::defaultName(now));
     record.input = trimmedText(draft.input);
     record.todoID = draft.todoID;
-    // A plan that is not a finite number cannot be stored or reached; such a session runs
-    // open-ended.
-    if (draft.plannedDuration && std::isfinite(*draft.plannedDuration))
+    // A plan that is not a finite number, or whose end would not be a date the store can keep,
+    // cannot be reached; such a session runs open-ended.
+    if (draft.plannedDuration && TimeMath::addSeconds(now, *draft.plannedDuration).isValid())
         record.plannedDuration = draft.plannedDuration;
     record.start = now;
     m_entity = std::make_shared<SessionEntity>(record);
@@ -86,11 +86,13 @@ void StoredSessionService::stop()
     }
     QDateTime end = now;
     if (const auto plan = m_entity->plannedDuration()) {
-        // A session stopped after its plan ran out ends when the plan ran out. Compared in
-        // seconds: a cap too far off to be a date is simply not reached.
+        // A session stopped after its plan ran out ends when the plan ran out. A planned end
+        // that is not a date (kept by an older version or a damaged store) is never used.
         const double cap = *plan + m_entity->pausedTotal();
-        if (cap < TimeMath::secondsBetween(m_entity->start(), now))
-            end = TimeMath::addSeconds(m_entity->start(), cap);
+        if (cap < TimeMath::secondsBetween(m_entity->start(), now)) {
+            if (const QDateTime plannedEnd = TimeMath::addSeconds(m_entity->start(), cap); plannedEnd.isValid())
+                end = plannedEnd;
+        }
     }
     m_entity->setEnd(end);
     m_tick.cancel();
@@ -124,10 +126,15 @@ void StoredSessionService::addPausedTime(double seconds)
     if (std::holds_alternative<SessionIdle>(m_state) || !m_entity || m_entity->pausedAt())
         return;
     // A paused time that is not a finite number would make the record unstorable, and every
-    // later save of the shared context would fail with it.
+    // later save of the shared context would fail with it. One that moves the planned end
+    // (start + plan + paused time; without a plan, start + paused time) off the dates the store
+    // keeps could never be reached or written.
     if (!std::isfinite(seconds))
         return;
-    m_entity->setPausedTotal(m_entity->pausedTotal() + seconds);
+    const double total = m_entity->pausedTotal() + seconds;
+    if (!TimeMath::addSeconds(m_entity->start(), m_entity->plannedDuration().value_or(0) + total).isValid())
+        return;
+    m_entity->setPausedTotal(total);
     persist();
 }
 

@@ -147,6 +147,8 @@ private Q_SLOTS:
                                                    << atReference << "id: Expected a UUID string but found \"0F8FAD5B-D9CB-469F-A165-70867728950G\".";
         QTest::newRow("date far out of range") << QByteArray(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":1e300,"text":"hi","seconds":2})")
                                                << atReference << "date: Date 1.0000000000000001e+300 is out of range.";
+        QTest::newRow("date in year 10000") << QByteArray(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":252423993600,"text":"hi","seconds":2})")
+                                            << atReference << "date: Date 252423993600 is out of range.";
         QTest::newRow("seconds as text") << QByteArray(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":0,"text":"hi","seconds":"2"})")
                                          << atReference << "seconds: Expected a number but found a string.";
         QTest::newRow("no seconds") << QByteArray(R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":0,"text":"hi"})")
@@ -212,6 +214,9 @@ private Q_SLOTS:
         QTest::newRow("NaN seconds") << encodeOutcome(entry(0, nan)) << "seconds";
         QTest::newRow("infinite seconds") << encodeOutcome(entry(0, -inf)) << "seconds";
         QTest::newRow("invalid date") << encodeOutcome(DictationEntry{kId, QDateTime(), QString(), 1}) << "date";
+        QTest::newRow("date in year 10000")
+            << encodeOutcome(DictationEntry{kId, QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC), QString(), 1})
+            << "date";
         QTest::newRow("NaN fraction") << encodeOutcome(DictationModelState(DictationModelDownloading{nan})) << "downloading._0";
         QTest::newRow("infinite fraction") << encodeOutcome(DictationModelState(DictationModelDownloading{inf})) << "downloading._0";
         QTest::newRow("modifiers 2^63") << encodeOutcome(Hotkey{1, kMaxModifiers + 1, false, QString()}) << "modifiers";

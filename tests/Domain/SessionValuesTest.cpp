@@ -1,10 +1,12 @@
 #include "Domain/SessionValues.h"
+#include "Domain/TimeMath.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 using OptD = std::optional<double>;
 Q_DECLARE_METATYPE(OptD)
@@ -98,6 +100,58 @@ private Q_SLOTS:
         QLocale::setDefault(oldLocale);
         qputenv("TZ", oldTz);
         tzset();
+    }
+
+    // Time points run from the first instant of year 1 to the last millisecond of year 9999; a
+    // sum that leaves them, or is not a number, gives an invalid time point.
+    void addSecondsStaysWithinRepresentableDates_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime none;
+        const QDateTime firstInstant(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime lastSecond(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("ordinary") << kNow << 1500.25 << kNow.addMSecs(1'500'250);
+        QTest::newRow("back to the first instant of year 1") << firstInstant.addSecs(1) << -1.0 << firstInstant;
+        QTest::newRow("a millisecond before year 1") << firstInstant << -0.001 << none;
+        QTest::newRow("last millisecond of year 9999") << lastSecond << 0.999 << lastSecond.addMSecs(999);
+        QTest::newRow("year 10000") << lastSecond << 1.0 << none;
+        QTest::newRow("huge negative") << kNow << -1e17 << none;
+        QTest::newRow("huge positive") << kNow << 1e17 << none;
+        QTest::newRow("beyond 64-bit milliseconds") << kNow << -1e300 << none;
+        QTest::newRow("not a number") << kNow << std::nan("") << none;
+        QTest::newRow("infinity") << kNow << std::numeric_limits<double>::infinity() << none;
+        QTest::newRow("invalid start") << none << 1.0 << none;
+        QTest::newRow("start outside the dates")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), Qt::UTC) << 0.0 << none;
+    }
+    void addSecondsStaysWithinRepresentableDates()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(double, seconds);
+        QFETCH(QDateTime, expected);
+        const QDateTime sum = TimeMath::addSeconds(from, seconds);
+        QCOMPARE(sum.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(sum, expected);
+    }
+
+    void secondsBetweenFarApartTimePoints()
+    {
+        // Time points read from a damaged store can lie further apart than 64-bit milliseconds
+        // reach; the difference is still right in sign and size.
+        const qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
+        const QDateTime a = QDateTime::fromMSecsSinceEpoch(lowest, Qt::UTC);
+        const QDateTime b = QDateTime::fromMSecsSinceEpoch(highest, Qt::UTC);
+        QCOMPARE(TimeMath::secondsBetween(a, b), (double(highest) - double(lowest)) / 1000);
+        QCOMPARE(TimeMath::secondsBetween(b, a), (double(lowest) - double(highest)) / 1000);
+        QCOMPARE(TimeMath::secondsBetween(kNow, kNow.addMSecs(-1500)), -1.5);
+        SessionRecord damaged = record(0, 60.0);
+        damaged.start = a;
+        damaged.end = b;
+        QCOMPARE(damaged.remaining(kNow), OptD(0));
+        QCOMPARE(damaged.progress(kNow), OptD(1.0));
     }
 
     void equalityAndHashCoverEveryField()

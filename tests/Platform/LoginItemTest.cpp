@@ -33,6 +33,27 @@ private Q_SLOTS:
         QCOMPARE(item.disable(), std::nullopt); // removing twice is fine
     }
 
+    void programPathWithAControlCharacterIsRefused_data()
+    {
+        QTest::addColumn<QString>("executable");
+        // A line break would start a new line of the entry: a key of the path's choosing.
+        QTest::newRow("line feed") << QStringLiteral("/opt/nuvek\nX-Injected=true\n/nuvek");
+        QTest::newRow("carriage return") << QStringLiteral("/opt/nuvek\rX-Injected=true");
+        QTest::newRow("tab") << QStringLiteral("/opt/nu\tvek");
+        QTest::newRow("other C0 control") << QStringLiteral("/opt/nu\x01vek");
+        QTest::newRow("delete") << QStringLiteral("/opt/nu\x7fvek");
+    }
+    void programPathWithAControlCharacterIsRefused()
+    {
+        QFETCH(QString, executable);
+        AutostartLoginItem item(executable);
+        const std::optional<QString> error = item.enable();
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(QStringLiteral("control character")), qPrintable(*error));
+        QVERIFY(!QFile::exists(item.entryPath()));
+        QVERIFY(!item.isEnabled());
+    }
+
     void entrySwitchedOffByTheDesktopIsNotEnabled()
     {
         AutostartLoginItem item(QStringLiteral("/usr/bin/nuvek"));

@@ -225,7 +225,8 @@ private Q_SLOTS:
         QCOMPARE(login.calls, 2);
 
         login.failWith = QStringLiteral("secret detail");
-        QSignalSpy changed(&prefs, &PreferencesService::launchAtLoginChanged);
+        QList<bool> heard; // what observers read at each notification
+        connect(&prefs, &PreferencesService::launchAtLoginChanged, this, [&] { heard.append(prefs.launchAtLogin()); });
         g_log.clear();
         const auto previous = qInstallMessageHandler(captureLog);
         prefs.setLaunchAtLogin(false);
@@ -234,7 +235,12 @@ private Q_SLOTS:
         QCOMPARE(prefs.launchAtLogin(), true);
         QCOMPARE(defaults.objectForKey(QStringLiteral("prefs.launchAtLogin")), QVariant(true));
         QCOMPARE(g_log, QStringList{"app.nuvek.preferences Launch at login failed: <private>"});
-        QCOMPARE(changed.count(), 2); // fell to false, then back to the system's true
+        // Observers see the change to false, then the fall back to the system's true.
+        QCOMPARE(heard, (QList<bool>{false, true}));
+        heard.clear();
+        prefs.modifyLaunchAtLogin([](bool &on) { on = false; });
+        QCOMPARE(heard, (QList<bool>{false, true}));
+        QCOMPARE(login.calls, 4);
     }
 
     void launchAtLoginWritesAndRemovesTheAutostartEntry()

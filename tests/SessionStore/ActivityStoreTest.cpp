@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include <limits>
+
 using Intervals = QList<ActivityInterval>;
 
 namespace {
@@ -90,6 +92,22 @@ private Q_SLOTS:
         QVERIFY(!f.store->clearActivity());
         QCOMPARE(activity.firstDay(), std::nullopt);
         QVERIFY(activity.intervals(local(3, 2, 12)).isEmpty());
+    }
+
+    void hugeStoredSpanStillFindsADayBefore1970()
+    {
+        // The longest span kept in the file bounds the scan of the start index; a damaged file
+        // may hold any span, and a day before 1970 minus the largest one leaves 64 bits.
+        TempDataHome home;
+        StoreFixture f;
+        QVERIFY(f.open(false));
+        const QDateTime noon = QDateTime(QDate(1969, 7, 20), QTime(12, 0), Qt::LocalTime).toUTC();
+        const ActivityInterval interval = span(noon, noon.addSecs(3600));
+        f.store->activity().record(interval);
+        f.store.reset();
+        QVERIFY(writeStoreFile(home.storeFile(), "UPDATE StoreMeta SET value = ?", std::numeric_limits<qint64>::max()));
+        QVERIFY(f.open(false));
+        QCOMPARE(f.store->activity().intervals(noon), Intervals{interval});
     }
 
     void recordedIntervalIsSavedAndAFailedSaveLeavesItPending()

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <limits>
+
 namespace {
 QByteArray readFile(const QString &path)
 {
@@ -113,6 +115,41 @@ private Q_SLOTS:
         const QByteArray field = '"' + expected.toUtf8() + '"';
         QCOMPARE(readFile(dir.filePath(QStringLiteral("sessions.csv"))),
                  kSessionsHeader + "\"s\",\"2025-03-04T09:00:00Z\",\"\"," + field + ',' + field + ",\"\",\"\"\n");
+    }
+
+    // A damaged or hostile store file can hold any 64-bit millisecond count; one that is not a
+    // date of the years 1 to 9999 is written as an empty field, like any other unreadable value.
+    void storedTimestampsOutsideTheDatesAreLeftEmpty_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<QByteArray>("expected");
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min(), highest = std::numeric_limits<qint64>::max();
+        QTest::newRow("lowest") << lowest << QByteArray();
+        QTest::newRow("lowest + 1") << lowest + 1 << QByteArray();
+        QTest::newRow("lowest + 500") << lowest + 500 << QByteArray();
+        QTest::newRow("highest") << highest << QByteArray();
+        QTest::newRow("a millisecond before year 1") << qint64(-62'135'596'800'001) << QByteArray();
+        QTest::newRow("first instant of year 1") << qint64(-62'135'596'800'000) << QByteArray("0001-01-01T00:00:00Z");
+        QTest::newRow("half a second before 1970") << qint64(-500) << QByteArray("1969-12-31T23:59:59Z");
+        QTest::newRow("last millisecond of year 9999") << qint64(253'402'300'799'999) << QByteArray("9999-12-31T23:59:59Z");
+        QTest::newRow("year 10000") << qint64(253'402'300'800'000) << QByteArray();
+    }
+    void storedTimestampsOutsideTheDatesAreLeftEmpty()
+    {
+        QFETCH(qint64, msecs);
+        QFETCH(QByteArray, expected);
+        TempDataHome home;
+        StoreFixture f;
+        QVERIFY(f.open(false));
+        f.store.reset();
+        QVERIFY(writeStoreFile(home.storeFile(),
+                               "INSERT INTO TodoEntity (id, title, isDone, createdAt) "
+                               "VALUES ('0f8fad5b-d9cb-469f-a165-70867728950e', 't', 0, ?)",
+                               msecs));
+        QVERIFY(f.open(false));
+        QTemporaryDir dir;
+        QVERIFY(!f.store->exportCSV(dir.path()));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("todos.csv"))), kTodosHeader + "\"t\",\"no\",\"" + expected + "\"\n");
     }
 
     void missingFolderFailsWithTheFirstError()

@@ -57,9 +57,14 @@ private Q_SLOTS:
             << OptD(100) << QStringList{"@50", "p", "@80", "r", "+20", "@1000"} << 150.0 << 50.0;
         QTest::newRow("negative added time is kept as given")
             << OptD(100) << QStringList{"+-30", "@1000"} << 70.0 << -30.0;
-        QTest::newRow("a plan beyond any date: ends now") << OptD(1e17) << QStringList{"@600"} << 600.0 << 0.0;
-        QTest::newRow("added time beyond any date: ends now")
-            << OptD(100) << QStringList{"+1e300", "@1000"} << 1000.0 << 1e300;
+        QTest::newRow("a plan beyond any date: open-ended, ends now") << OptD(1e17) << QStringList{"@600"} << 600.0 << 0.0;
+        // Added time that would put the planned end off the dates is refused.
+        QTest::newRow("added time beyond any date is refused")
+            << OptD(100) << QStringList{"+1e300", "@1000"} << 100.0 << 0.0;
+        QTest::newRow("added time before any date is refused")
+            << OptD(100) << QStringList{"+-1e17", "@1000"} << 100.0 << 0.0;
+        QTest::newRow("open-ended: added time beyond any date is refused")
+            << OptD() << QStringList{"+1e17", "+60", "@1000"} << 1000.0 << 60.0;
     }
     void stopEndsAtNowOrAtThePlannedEnd()
     {
@@ -112,6 +117,12 @@ private Q_SLOTS:
         QTest::newRow("no name") << S() << S() << OptD(0) << QStringLiteral("Session 10:00") << S() << OptD(0);
         QTest::newRow("a plan that is not a number runs open-ended")
             << S() << S() << OptD(std::nan("")) << QStringLiteral("Session 10:00") << S() << OptD();
+        QTest::newRow("a plan ending after year 9999 runs open-ended")
+            << S() << S() << OptD(1e17) << QStringLiteral("Session 10:00") << S() << OptD();
+        QTest::newRow("a plan ending before year 1 runs open-ended")
+            << S() << S() << OptD(-1e17) << QStringLiteral("Session 10:00") << S() << OptD();
+        QTest::newRow("a negative plan that is still a date is kept")
+            << S() << S() << OptD(-3600) << QStringLiteral("Session 10:00") << S() << OptD(-3600);
     }
     void startTakesTheDraftTrimmed()
     {
@@ -358,6 +369,11 @@ private Q_SLOTS:
         QTest::newRow("paused time extends the plan") << OptD(1500) << 2000.0 << 600.0 << OptD() << OptD();
         QTest::newRow("plan used up with pauses") << OptD(1500) << 9000.0 << 600.0 << OptD() << OptD(2100);
         QTest::newRow("saved paused comes back paused") << OptD(1500) << 9000.0 << 0.0 << OptD(8900.0) << OptD();
+        // Kept by an earlier version or a damaged file: a planned end that is no date ends it now.
+        QTest::newRow("planned end before any date: closed at the launch")
+            << OptD(-1e17) << 2000.0 << 0.0 << OptD() << OptD(2000);
+        QTest::newRow("paused total before any date: closed at the launch")
+            << OptD(1500) << 2000.0 << -1e17 << OptD() << OptD(2000);
     }
     void launchTakesUpTheNewestUnfinishedSession()
     {

@@ -4,6 +4,7 @@
 #include "Support/FakeSleepMonitor.h"
 #include "Support/ManualClock.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +69,22 @@ public:
 private:
     sqlite3 *m_db;
 };
+
+// Runs one SQL statement straight on a closed store file, as another program or a damaged disk
+// might have written it; `value`, when given, is bound to the statement's one parameter.
+inline bool writeStoreFile(const QString &path, const char *sql, std::optional<qint64> value = {})
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+        && (!value || sqlite3_bind_int64(statement, 1, *value) == SQLITE_OK) && sqlite3_step(statement) == SQLITE_DONE;
+    if (!ok)
+        qWarning() << "writing the store file failed:" << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ok;
+}
 
 inline qint64 rowCount(SqliteDatabase &db, const char *table)
 {
