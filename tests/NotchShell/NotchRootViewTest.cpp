@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ScreenStyle)
+
 namespace {
 // A page of a fixed height.
 class FixedPage : public QWidget
@@ -38,7 +40,7 @@ struct ViewRig : NotchTestRig
     };
     NotchViewFactory alert, leading, trailing, footer;
 
-    void build(ScreenStyle style, NotchDisplay d = display())
+    void build(ScreenStyle style, NotchDisplay d = display(), bool settleNow = true)
     {
         auto s = services();
         s.makeSurface = NotchPanel::factory(space, ticker, motion);
@@ -48,7 +50,8 @@ struct ViewRig : NotchTestRig
         content.closedTrailing = trailing;
         content.footer = footer;
         c = std::make_unique<NotchController>(d, style, std::move(content), preferences, s);
-        settle();
+        if (settleNow)
+            settle();
     }
     NotchPanel *panel() const { return static_cast<NotchPanel *>(c->surface()); }
     NotchRootView *root() const { return panel()->rootView(); }
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void visibleSectionsChangeEndsASwipe();
     void pagesAreMeasuredAndCut();
     void pageEnvironment();
+    void fullScreenAtStartHidesTheWings_data();
+    void fullScreenAtStartHidesTheWings();
     void footerFadesWithItsHeight();
     void reducedMotionCrossFadesPagesInPlace();
     void sectionBarKeepsClearOfTheNotch();
@@ -311,6 +316,42 @@ void NotchRootViewTest::pageEnvironment()
     rig.c->collapse();
     rig.settle();
     QVERIFY(!NotchEnvironment::isExpanded(rig.pages.value(QStringLiteral("a"))));
+}
+
+void NotchRootViewTest::fullScreenAtStartHidesTheWings_data()
+{
+    QTest::addColumn<ScreenStyle>("style");
+    QTest::newRow("real notch") << ScreenStyle::realNotch;
+    QTest::newRow("drawn notch") << ScreenStyle::fakeNotch;
+    QTest::newRow("island") << ScreenStyle::island;
+    QTest::newRow("hidden") << ScreenStyle::hidden;
+}
+
+// A display that is already full screen when its panel is made is drawn as full screen from
+// the first frame on: the closed notch without its wings. (No sections: nothing else changes
+// afterwards that would make the view look again.)
+void NotchRootViewTest::fullScreenAtStartHidesTheWings()
+{
+    QFETCH(ScreenStyle, style);
+    ViewRig rig;
+    rig.state.activity = true;
+    rig.state.wingWidth = 60;
+    rig.leading = [] { return new QLabel(QStringLiteral("L")); };
+    rig.trailing = [] { return new QLabel(QStringLiteral("T")); };
+    rig.space.setFullScreen({NotchTestRig::display().frame});
+    rig.build(style, NotchTestRig::display(), false);
+    QVERIFY(rig.c->isFullScreen());
+    QVERIFY(!rig.c->showWings());
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(!rig.root()->closedLayer()->isVisible());
+    rig.settle();
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(!rig.root()->closedLayer()->isVisible());
+    // Hovering shows them.
+    rig.moveTo(*rig.c, rig.c->notchFrame().center());
+    rig.settle();
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(rig.root()->closedLayer()->isVisible());
 }
 
 void NotchRootViewTest::footerFadesWithItsHeight()
