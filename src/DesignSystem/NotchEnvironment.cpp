@@ -150,20 +150,29 @@ qreal ContentInsets::padding() const
     return NotchEnvironment::contentInsetPadding(this);
 }
 
+int ContentInsets::paddingPixels() const
+{
+    // Whole pixels, rounded half up: the card's insets are whole pixels, so the content ends
+    // the same distance from the card's edges whatever the inset (23 for 22.5).
+    return int(std::floor(padding() + 0.5));
+}
+
 QSize ContentInsets::sizeHint() const
 {
     if (!m_content)
         return {};
+    const QMargins m = contentsMargins();
     const QSize hint = m_content->sizeHint();
-    return {std::max(0, hint.width() + int(std::lround(2 * padding()))), hint.height()};
+    return {std::max(0, hint.width() + 2 * paddingPixels() + m.left() + m.right()), hint.height() + m.top() + m.bottom()};
 }
 
 QSize ContentInsets::minimumSizeHint() const
 {
     if (!m_content)
         return {};
+    const QMargins m = contentsMargins();
     const QSize hint = m_content->minimumSizeHint();
-    return {std::max(0, hint.width() + int(std::lround(2 * padding()))), hint.height()};
+    return {std::max(0, hint.width() + 2 * paddingPixels() + m.left() + m.right()), hint.height() + m.top() + m.bottom()};
 }
 
 bool ContentInsets::hasHeightForWidth() const
@@ -175,7 +184,9 @@ int ContentInsets::heightForWidth(int width) const
 {
     if (!m_content)
         return 0;
-    return m_content->heightForWidth(std::max(0, width - int(std::lround(2 * padding()))));
+    const QMargins m = contentsMargins();
+    const int inner = std::max(0, width - m.left() - m.right() - 2 * paddingPixels());
+    return m_content->heightForWidth(inner) + m.top() + m.bottom();
 }
 
 void ContentInsets::resizeEvent(QResizeEvent *event)
@@ -184,10 +195,20 @@ void ContentInsets::resizeEvent(QResizeEvent *event)
     place();
 }
 
+void ContentInsets::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        place();
+}
+
 void ContentInsets::place()
 {
     if (!m_content)
         return;
-    const int pad = int(std::lround(padding()));
-    m_content->setGeometry(pad, 0, std::max(0, width() - 2 * pad), height());
+    // The padding counts from the contents rectangle: a page's widget spans the card, and its
+    // margins are the part of the card beyond the section's own width.
+    const QRect r = contentsRect();
+    const int pad = paddingPixels();
+    m_content->setGeometry(r.x() + pad, r.y(), std::max(0, r.width() - 2 * pad), r.height());
 }

@@ -59,11 +59,15 @@ qreal contentInsetPadding(const QWidget *widget);
 } // namespace NotchEnvironment
 
 // Pads its one content widget left and right by NotchEnvironment::contentInsetPadding (not at
-// top and bottom) and follows changes of the inset. The content fills the rest.
+// top and bottom), counted from its contents rectangle, and follows changes of the inset. The
+// content fills the rest.
 //
-// A Qt widget is clipped to its parent: when the padding is negative the content reaches
-// beyond this widget only as far as this widget's own parents leave room, so a page that uses
-// it is hosted in a widget as wide as the card (the notch shell's page strip does so).
+// A Qt widget is drawn only inside its parent, so a negative padding cannot reach beyond this
+// widget itself: it reaches into the widget's contents margins. The notch shell gives each
+// page's widget the card's whole width and makes the part beyond the section's own width its
+// left and right contents margins, so a ContentInsets that is the widget a section's page
+// factory returns keeps its content 22.5 points from the card's edges. Nested deeper, inside a
+// layout of the page, it gets the section's width and cannot reach past it.
 class ContentInsets : public QWidget
 {
     Q_OBJECT
@@ -80,8 +84,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    int paddingPixels() const;
     void place();
 
     QWidget *m_content;

@@ -67,7 +67,13 @@ ExpandedCard::ExpandedCard(NotchController &controller, FrameTicker &ticker, Mot
     }
 }
 
-ExpandedCard::~ExpandedCard() = default;
+ExpandedCard::~ExpandedCard()
+{
+    // The pages go with the card's children, after this destructor: not a layout change.
+    for (const Page &page : std::as_const(m_pages))
+        if (page.content)
+            disconnect(page.content, &QObject::destroyed, this, nullptr);
+}
 
 bool ExpandedCard::isAnimating() const
 {
@@ -167,23 +173,28 @@ void ExpandedCard::syncPages()
             ++it;
             continue;
         }
-        m_content.remove(it.key());
         m_pageFades.remove(it.key());
-        delete it.value();
+        if (it->content)
+            disconnect(it->content, &QObject::destroyed, this, nullptr);
+        delete it->host.data();
         it = m_pages.erase(it);
     }
     for (const NotchSectionItem *s : visible) {
         if (m_pages.contains(s->id))
             continue;
-        auto *host = new QWidget(m_pageArea);
-        host->setObjectName(QStringLiteral("page-") + s->id);
+        Page page;
+        page.host = new QWidget(m_pageArea);
+        page.host->setObjectName(QStringLiteral("page-") + s->id);
         QWidget *content = s->content ? s->content() : nullptr;
-        if (reparent(content, host)) {
-            m_content.insert(s->id, content);
+        if (reparent(content, page.host)) {
+            page.content = content;
+            page.ownMargins = content->contentsMargins();
             watch(content);
+            // A page its feature deletes is simply gone; the notch shrinks to what is left.
+            connect(content, &QObject::destroyed, this, &ExpandedCard::contentLayoutChanged);
         }
-        host->show();
-        m_pages.insert(s->id, host);
+        page.host->show();
+        m_pages.insert(s->id, page);
     }
     m_order = ids;
     if (auto *root = NotchPreferenceRoot::rootOf(this))
@@ -194,28 +205,36 @@ void ExpandedCard::placePages()
 {
     const NotchSectionItem *current = m_controller.currentSection();
     const qreal inset = std::max(0, m_controller.barCount() - 2) * insetPerIcon;
+    const int insetPixels = int(std::round(inset));
     const qreal band = m_controller.topBand();
     const bool reduce = m_motion.reduceMotion();
     const bool still = m_controller.dragOffset() == 0;
     const qreal centre = m_pageArea->width() / 2.0;
     const double strip = m_strip->value(0);
     for (const NotchSectionItem *s : m_controller.visibleSections()) {
-        QWidget *host = m_pages.value(s->id);
-        if (!host || host->property("placed").toBool())
+        const auto it = m_pages.constFind(s->id);
+        if (it == m_pages.constEnd() || !it->host || it->host->property("placed").toBool())
             continue;
+        QWidget *host = it->host;
+        QWidget *content = it->content;
         host->setProperty("placed", true);
         const bool isCurrent = current && current->id == s->id;
         const qreal width = s->width();
         NotchEnvironment::setPageIsCurrent(host, isCurrent);
         NotchEnvironment::setPageInset(host, inset);
         NotchEnvironment::setTopBand(host, band);
-        // The host is as wide as the card, so content that reaches into the card's margins is
-        // not cut at the page's own edges.
-        const int hostWidth = int(std::round(width + 2 * inset));
-        QWidget *content = m_content.value(s->id);
+        // A widget draws only inside its parent, so the page's widget is as wide as the card:
+        // the card's margins beyond the section's own width are the widget's left and right
+        // contents margins. Its layout (and its height) therefore follows the section's width,
+        // and ContentInsets reaches from there into the margins.
+        const int hostWidth = int(std::round(width)) + 2 * insetPixels;
+        if (content) {
+            const QMargins &own = it->ownMargins;
+            content->setContentsMargins(own.left() + insetPixels, own.top(), own.right() + insetPixels, own.bottom());
+        }
         const int h = idealHeight(content, hostWidth);
         const qreal x = reduce ? -width / 2 : m_controller.pageCenter(s->id) + strip - width / 2;
-        host->setGeometry(int(std::round(centre + x - inset)), 0, hostWidth, h);
+        host->setGeometry(int(std::round(centre + x)) - insetPixels, 0, hostWidth, h);
         if (content)
             content->setGeometry(0, 0, hostWidth, h);
         if (reduce) {
@@ -231,6 +250,7 @@ void ExpandedCard::placePages()
         host->setAttribute(Qt::WA_TransparentForMouseEvents, !(isCurrent && still));
         m_controller.setPageHeight(s->id, h);
     }
-    for (QWidget *host : std::as_const(m_pages))
-        host->setProperty("placed", false);
+    for (const Page &page : std::as_const(m_pages))
+        if (page.host)
+            page.host->setProperty("placed", false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMargins>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -34,7 +35,7 @@ public:
     SectionBar *sectionBar() const { return m_bar; }
     QWidget *pageArea() const { return m_pageArea; }
     // The page host of a section (nullptr when the section has no page).
-    QWidget *page(const QString &sectionID) const { return m_pages.value(sectionID); }
+    QWidget *page(const QString &sectionID) const { return m_pages.value(sectionID).host; }
     QStringList pageIDs() const { return m_order; }
     QWidget *footer() const { return m_footer; }
     bool isAnimating() const;
@@ -66,8 +67,13 @@ private:
     std::unique_ptr<LayerFade> m_footerFade;
     std::unique_ptr<SpringAnimator> m_strip;
     double m_stripTarget = 0;
-    QHash<QString, QWidget *> m_pages;  // page hosts by section id
-    QHash<QString, QWidget *> m_content; // the section's own widget inside each host
+    struct Page
+    {
+        QPointer<QWidget> host;    // as wide as the card, so content can reach into its margins
+        QPointer<QWidget> content; // the section's own widget; gone once anything deletes it
+        QMargins ownMargins;       // the widget's own contents margins, before the inset
+    };
+    QHash<QString, Page> m_pages; // by section id
     // With reduced motion the pages lie on one another and cross-fade.
     QHash<QString, std::shared_ptr<LayerFade>> m_pageFades;
     QStringList m_order;

@@ -24,8 +24,10 @@ class QWidget;
 //   built. The shell owns and reparents the returned widget; the widget then keeps itself up to
 //   date from the application's models. A factory that returns nullptr leaves its slot empty
 //   for good; a widget that hides itself (QWidget::hide(), i.e. isHidden()) leaves its slot
-//   empty until it shows itself again. Each panel gets widgets of its own, so a factory may be
-//   called once per display.
+//   empty until it shows itself again; a widget that its feature deletes leaves it empty for
+//   good. Each panel gets widgets of its own, so a factory may be called once per display.
+//   A page's widget is as wide as the expanded card; the part beyond the section's width is
+//   added to its left and right contents margins (see ContentInsets).
 //
 // The shell re-reads the value closures on every render. It renders when its own state changes,
 // when a slot widget shows, hides or changes its size hint, and when the application calls

@@ -12,16 +12,18 @@ NotchController::NotchController(const NotchDisplay &display, ScreenStyle style,
     , m_display(display)
 {
     m_selectedSectionID = m_services.defaults.stringForKey(QString::fromLatin1(lastSectionKey)).value_or(QString());
+    m_isFullScreen = m_services.space.isFullScreen(m_display.frame);
     if (m_services.cursorPosition)
         m_pointer = m_services.cursorPosition();
 
+    // The panel's view draws the state it finds when it is made and afterwards only changes,
+    // so every observed field has its first value before the panel exists.
     if (m_services.makeSurface)
         m_surface = m_services.makeSurface(*this);
     if (m_surface)
         m_surface->setFrame(panelFrame());
 
     m_pointerWatch = m_services.space.watchPointer([this](QPoint p) { handleMouseMove(p); });
-    m_isFullScreen = m_services.space.isFullScreen(m_display.frame);
     m_spaceObserver = connect(&m_services.space, &NotchSpace::activeWindowChanged, this,
                               &NotchController::refreshFullScreen);
     updateMousePassThrough();

@@ -248,14 +248,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<qreal>("inset");
         QTest::addColumn<qreal>("padding");
-        QTest::newRow("no extra icons") << 0.0 << 22.5;
-        QTest::newRow("one extra icon") << 32.0 << -9.5;
-        QTest::newRow("two extra icons") << 64.0 << -41.5;
+        QTest::addColumn<int>("pixels");
+        // Whole pixels, rounded half up: with the whole-pixel insets of the card the content
+        // ends 23 pixels from the card's edges in every row.
+        QTest::newRow("no extra icons") << 0.0 << 22.5 << 23;
+        QTest::newRow("one extra icon") << 32.0 << -9.5 << -9;
+        QTest::newRow("two extra icons") << 64.0 << -41.5 << -41;
     }
     void contentInsets()
     {
         QFETCH(qreal, inset);
         QFETCH(qreal, padding);
+        QFETCH(int, pixels);
         QWidget page;
         page.resize(300, 100);
         auto *content = new QWidget;
@@ -264,12 +268,26 @@ private Q_SLOTS:
         NotchEnvironment::setPageInset(&page, inset);
         QCOMPARE(insets->padding(), padding);
         insets->setGeometry(0, 0, 300, 100);
-        // Whole pixels: the padding rounds half away from zero, the same on both sides.
-        const int pad = int(std::lround(padding));
-        QCOMPARE(content->geometry(), QRect(pad, 0, 300 - 2 * pad, 100));
+        QCOMPARE(content->geometry(), QRect(pixels, 0, 300 - 2 * pixels, 100));
+
+        // As a page's widget that spans the card: the card beyond the page is its contents
+        // margins, and the padding counts from there.
+        const int card = 300 + 2 * int(inset);
+        insets->setGeometry(0, 0, card, 100);
+        insets->setContentsMargins(int(inset), 0, int(inset), 0);
+        QCOMPARE(content->geometry(), QRect(23, 0, card - 46, 100));
+        auto *flow = new QLabel(QStringLiteral("words that wrap ").repeated(40));
+        flow->setWordWrap(true);
+        ContentInsets wrapped(flow);
+        wrapped.setContentsMargins(int(inset), 0, int(inset), 0);
+        NotchEnvironment::setPageInset(&wrapped, inset);
+        QVERIFY(wrapped.hasHeightForWidth());
+        QCOMPARE(wrapped.heightForWidth(card), flow->heightForWidth(card - 46));
+
         // A change of the inset moves the content at once.
+        insets->setContentsMargins(0, 0, 0, 0);
         NotchEnvironment::setPageInset(&page, 0);
-        QCOMPARE(content->geometry(), QRect(23, 0, 254, 100));
+        QCOMPARE(content->geometry(), QRect(23, 0, card - 46, 100));
     }
 };
 

@@ -11,7 +11,10 @@
 #include "Support/ManualFrameTicker.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(ScreenStyle)
 
 namespace {
 // A page of a fixed height.
@@ -26,6 +29,16 @@ public:
     int m_h;
 };
 
+// Content that wraps like text: the narrower it is laid out, the taller it gets.
+class FlowPage : public QWidget
+{
+public:
+    static int heightAt(int width) { return 60000 / std::max(1, width); }
+    QSize sizeHint() const override { return QSize(200, heightAt(200)); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightAt(width); }
+};
+
 struct ViewRig : NotchTestRig
 {
     ManualFrameTicker ticker;
@@ -38,7 +51,7 @@ struct ViewRig : NotchTestRig
     };
     NotchViewFactory alert, leading, trailing, footer;
 
-    void build(ScreenStyle style, NotchDisplay d = display())
+    void build(ScreenStyle style, NotchDisplay d = display(), bool settleNow = true)
     {
         auto s = services();
         s.makeSurface = NotchPanel::factory(space, ticker, motion);
@@ -48,7 +61,8 @@ struct ViewRig : NotchTestRig
         content.closedTrailing = trailing;
         content.footer = footer;
         c = std::make_unique<NotchController>(d, style, std::move(content), preferences, s);
-        settle();
+        if (settleNow)
+            settle();
     }
     NotchPanel *panel() const { return static_cast<NotchPanel *>(c->surface()); }
     NotchRootView *root() const { return panel()->rootView(); }
@@ -81,6 +95,11 @@ private Q_SLOTS:
     void visibleSectionsChangeEndsASwipe();
     void pagesAreMeasuredAndCut();
     void pageEnvironment();
+    void pageContentKeepsItsDistanceFromTheCard_data();
+    void pageContentKeepsItsDistanceFromTheCard();
+    void pageDeletedByItsFeatureIsGone();
+    void fullScreenAtStartHidesTheWings_data();
+    void fullScreenAtStartHidesTheWings();
     void footerFadesWithItsHeight();
     void reducedMotionCrossFadesPagesInPlace();
     void sectionBarKeepsClearOfTheNotch();
@@ -311,6 +330,131 @@ void NotchRootViewTest::pageEnvironment()
     rig.c->collapse();
     rig.settle();
     QVERIFY(!NotchEnvironment::isExpanded(rig.pages.value(QStringLiteral("a"))));
+}
+
+void NotchRootViewTest::pageContentKeepsItsDistanceFromTheCard_data()
+{
+    QTest::addColumn<int>("leading");  // sections in the bar's leading group
+    QTest::addColumn<int>("trailing"); // and in its trailing group
+    QTest::addColumn<int>("inset");    // how far the card reaches beyond a page on each side
+    QTest::newRow("two sections") << 1 << 1 << 0;
+    QTest::newRow("three icons in a group") << 3 << 1 << 32;
+    QTest::newRow("four icons in a group") << 4 << 0 << 64;
+}
+
+// Page "s0" wraps its content in ContentInsets and marks it as a swipe zone; page "s1" is a
+// plain page with a layout. Whatever width the section bar gives the card, inset content ends
+// 22.5 points (23 pixels) from the card's edges, a plain page keeps its section's width, and
+// each is measured at the width it is laid out at.
+void NotchRootViewTest::pageContentKeepsItsDistanceFromTheCard()
+{
+    QFETCH(int, leading);
+    QFETCH(int, trailing);
+    QFETCH(int, inset);
+    ViewRig rig;
+    for (int i = 0; i < leading + trailing; ++i)
+        rig.state.sections.append({QStringLiteral("s%1").arg(i), 400, true, i >= leading});
+    QHash<QString, FlowPage *> flows;
+    rig.pageFactory = [&flows](const QString &id) -> QWidget * {
+        auto *flow = new FlowPage;
+        flows.insert(id, flow);
+        if (id == u"s0") {
+            NotchPreferences::setSwipeZone(flow, true);
+            return new ContentInsets(flow);
+        }
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(flow);
+        return page;
+    };
+    rig.build(ScreenStyle::fakeNotch);
+    rig.c->open(false, false);
+    rig.settle();
+
+    ExpandedCard *card = rig.root()->card();
+    QCOMPARE(card->width(), 400 + 2 * inset);
+    const QRect content(flows[QStringLiteral("s0")]->mapTo(card, QPoint(0, 0)), flows[QStringLiteral("s0")]->size());
+    QCOMPARE(content.left(), 23);
+    QCOMPARE(card->width() - (content.right() + 1), 23);
+    QCOMPARE(rig.c->pageHeights().value(QStringLiteral("s0")), qreal(FlowPage::heightAt(card->width() - 46)));
+    QCOMPARE(content.height(), FlowPage::heightAt(card->width() - 46));
+    // The swipe zone is where the content is drawn, in panel coordinates.
+    const qreal cardLeft = (NotchController::panelWidth - rig.c->expandedWidth()) / 2;
+    QCOMPARE(rig.c->swipeZones(),
+             (QList<QRectF>{QRectF(cardLeft + 23, rig.c->topBand(), card->width() - 46, content.height())}));
+    QCOMPARE(card->mapTo(rig.root(), QPoint(0, 0)).x(), int(cardLeft));
+
+    FlowPage *plain = flows[QStringLiteral("s1")];
+    QWidget *plainHost = card->page(QStringLiteral("s1"));
+    QCOMPARE(plain->mapTo(plainHost, QPoint(0, 0)).x(), inset);
+    QCOMPARE(plain->width(), 400);
+    QCOMPARE(rig.c->pageHeights().value(QStringLiteral("s1")), qreal(FlowPage::heightAt(400)));
+}
+
+void NotchRootViewTest::pageDeletedByItsFeatureIsGone()
+{
+    ViewRig rig;
+    rig.state.sections = {{QStringLiteral("a")}, {QStringLiteral("b")}};
+    rig.build(ScreenStyle::fakeNotch);
+    rig.c->open(false, false);
+    rig.settle();
+    QCOMPARE(rig.c->size().height(), 32.0 + 120);
+    QPointer<QWidget> page = rig.pages.take(QStringLiteral("a"));
+    page->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop does
+    rig.settle();
+    QVERIFY(page.isNull());
+    // The shell notices by itself: the current page is empty, the notch keeps only its band.
+    QCOMPARE(rig.c->pageHeights().value(QStringLiteral("a")), 0.0);
+    QCOMPARE(rig.c->size().height(), 32.0);
+    // Renders, paging and closing pass over the gone page.
+    rig.changed();
+    rig.c->selectAnimated(QStringLiteral("b"), true);
+    rig.settle();
+    QCOMPARE(rig.c->size().height(), 32.0 + 120);
+    rig.c->selectAnimated(QStringLiteral("a"), true);
+    rig.settle();
+    QCOMPARE(rig.c->size().height(), 32.0);
+    rig.c->collapse();
+    rig.settle();
+    QCOMPARE(rig.root()->card()->pageIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void NotchRootViewTest::fullScreenAtStartHidesTheWings_data()
+{
+    QTest::addColumn<ScreenStyle>("style");
+    QTest::newRow("real notch") << ScreenStyle::realNotch;
+    QTest::newRow("drawn notch") << ScreenStyle::fakeNotch;
+    QTest::newRow("island") << ScreenStyle::island;
+    QTest::newRow("hidden") << ScreenStyle::hidden;
+}
+
+// A display that is already full screen when its panel is made is drawn as full screen from
+// the first frame on: the closed notch without its wings. (No sections: nothing else changes
+// afterwards that would make the view look again.)
+void NotchRootViewTest::fullScreenAtStartHidesTheWings()
+{
+    QFETCH(ScreenStyle, style);
+    ViewRig rig;
+    rig.state.activity = true;
+    rig.state.wingWidth = 60;
+    rig.leading = [] { return new QLabel(QStringLiteral("L")); };
+    rig.trailing = [] { return new QLabel(QStringLiteral("T")); };
+    rig.space.setFullScreen({NotchTestRig::display().frame});
+    rig.build(style, NotchTestRig::display(), false);
+    QVERIFY(rig.c->isFullScreen());
+    QVERIFY(!rig.c->showWings());
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(!rig.root()->closedLayer()->isVisible());
+    rig.settle();
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(!rig.root()->closedLayer()->isVisible());
+    // Hovering shows them.
+    rig.moveTo(*rig.c, rig.c->notchFrame().center());
+    rig.settle();
+    QCOMPARE(rig.root()->drawnRect(), rig.c->notchFrame());
+    QVERIFY(rig.root()->closedLayer()->isVisible());
 }
 
 void NotchRootViewTest::footerFadesWithItsHeight()

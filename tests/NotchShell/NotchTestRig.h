@@ -7,10 +7,17 @@
 
 #include <QList>
 
+#include <functional>
+
 // A panel that records what the controller asked of it.
 class RecordingSurface final : public NotchSurface
 {
 public:
+    ~RecordingSurface() override
+    {
+        if (onEnd)
+            onEnd(*this);
+    }
     void setFrame(const QRect &f) override { frame = f; }
     void setExpanded(bool e) override
     {
@@ -29,6 +36,9 @@ public:
     bool key = false;
     bool orderedOut = false;
     QList<QRect> inputRects;
+    // Called as the panel is destroyed, with what it recorded until then. The panel's owner
+    // decides when it goes: a test that looks at a panel after that keeps what this hands over.
+    std::function<void(const RecordingSurface &)> onEnd;
 };
 
 // NotchShellPreferences with plain settable values.

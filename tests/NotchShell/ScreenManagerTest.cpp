@@ -71,11 +71,13 @@ void ScreenManagerTest::oneControllerPerDisplay()
     QCOMPARE(rig.uuids(), (QStringList{"A", "B", "C"}));
     NotchController *a = rig.at("A");
     NotchController *c = rig.at("C");
-    RecordingSurface *bPanel = rig.surfaces[1];
+    // B's panel goes with its controller: what it recorded is handed over as it is destroyed.
+    auto bEnd = std::make_shared<std::optional<bool>>(); // whether it was taken off screen
+    rig.surfaces[1]->onEnd = [bEnd](const RecordingSurface &panel) { *bEnd = panel.orderedOut; };
     QCOMPARE(rig.surfaces[2]->frame, QRect(3840 + 460, 0, 1000, 460));
     rig.displays.set({display("A", 0), display("C", 1920)});
     QCOMPARE(rig.uuids(), (QStringList{"A", "C"}));
-    QVERIFY(bPanel->orderedOut);
+    QCOMPARE(*bEnd, std::optional<bool>(true)); // destroyed, and off screen before that
     QCOMPARE(rig.at("A"), a); // updated, not recreated
     QCOMPARE(rig.at("C"), c);
     QCOMPARE(rig.surfaces.size(), 3);
