@@ -37,6 +37,9 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    // Redirects are never followed: Qt would send the bearer token, or post the refresh token,
+    // again to wherever the answer points. A redirect answer fails the request below.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
@@ -80,5 +83,7 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
     // the others stand for an HTTP status and come with a response.
     if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
         co_return GoogleAuthError::transport(reply->errorString());
+    if (status.toInt() >= 300 && status.toInt() < 400)
+        co_return GoogleAuthError::transport(QStringLiteral("The server redirected the request."));
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }
