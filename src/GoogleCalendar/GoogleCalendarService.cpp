@@ -17,6 +17,20 @@ std::optional<QDateTime> storedDate(const QVariant &value)
         return std::nullopt;
     return TimeMath::fromSecondsSinceReference(value.toDouble());
 }
+
+// The e-mail addresses of a stored account list; none when it is not a list of texts.
+QStringList storedEmails(const QVariant &value)
+{
+    QStringList emails;
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return emails;
+    for (const QVariant &element : value.toList()) {
+        if (element.metaType().id() != QMetaType::QString)
+            return {};
+        emails << element.toString();
+    }
+    return emails;
+}
 }
 
 GoogleCalendarService::GoogleCalendarService(GoogleCalendarDependencies deps, QString clientID, QObject *parent)
@@ -85,15 +99,7 @@ bool GoogleCalendarService::isConnected(const QString &email) const
 
 QCoro::Task<QList<CalendarAccount>> GoogleCalendarService::loadAccounts()
 {
-    QStringList emails;
-    const auto stored = m_defaults.arrayForKey(accountsKey);
-    for (const QVariant &value : stored.value_or(QVariantList())) {
-        if (value.metaType().id() != QMetaType::QString) {
-            emails.clear();
-            break;
-        }
-        emails << value.toString();
-    }
+    const QStringList emails = storedEmails(m_defaults.objectForKey(accountsKey));
     QPointer<GoogleCalendarService> self(this);
     QList<CalendarAccount> accounts;
     for (const QString &email : emails) {
@@ -115,7 +121,24 @@ void GoogleCalendarService::saveAccount(const QString &email, bool needsSignIn)
     else
         accounts.append(CalendarAccount{email, needsSignIn});
     setAccounts(accounts, true);
-    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+    // The stored list has no sign-in marks: only a signed-in account is added to it. Marking
+    // an account that the other instance removed meanwhile must not bring it back.
+    if (!needsSignIn)
+        storeAccountChange(email, true);
+}
+
+void GoogleCalendarService::storeAccountChange(const QString &email, bool present)
+{
+    // The other instance may have changed the stored list since this one read it, so the
+    // change is made to the list in the file, under its lock, and touches only this account.
+    m_defaults.update(accountsKey, [email, present](const QVariant &current) {
+        QStringList emails = storedEmails(current);
+        if (!present)
+            emails.removeAll(email);
+        else if (!emails.contains(email))
+            emails.append(email);
+        return QVariant(emails);
+    });
 }
 
 QCoro::Task<Result<void>> GoogleCalendarService::addAccount()
@@ -160,7 +183,7 @@ void GoogleCalendarService::removeAccount(const QString &accountID)
     // so signing the account in again right away keeps the new token.
     m_tokens.deleteRefreshToken(accountID);
     forgetAccount(accountID);
-    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+    storeAccountChange(accountID, false);
     publishMeetings();
 }
 

@@ -71,7 +71,8 @@ public:
     void reloadAccounts();
     // The stored accounts, each marked as needing sign-in when it has no refresh token.
     QCoro::Task<QList<CalendarAccount>> loadAccounts();
-    // Updates the account in place or appends it, and stores the list.
+    // Updates the account in place or appends it; a signed-in account is also added to the
+    // stored list when that lacks it.
     void saveAccount(const QString &email, bool needsSignIn);
 
     // Completes once the accounts have been loaded at construction.
@@ -100,6 +101,8 @@ private:
     QCoro::Task<> initialLoad();
     QCoro::Task<> reload();
     void forgetAccount(const QString &email);
+    // Adds the account to the stored list, or removes it, leaving every other entry as stored.
+    void storeAccountChange(const QString &email, bool present);
     QStringList accountIDs() const;
     bool isConnected(const QString &email) const;
     QTimeZone timeZone() const;
