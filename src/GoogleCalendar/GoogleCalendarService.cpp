@@ -54,15 +54,19 @@ GoogleCalendarService::GoogleCalendarService(GoogleCalendarDependencies deps, QS
 
 GoogleCalendarService::~GoogleCalendarService()
 {
-    // A running pass stops at its next step; its coroutines hold the service only weakly.
+    // The work still waiting ends here, each coroutine resumed inside cancel() and returning
+    // without touching the service: the sync loop's pause, callers of ready(), month loads and
+    // a running pass (their requests are aborted). A sign-in waiting for its redirect ends
+    // with m_auth.
+    m_life.cancel();
     m_passCancel.cancel();
 }
 
 QCoro::Task<> GoogleCalendarService::initialLoad()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     const QList<CalendarAccount> loaded = co_await loadAccounts();
-    if (!self)
+    if (life.isCancelled())
         co_return;
     setAccounts(loaded);
     m_loaded = true;
@@ -76,7 +80,8 @@ QCoro::Task<> GoogleCalendarService::ready()
         co_return;
     Completion<bool> loaded;
     m_loadWaiters.push_back(loaded);
-    co_await loaded.wait();
+    // Also ends when the service goes; callers check for that.
+    co_await loaded.wait(m_life);
 }
 
 QTimeZone GoogleCalendarService::timeZone() const
@@ -100,11 +105,11 @@ bool GoogleCalendarService::isConnected(const QString &email) const
 QCoro::Task<QList<CalendarAccount>> GoogleCalendarService::loadAccounts()
 {
     const QStringList emails = storedEmails(m_defaults.objectForKey(accountsKey));
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     QList<CalendarAccount> accounts;
     for (const QString &email : emails) {
         const auto token = co_await m_tokens.readRefreshToken(email);
-        if (!self)
+        if (life.isCancelled())
             co_return accounts;
         // A failed read counts as signed in: the next pass meets the same error and reports it.
         accounts.append(CalendarAccount{email, token.ok() && !token.value().has_value()});
@@ -143,19 +148,19 @@ void GoogleCalendarService::storeAccountChange(const QString &email, bool presen
 
 QCoro::Task<Result<void>> GoogleCalendarService::addAccount()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     const auto signIn = co_await m_auth.signIn();
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     if (!signIn) {
         // A sign-in that a newer one replaced has nothing to tell the user.
         co_return Failure{signIn.error().isCancellation() ? QString() : signIn.error().description()};
     }
     const auto saved = co_await m_tokens.saveRefreshToken(signIn->refreshToken, signIn->email);
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     if (!saved)
         co_return Failure{saved.error().description()};
@@ -194,9 +199,9 @@ void GoogleCalendarService::reloadAccounts()
 
 QCoro::Task<> GoogleCalendarService::reload()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return;
     QList<CalendarAccount> loaded;
     for (;;) {
@@ -205,7 +210,7 @@ QCoro::Task<> GoogleCalendarService::reload()
         const QList<CalendarAccount> before = m_accounts;
         m_defaults.reload();
         loaded = co_await loadAccounts();
-        if (!self)
+        if (life.isCancelled())
             co_return;
         if (m_accounts == before)
             break;

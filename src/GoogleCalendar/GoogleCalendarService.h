@@ -108,9 +108,8 @@ private:
     QTimeZone timeZone() const;
 
     void startMonitoring();
-    static QCoro::Task<> syncLoop(QPointer<GoogleCalendarService> self);
+    QCoro::Task<> syncLoop();
     QCoro::Task<> runPass(bool userInitiated);
-    QCoro::Task<> raceSyncAll(CancelToken cancel, Completion<std::optional<bool>> race, Completion<bool> finished);
     QCoro::Task<bool> syncAll(CancelToken cancel);
     QCoro::Task<GoogleResult<QString>> accessToken(QString email, CancelToken cancel);
     void accountGrantRevoked(const QString &email);
@@ -154,6 +153,11 @@ private:
     bool m_loaded = false;
     std::vector<Completion<bool>> m_loadWaiters;
     CancelToken m_passCancel;
+    // Cancelled first thing in the destructor. Every coroutine of the service copies it before
+    // its first suspension and checks it after each one, before it touches the service; the
+    // waits that could outlast the service (the loop's pause, ready(), requests of month loads)
+    // end at once when it is cancelled, so no coroutine is left waiting behind the service.
+    CancelToken m_life = CancelToken::make();
 };
 
 template<typename Copy>

@@ -99,6 +99,23 @@ private Q_SLOTS:
         QVERIFY(!one.callback.deliver(redirect("S")));
     }
 
+    // The owner of a sign-in goes away: its wait ends at once and takes no later redirect.
+    void aWaitGivenUpByItsOwnerEnds()
+    {
+        ManualClock clock;
+        FakeNotificationHub hub;
+        Instance one(hub, clock);
+        const std::function<void()> open = [] {};
+        const CancelToken owner = CancelToken::make();
+        auto waiting = one.callback.wait("S", open, owner);
+        owner.cancel();
+        QVERIFY(waiting.isReady());
+        QVERIFY(!one.callback.isWaiting());
+        QCOMPARE(clock.pending(), 0);
+        QCOMPARE(awaitTask(std::move(waiting))->error().kind, GoogleAuthError::Kind::cancelled);
+        QVERIFY(!one.callback.deliver(redirect("S")));
+    }
+
     void forwardingBetweenInstances()
     {
         ManualClock clock;
