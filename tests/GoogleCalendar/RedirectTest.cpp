@@ -172,7 +172,10 @@ private Q_SLOTS:
         QVERIFY(!here.receive(redirect("WRONG")));
         QVERIFY(!here.receive(redirect("PEER-STATE")));
         QVERIFY(awaitTask(bus.flush()));
-        QVERIFY2(peer.waitForFinished(30000), peer.readAllStandardError().constData());
+        // The peer may end while the flush runs the event loop, and waitForFinished() is false
+        // for a process that has already ended.
+        QVERIFY2(peer.state() == QProcess::NotRunning || peer.waitForFinished(30000),
+                 peer.readAllStandardError().constData());
         QCOMPARE(peer.exitCode(), 0);
         QCOMPARE(peer.readAll().trimmed(), "delivered " + redirect("PEER-STATE").toUtf8());
     }
