@@ -4,6 +4,8 @@
 #include "Platform/AppPaths.h"
 #include "Platform/NotificationBus.h"
 
+#include <QPointer>
+
 BrowserCallback::BrowserCallback(NotificationBus &bus, Clock &clock, Options options, QObject *parent)
     : QObject(parent)
     , m_bus(bus)
@@ -25,8 +27,10 @@ QString BrowserCallback::notificationName()
     return QString::fromLatin1(AppPaths::bundleID) + QStringLiteral(".redirect");
 }
 
-QCoro::Task<GoogleResult<QUrl>> BrowserCallback::wait(QString state, std::function<void()> open)
+QCoro::Task<GoogleResult<QUrl>> BrowserCallback::wait(QString state, std::function<void()> open, CancelToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return GoogleAuthError::cancelled();
     if (m_pending) {
         m_pending->completion.complete(GoogleAuthError::canceledLogin());
         m_pending.reset();
@@ -40,9 +44,18 @@ QCoro::Task<GoogleResult<QUrl>> BrowserCallback::wait(QString state, std::functi
         m_pending.reset();
     });
     m_pending.emplace(Pending{state, completion, std::move(limit)});
+    // A sign-in given up by its owner leaves nothing here to deliver to. Registered before the
+    // wait below, so it runs first on a cancel.
+    const auto giveUp = cancel.onCancel([self = QPointer<BrowserCallback>(this), state] {
+        if (self && self->m_pending && self->m_pending->state == state)
+            self->m_pending.reset();
+    });
     if (open)
         open();
-    co_return co_await completion.wait();
+    auto result = co_await completion.wait(cancel);
+    if (!result)
+        co_return GoogleAuthError::cancelled();
+    co_return std::move(*result);
 }
 
 bool BrowserCallback::deliver(const std::optional<QString> &text)

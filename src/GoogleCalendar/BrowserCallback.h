@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GoogleCalendar/CancelToken.h"
 #include "GoogleCalendar/Completion.h"
 #include "GoogleCalendar/GoogleAuthError.h"
 #include "Platform/Clock.h"
@@ -46,8 +47,9 @@ public:
 
     // Waits for the redirect whose "state" query item equals `state`, calling `open` once the
     // wait is registered. A newer wait makes this one fail with `canceledLogin`; after the wait
-    // limit it fails with "The sign-in timed out.".
-    QCoro::Task<GoogleResult<QUrl>> wait(QString state, std::function<void()> open);
+    // limit it fails with "The sign-in timed out.". Cancelling `cancel` ends the wait at once
+    // (inside CancelToken::cancel()) with `cancelled`, and a later redirect finds nothing waiting.
+    QCoro::Task<GoogleResult<QUrl>> wait(QString state, std::function<void()> open, CancelToken cancel = {});
 
     // Gives the URL to the waiting sign-in when its "state" matches exactly. Returns whether it did.
     bool deliver(const std::optional<QString> &text);

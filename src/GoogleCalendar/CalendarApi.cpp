@@ -130,8 +130,11 @@ QCoro::Task<GoogleResult<QList<EventCopy>>> CalendarApi::fetchEvents(QString acc
     auto items = co_await requestEvents(accessToken, start, end, cancel);
     if (!items)
         co_return items.error();
-    // Asked only after the events arrived, never alongside them.
-    const EventDecoding::LabelColors colors = co_await fetchLabelColors(accessToken, cancel);
+    // Asked only after the events arrived, never alongside them. A cancelled caller may be gone
+    // with this client, so the request, which would fail at once anyway, is not made then.
+    EventDecoding::LabelColors colors;
+    if (!cancel.isCancelled())
+        colors = co_await fetchLabelColors(accessToken, cancel);
     QList<EventCopy> copies;
     for (const QJsonValue &item : *items)
         if (auto copy = EventDecoding::eventCopy(item.toObject(), zone, email, colors))

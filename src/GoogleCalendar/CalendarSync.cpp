@@ -2,6 +2,7 @@
 #include "GoogleCalendar/GoogleCalendarService.h"
 
 #include "GoogleCalendar/CalendarLog.h"
+#include "GoogleCalendar/CancellableSleep.h"
 #include "Platform/Clock.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/Log.h"
@@ -15,7 +16,7 @@ void GoogleCalendarService::startMonitoring()
     if (m_monitoring)
         return;
     m_monitoring = true;
-    syncLoop(QPointer<GoogleCalendarService>(this));
+    syncLoop();
     connect(&m_sleep, &SleepMonitor::didWake, this, [this] { sync(false); });
     connect(&m_network, &NetworkMonitor::pathChanged, this, [this](bool satisfied) {
         m_online = satisfied;
@@ -25,14 +26,15 @@ void GoogleCalendarService::startMonitoring()
     m_network.start();
 }
 
-QCoro::Task<> GoogleCalendarService::syncLoop(QPointer<GoogleCalendarService> self)
+QCoro::Task<> GoogleCalendarService::syncLoop()
 {
-    while (self) {
-        Clock &clock = self->m_clock;
-        co_await self->sync(false);
-        if (!self)
+    const CancelToken life = m_life;
+    Clock &clock = m_clock;
+    while (!life.isCancelled()) {
+        co_await sync(false);
+        if (life.isCancelled())
             co_return;
-        co_await clock.sleep(loopInterval);
+        co_await sleepUnlessCancelled(clock, loopInterval, life);
     }
 }
 
@@ -47,33 +49,32 @@ QCoro::Task<> GoogleCalendarService::sync(bool userInitiated)
 
 QCoro::Task<> GoogleCalendarService::runPass(bool userInitiated)
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     Clock &clock = m_clock;
     const QDateTime start = clock.now();
     const CancelToken cancel = CancelToken::make();
     m_passCancel = cancel;
 
-    // A pass is judged after 15 s; what it fetched until then still counts and is published
-    // when the cancelled remainder has wound down.
-    Completion<std::optional<bool>> race;
-    Completion<bool> finished;
-    raceSyncAll(cancel, race, finished);
-    ClockTimer limit = clock.after(passLimit, [race] { race.complete(std::nullopt); });
-    const std::optional<bool> outcome = co_await race.wait();
+    // A pass is judged after 15 s: it counts as failed, and the rest of it is cancelled (its
+    // requests fail at once) while what it fetched until then is still kept and published.
+    auto late = std::make_shared<bool>(false);
+    ClockTimer limit = clock.after(passLimit, [late, cancel] {
+        *late = true;
+        cancel.cancel();
+    });
+    const bool allFetched = co_await syncAll(cancel);
     limit.cancel();
-    cancel.cancel();
-    co_await finished.wait();
-    if (!self)
+    if (life.isCancelled())
         co_return;
+    const bool succeeded = allFetched && !*late;
 
     // syncing stays true for at least 0.6 s, so the status does not flicker.
     const double remaining = minimumSyncingTime - TimeMath::secondsBetween(start, clock.now());
     if (remaining > 0) {
-        co_await clock.sleep(remaining);
-        if (!self)
+        co_await sleepUnlessCancelled(clock, remaining, life);
+        if (life.isCancelled())
             co_return;
     }
-    const bool succeeded = outcome.value_or(false);
     m_missed = !succeeded;
     if (succeeded) {
         const QDateTime now = clock.now();
@@ -87,19 +88,11 @@ QCoro::Task<> GoogleCalendarService::runPass(bool userInitiated)
     setSyncing(false);
 }
 
-QCoro::Task<> GoogleCalendarService::raceSyncAll(CancelToken cancel, Completion<std::optional<bool>> race,
-                                                 Completion<bool> finished)
-{
-    const bool succeeded = co_await syncAll(cancel);
-    race.complete(succeeded);
-    finished.complete(true);
-}
-
 QCoro::Task<bool> GoogleCalendarService::syncAll(CancelToken cancel)
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return false;
     const QList<CalendarAccount> accounts = m_accounts;
     bool succeeded = true;
@@ -109,7 +102,7 @@ QCoro::Task<bool> GoogleCalendarService::syncAll(CancelToken cancel)
         const QString email = account.id;
 
         const auto token = co_await accessToken(email, cancel);
-        if (!self)
+        if (life.isCancelled())
             co_return false;
         std::optional<GoogleAuthError> failure;
         if (!token)
@@ -117,7 +110,7 @@ QCoro::Task<bool> GoogleCalendarService::syncAll(CancelToken cancel)
         std::optional<QList<MeetingCopy>> meetings;
         if (!failure) {
             auto fetched = co_await m_api.fetchMeetings(token.value(), email, cancel);
-            if (!self)
+            if (life.isCancelled())
                 co_return false;
             if (fetched)
                 meetings = std::move(fetched.value());
@@ -140,7 +133,7 @@ QCoro::Task<bool> GoogleCalendarService::syncAll(CancelToken cancel)
         qCInfo(lcCalendar, "fetched %lld video meetings for an account", qlonglong(meetings->size()));
 
         const auto events = co_await m_api.fetchEvents(token.value(), email, m_clock.now(), timeZone(), cancel);
-        if (!self)
+        if (life.isCancelled())
             co_return false;
         if (!events) {
             qCWarning(lcCalendar, "month fetch failed for an account: %s", qUtf8Printable(events.error().description()));
@@ -176,9 +169,9 @@ QCoro::Task<GoogleResult<QString>> GoogleCalendarService::accessToken(QString em
     if (cancel.isCancelled())
         co_return GoogleAuthError::cancelled();
 
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     const auto stored = co_await m_tokens.readRefreshToken(email);
-    if (!self)
+    if (life.isCancelled())
         co_return GoogleAuthError::cancelled();
     if (!stored)
         co_return stored.error();
@@ -186,7 +179,7 @@ QCoro::Task<GoogleResult<QString>> GoogleCalendarService::accessToken(QString em
         co_return GoogleAuthError::invalidGrant();
 
     const auto refreshed = co_await m_auth.refresh(*stored.value(), cancel);
-    if (!self)
+    if (life.isCancelled())
         co_return GoogleAuthError::cancelled();
     if (!refreshed)
         co_return refreshed.error();

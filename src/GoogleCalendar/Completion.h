@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GoogleCalendar/CancelToken.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -47,6 +49,33 @@ public:
     };
     // Awaited by one coroutine.
     Awaiter wait() const { return Awaiter{m_state}; }
+
+    // Like wait(), but when `cancel` is cancelled first the waiter is resumed at once, inside
+    // CancelToken::cancel(), with no result; a later complete() then resumes nobody. An owner
+    // that cancels in its destructor thus leaves no coroutine waiting behind it.
+    struct CancellableAwaiter
+    {
+        std::shared_ptr<typename Completion::State> state;
+        CancelToken cancel;
+        CancelToken::Subscription subscription{};
+        bool await_ready() const noexcept { return state->result.has_value() || cancel.isCancelled(); }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            state->waiter = h;
+            subscription = cancel.onCancel([s = state.get()] {
+                if (auto waiter = std::exchange(s->waiter, {}))
+                    waiter.resume();
+            });
+        }
+        std::optional<T> await_resume()
+        {
+            subscription = {};
+            if (cancel.isCancelled())
+                return std::nullopt;
+            return std::move(*state->result);
+        }
+    };
+    CancellableAwaiter wait(const CancelToken &cancel) const { return CancellableAwaiter{m_state, cancel}; }
 
 private:
     struct State

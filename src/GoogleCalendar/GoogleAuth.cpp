@@ -19,6 +19,11 @@ GoogleAuth::GoogleAuth(QString clientID, HttpClient &http, BrowserCallback &brow
 {
 }
 
+GoogleAuth::~GoogleAuth()
+{
+    m_life.cancel();
+}
+
 QString GoogleAuth::redirectScheme(const QString &clientID)
 {
     QStringList parts = clientID.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -119,9 +124,13 @@ QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::authorize(QString scope, Form
     const QUrl url = authorizationURL(scope, additionalItems, challenge, state);
 
     BrowserCallback &browser = m_browser;
+    // The redirect may take minutes; this object may be gone by then, and with it the wait.
+    const CancelToken life = m_life;
     // A named opener: g++ 12 destroys a lambda temporary passed in a co_await expression twice.
     const std::function<void()> open = [&browser, url] { browser.openInBrowser(url); };
-    auto redirect = co_await browser.wait(state, open);
+    auto redirect = co_await browser.wait(state, open, life);
+    if (life.isCancelled())
+        co_return GoogleAuthError::cancelled();
     if (!redirect)
         co_return redirect.error();
     m_browser.closeSignInTab(m_clientID);
@@ -129,7 +138,7 @@ QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::authorize(QString scope, Form
     const auto code = QueryItems::firstValue(*redirect, QStringLiteral("code"));
     if (!code)
         co_return GoogleAuthError::failed(QStringLiteral("no code"));
-    co_return co_await postForm(codeExchangeForm(*code, verifier, m_clientID, redirectURI()));
+    co_return co_await postForm(codeExchangeForm(*code, verifier, m_clientID, redirectURI()), life);
 }
 
 QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::postForm(Form form, CancelToken cancel)

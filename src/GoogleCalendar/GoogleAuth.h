@@ -37,6 +37,11 @@ public:
     using Form = QList<QPair<QString, QString>>;
 
     GoogleAuth(QString clientID, HttpClient &http, BrowserCallback &browser, GoogleEndpoints endpoints = {});
+    // Ends a sign-in that still waits for its redirect or its code exchange: it fails with
+    // `cancelled` at once, and nothing of it runs on.
+    ~GoogleAuth();
+    GoogleAuth(const GoogleAuth &) = delete;
+    GoogleAuth &operator=(const GoogleAuth &) = delete;
 
     const QString &clientID() const { return m_clientID; }
     // The client identifier's dot-separated parts reversed, then ":/oauth2redirect".
@@ -69,4 +74,6 @@ private:
     HttpClient &m_http;
     BrowserCallback &m_browser;
     GoogleEndpoints m_endpoints;
+    // Cancelled on destruction.
+    CancelToken m_life = CancelToken::make();
 };

@@ -17,6 +17,20 @@ std::optional<QDateTime> storedDate(const QVariant &value)
         return std::nullopt;
     return TimeMath::fromSecondsSinceReference(value.toDouble());
 }
+
+// The e-mail addresses of a stored account list; none when it is not a list of texts.
+QStringList storedEmails(const QVariant &value)
+{
+    QStringList emails;
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return emails;
+    for (const QVariant &element : value.toList()) {
+        if (element.metaType().id() != QMetaType::QString)
+            return {};
+        emails << element.toString();
+    }
+    return emails;
+}
 }
 
 GoogleCalendarService::GoogleCalendarService(GoogleCalendarDependencies deps, QString clientID, QObject *parent)
@@ -40,15 +54,19 @@ GoogleCalendarService::GoogleCalendarService(GoogleCalendarDependencies deps, QS
 
 GoogleCalendarService::~GoogleCalendarService()
 {
-    // A running pass stops at its next step; its coroutines hold the service only weakly.
+    // The work still waiting ends here, each coroutine resumed inside cancel() and returning
+    // without touching the service: the sync loop's pause, callers of ready(), month loads and
+    // a running pass (their requests are aborted). A sign-in waiting for its redirect ends
+    // with m_auth.
+    m_life.cancel();
     m_passCancel.cancel();
 }
 
 QCoro::Task<> GoogleCalendarService::initialLoad()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     const QList<CalendarAccount> loaded = co_await loadAccounts();
-    if (!self)
+    if (life.isCancelled())
         co_return;
     setAccounts(loaded);
     m_loaded = true;
@@ -62,7 +80,8 @@ QCoro::Task<> GoogleCalendarService::ready()
         co_return;
     Completion<bool> loaded;
     m_loadWaiters.push_back(loaded);
-    co_await loaded.wait();
+    // Also ends when the service goes; callers check for that.
+    co_await loaded.wait(m_life);
 }
 
 QTimeZone GoogleCalendarService::timeZone() const
@@ -85,20 +104,12 @@ bool GoogleCalendarService::isConnected(const QString &email) const
 
 QCoro::Task<QList<CalendarAccount>> GoogleCalendarService::loadAccounts()
 {
-    QStringList emails;
-    const auto stored = m_defaults.arrayForKey(accountsKey);
-    for (const QVariant &value : stored.value_or(QVariantList())) {
-        if (value.metaType().id() != QMetaType::QString) {
-            emails.clear();
-            break;
-        }
-        emails << value.toString();
-    }
-    QPointer<GoogleCalendarService> self(this);
+    const QStringList emails = storedEmails(m_defaults.objectForKey(accountsKey));
+    const CancelToken life = m_life;
     QList<CalendarAccount> accounts;
     for (const QString &email : emails) {
         const auto token = co_await m_tokens.readRefreshToken(email);
-        if (!self)
+        if (life.isCancelled())
             co_return accounts;
         // A failed read counts as signed in: the next pass meets the same error and reports it.
         accounts.append(CalendarAccount{email, token.ok() && !token.value().has_value()});
@@ -115,24 +126,41 @@ void GoogleCalendarService::saveAccount(const QString &email, bool needsSignIn)
     else
         accounts.append(CalendarAccount{email, needsSignIn});
     setAccounts(accounts, true);
-    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+    // The stored list has no sign-in marks: only a signed-in account is added to it. Marking
+    // an account that the other instance removed meanwhile must not bring it back.
+    if (!needsSignIn)
+        storeAccountChange(email, true);
+}
+
+void GoogleCalendarService::storeAccountChange(const QString &email, bool present)
+{
+    // The other instance may have changed the stored list since this one read it, so the
+    // change is made to the list in the file, under its lock, and touches only this account.
+    m_defaults.update(accountsKey, [email, present](const QVariant &current) {
+        QStringList emails = storedEmails(current);
+        if (!present)
+            emails.removeAll(email);
+        else if (!emails.contains(email))
+            emails.append(email);
+        return QVariant(emails);
+    });
 }
 
 QCoro::Task<Result<void>> GoogleCalendarService::addAccount()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     const auto signIn = co_await m_auth.signIn();
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     if (!signIn) {
         // A sign-in that a newer one replaced has nothing to tell the user.
         co_return Failure{signIn.error().isCancellation() ? QString() : signIn.error().description()};
     }
     const auto saved = co_await m_tokens.saveRefreshToken(signIn->refreshToken, signIn->email);
-    if (!self)
+    if (life.isCancelled())
         co_return Failure{QString()};
     if (!saved)
         co_return Failure{saved.error().description()};
@@ -160,7 +188,7 @@ void GoogleCalendarService::removeAccount(const QString &accountID)
     // so signing the account in again right away keeps the new token.
     m_tokens.deleteRefreshToken(accountID);
     forgetAccount(accountID);
-    m_defaults.setValue(accountsKey, QVariant(accountIDs()));
+    storeAccountChange(accountID, false);
     publishMeetings();
 }
 
@@ -171,9 +199,9 @@ void GoogleCalendarService::reloadAccounts()
 
 QCoro::Task<> GoogleCalendarService::reload()
 {
-    QPointer<GoogleCalendarService> self(this);
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return;
     QList<CalendarAccount> loaded;
     for (;;) {
@@ -182,7 +210,7 @@ QCoro::Task<> GoogleCalendarService::reload()
         const QList<CalendarAccount> before = m_accounts;
         m_defaults.reload();
         loaded = co_await loadAccounts();
-        if (!self)
+        if (life.isCancelled())
             co_return;
         if (m_accounts == before)
             break;

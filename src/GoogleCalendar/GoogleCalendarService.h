@@ -71,7 +71,8 @@ public:
     void reloadAccounts();
     // The stored accounts, each marked as needing sign-in when it has no refresh token.
     QCoro::Task<QList<CalendarAccount>> loadAccounts();
-    // Updates the account in place or appends it, and stores the list.
+    // Updates the account in place or appends it; a signed-in account is also added to the
+    // stored list when that lacks it.
     void saveAccount(const QString &email, bool needsSignIn);
 
     // Completes once the accounts have been loaded at construction.
@@ -100,14 +101,15 @@ private:
     QCoro::Task<> initialLoad();
     QCoro::Task<> reload();
     void forgetAccount(const QString &email);
+    // Adds the account to the stored list, or removes it, leaving every other entry as stored.
+    void storeAccountChange(const QString &email, bool present);
     QStringList accountIDs() const;
     bool isConnected(const QString &email) const;
     QTimeZone timeZone() const;
 
     void startMonitoring();
-    static QCoro::Task<> syncLoop(QPointer<GoogleCalendarService> self);
+    QCoro::Task<> syncLoop();
     QCoro::Task<> runPass(bool userInitiated);
-    QCoro::Task<> raceSyncAll(CancelToken cancel, Completion<std::optional<bool>> race, Completion<bool> finished);
     QCoro::Task<bool> syncAll(CancelToken cancel);
     QCoro::Task<GoogleResult<QString>> accessToken(QString email, CancelToken cancel);
     void accountGrantRevoked(const QString &email);
@@ -151,6 +153,11 @@ private:
     bool m_loaded = false;
     std::vector<Completion<bool>> m_loadWaiters;
     CancelToken m_passCancel;
+    // Cancelled first thing in the destructor. Every coroutine of the service copies it before
+    // its first suspension and checks it after each one, before it touches the service; the
+    // waits that could outlast the service (the loop's pause, ready(), requests of month loads)
+    // end at once when it is cancelled, so no coroutine is left waiting behind the service.
+    CancelToken m_life = CancelToken::make();
 };
 
 template<typename Copy>

@@ -6,10 +6,44 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
-
+#include <coroutine>
 #include <memory>
+
+namespace {
+
+enum class Stop { none, timeout, cancel, tooLarge };
+
+// Waits for the reply's finished signal. After a cancel the coroutine resumes at once, inside
+// abort(): an owner that cancels in its destructor leaves no request waiting behind it. Any
+// other way it resumes on the next turn of the event loop, outside the network code's signal.
+struct ReplyFinished
+{
+    QNetworkReply *reply;
+    std::shared_ptr<const Stop> stop;
+    QMetaObject::Connection connection{};
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        connection = QObject::connect(reply, &QNetworkReply::finished, [this, handle] {
+            QObject::disconnect(connection);
+            if (*stop == Stop::cancel)
+                handle.resume();
+            else
+                QTimer::singleShot(0, [handle] { handle.resume(); });
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+ReplyFinished finishedOf(QNetworkReply *reply, const std::shared_ptr<Stop> &stop)
+{
+    return ReplyFinished{reply, stop};
+}
+
+}
 
 HttpClient::HttpClient(QNetworkAccessManager &network, Clock &clock)
     : m_network(network)
@@ -37,6 +71,9 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    // Redirects are never followed: Qt would send the bearer token, or post the refresh token,
+    // again to wherever the answer points. A redirect answer fails the request below.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
@@ -44,7 +81,6 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
         verb == "POST" ? m_network.post(request, body) : m_network.get(request),
         [](QNetworkReply *r) { r->deleteLater(); });
 
-    enum class Stop { none, timeout, cancel, tooLarge };
     auto stop = std::make_shared<Stop>(Stop::none);
     QPointer<QNetworkReply> guard(reply.get());
     auto abortWith = [guard, stop](Stop why) {
@@ -61,8 +97,7 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
                              abortWith(Stop::tooLarge);
                      });
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    co_await finishedOf(reply.get(), stop);
     timer.cancel();
 
     switch (*stop) {
@@ -80,5 +115,7 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
     // the others stand for an HTTP status and come with a response.
     if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
         co_return GoogleAuthError::transport(reply->errorString());
+    if (status.toInt() >= 300 && status.toInt() < 400)
+        co_return GoogleAuthError::transport(QStringLiteral("The server redirected the request."));
     co_return HttpResponse{status.toInt(), reply->readAll()};
 }

@@ -21,7 +21,7 @@ struct HttpResponse
 
 // HTTP requests to Google with a time limit on the application's Clock. Any HTTP answer is a
 // response, whatever its status; only a transport failure (no answer, a timeout, a cancel, an
-// oversized body) is an error.
+// oversized body) is an error, and so is a redirect, which is never followed.
 class HttpClient
 {
 public:

@@ -85,20 +85,11 @@ std::optional<QUrl> findJoinLink(const std::optional<QString> &text)
     return std::nullopt;
 }
 
-namespace {
-// The host as written in the link text, before any normalisation.
-QString hostAsWritten(const QString &link)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^:/?#]*))"));
-    return pattern.match(link).captured(1);
-}
-}
-
 QUrl withAuthUser(const QString &link, const QString &email)
 {
     const QUrl url(link, QUrl::TolerantMode);
-    if (hostAsWritten(link) != googleMeetHost || !url.isValid())
+    // Host names are case-insensitive: "Meet.Google.com" is the same host.
+    if (!url.isValid() || url.host(QUrl::FullyEncoded).toLower() != googleMeetHost)
         return url;
     QStringList kept;
     if (url.hasQuery()) {

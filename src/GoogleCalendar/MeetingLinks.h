@@ -32,9 +32,9 @@ std::optional<MeetingProvider> provider(const QUrl &url);
 // of other sites, and links of any other scheme, are never returned.
 std::optional<QUrl> findJoinLink(const std::optional<QString> &text);
 
-// The link, with "authuser" set to the account's e-mail address when its host is exactly the
-// Google Meet host as written (so the meeting opens in that Google account); any other link
-// unchanged. Takes the link as text because the host must be compared as written.
+// The link, with "authuser" set to the account's e-mail address when its host is the Google
+// Meet host in any letter case, not a subdomain of it (so the meeting opens in that Google
+// account); any other link unchanged.
 QUrl withAuthUser(const QString &link, const QString &email);
 
 // The Google Meet web host.

@@ -7,9 +7,10 @@ QCoro::Task<> GoogleCalendarService::loadMonth(const QDateTime &month)
 {
     // Copied before the first suspension: the caller's date may be a temporary.
     const QDateTime asked = month;
-    QPointer<GoogleCalendarService> self(this);
+    // Its requests are made with the service's lifetime token, so they end with the service.
+    const CancelToken life = m_life;
     co_await ready();
-    if (!self)
+    if (life.isCancelled())
         co_return;
     const QTimeZone zone = timeZone();
     const QDateTime monthStart = CalendarApi::monthWindow(asked, zone).first;
@@ -24,12 +25,12 @@ QCoro::Task<> GoogleCalendarService::loadMonth(const QDateTime &month)
             continue;
         const QString email = account.id;
         bool fetched = false;
-        const auto token = co_await accessToken(email, {});
-        if (!self)
+        const auto token = co_await accessToken(email, life);
+        if (life.isCancelled())
             co_return;
         if (token) {
-            const auto events = co_await m_api.fetchEvents(token.value(), email, monthStart, zone);
-            if (!self)
+            const auto events = co_await m_api.fetchEvents(token.value(), email, monthStart, zone, life);
+            if (life.isCancelled())
                 co_return;
             if (events) {
                 results.insert(email, events.value());

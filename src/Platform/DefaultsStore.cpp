@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -162,6 +163,24 @@ bool isNumber(const QVariant &v)
     return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
 }
 
+// One in-memory form per kind, so typed reads see what a reload would give.
+QVariant normalised(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QStringList:
+        return value.toList();
+    default:
+        return value;
+    }
+}
+
 }
 
 DefaultsStore::DefaultsStore(QString filePath, QObject *parent)
@@ -264,36 +283,22 @@ bool DefaultsStore::setValue(const QString &key, const QVariant &value)
 {
     if (!value.isValid())
         return remove(key);
-    QVariant normal = value;
-    // Keep one in-memory form per kind so typed reads see what a reload would give.
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        normal = value.toLongLong();
-        break;
-    case QMetaType::Float:
-        normal = value.toDouble();
-        break;
-    case QMetaType::QStringList:
-        normal = value.toList();
-        break;
-    default:
-        break;
-    }
+    const QVariant normal = normalised(value);
     if (encode(normal).isUndefined()) {
         qCWarning(lcDefaults) << "value of unsupported type not stored for" << key;
         return false;
     }
-    m_values.insert(key, normal);
-    return writeChange(key, &normal);
+    return commit(Change{key, [normal](const QVariant &) { return normal; }, true});
 }
 
 bool DefaultsStore::remove(const QString &key)
 {
-    m_values.remove(key);
-    return writeChange(key, nullptr);
+    return commit(Change{key, [](const QVariant &) { return QVariant(); }, true});
+}
+
+bool DefaultsStore::update(const QString &key, std::function<QVariant(const QVariant &current)> change)
+{
+    return commit(Change{key, std::move(change), false});
 }
 
 void DefaultsStore::reload()
@@ -302,61 +307,83 @@ void DefaultsStore::reload()
         return;
     if (auto contents = readFile(m_path)) {
         m_values = std::move(contents->values);
-        applyPending(m_values);
+        for (const Change &change : m_pending)
+            apply(m_values, change);
     }
 }
 
-void DefaultsStore::applyPending(QVariantMap &values) const
+bool DefaultsStore::apply(QVariantMap &values, const Change &change)
 {
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (it.value().isValid())
-            values.insert(it.key(), it.value());
-        else
-            values.remove(it.key());
+    const QVariant value = normalised(change.newValue(values.value(change.key)));
+    if (!value.isValid()) {
+        values.remove(change.key);
+        return true;
     }
+    if (encode(value).isUndefined()) {
+        qCWarning(lcDefaults) << "value of unsupported type not stored for" << change.key;
+        return false;
+    }
+    values.insert(change.key, value);
+    return true;
 }
 
-bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
+bool DefaultsStore::keepForLater(Change change)
+{
+    // The change is kept in memory at once, and as a change rather than as its result: the
+    // next write applies it to the file's value of that moment.
+    if (!apply(m_values, change))
+        return false;
+    if (change.replaces)
+        std::erase_if(m_pending, [&](const Change &c) { return c.key == change.key; });
+    m_pending.push_back(std::move(change));
+    return false;
+}
+
+bool DefaultsStore::commit(Change change)
 {
     if (m_path.isEmpty())
-        return true;
+        return apply(m_values, change);
     // A change that could not be written stays due and goes out with the next write, so a
     // later successful write neither drops it from the file nor from memory.
-    m_pending.insert(key, value ? *value : QVariant());
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // Both instances write this file: take the lock, merge our one change into what is on
-    // disk now, and replace the file atomically.
+    // Both instances write this file: take the lock, apply our changes to what is on disk
+    // now, and replace the file atomically.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(5000)) {
-        qCWarning(lcDefaults) << "defaults file is locked; change not written for" << key;
-        return false;
+        qCWarning(lcDefaults) << "defaults file is locked; change not written for" << change.key;
+        return keepForLater(std::move(change));
     }
     auto onDisk = readFile(m_path);
     if (!onDisk)
+        return keepForLater(std::move(change));
+    QSet<QString> changed;
+    for (const Change &earlier : m_pending)
+        if (apply(onDisk->values, earlier))
+            changed.insert(earlier.key);
+    const bool stored = apply(onDisk->values, change);
+    if (stored)
+        changed.insert(change.key);
+    if (changed.isEmpty())
         return false;
-    applyPending(onDisk->values);
-    // Only our changes are re-encoded; every other member is written back as it was read, so
-    // a value of a form this build does not know survives.
+    // Only the changed keys are re-encoded; every other member is written back as it was
+    // read, so a value of a form this build does not know survives.
     QJsonObject object = onDisk->raw;
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (it.value().isValid())
-            object.insert(it.key(), encode(it.value()));
+    for (const QString &key : std::as_const(changed)) {
+        const auto value = onDisk->values.constFind(key);
+        if (value != onDisk->values.cend())
+            object.insert(key, encode(*value));
         else
-            object.remove(it.key());
+            object.remove(key);
     }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0
+        || !file.commit()) {
         qCWarning(lcDefaults) << "cannot write defaults file:" << file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcDefaults) << "cannot write defaults file:" << file.errorString();
-        return false;
+        return stored ? keepForLater(std::move(change)) : false;
     }
     // What others wrote meanwhile is now ours too.
     m_pending.clear();
     m_values = std::move(onDisk->values);
-    return true;
+    return stored;
 }

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 // The user-defaults database: typed values under text keys, kept in one JSON file that both
 // application instances share. Every write goes straight to the file (atomically, under a lock
@@ -43,6 +45,14 @@ public:
     // succeeds writes it too.
     bool setValue(const QString &key, const QVariant &value);
     bool remove(const QString &key);
+    // Read-modify-write of one key under the file's lock: `change` gets the key's value as the
+    // file holds it now (invalid when missing) and returns the new value (invalid removes the
+    // key). Use it where another process may change the same value: the change applies to that
+    // process's value instead of overwriting it with one read earlier. Returns false when the
+    // file could not be written (the change is kept and applied again, to the file's value of
+    // that moment, by the next write that succeeds) or the result cannot be stored. `change`
+    // may be called more than once and must depend on its argument only.
+    bool update(const QString &key, std::function<QVariant(const QVariant &current)> change);
 
     // Re-reads the file.
     void reload();
@@ -50,11 +60,20 @@ public:
     QString filePath() const { return m_path; }
 
 private:
-    bool writeChange(const QString &key, const QVariant *value);
-    void applyPending(QVariantMap &values) const;
+    // One change of one key: from its current value to the new one (invalid: removed).
+    struct Change
+    {
+        QString key;
+        std::function<QVariant(const QVariant &)> newValue;
+        bool replaces = false; // the new value does not depend on the current one
+    };
+
+    bool commit(Change change);
+    bool keepForLater(Change change);
+    static bool apply(QVariantMap &values, const Change &change);
 
     QString m_path;
     QVariantMap m_values;
-    // Changes not yet in the file: key → value, or an invalid QVariant for a removal.
-    QVariantMap m_pending;
+    // Changes not yet in the file, in the order they were made.
+    std::vector<Change> m_pending;
 };

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void eventsFailures_data();
     void eventsFailures();
     void timeoutAfterSixtySeconds();
+    void redirectsAreNotFollowed_data();
+    void redirectsAreNotFollowed();
 };
 
 namespace {
@@ -184,6 +186,27 @@ void CalendarApiTest::timeoutAfterSixtySeconds()
     f.clock.advance(60);
     const auto result = *awaitTask(std::move(pending));
     QCOMPARE(result.error().description(), QStringLiteral("The request timed out."));
+}
+
+void CalendarApiTest::redirectsAreNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    for (int status : {301, 302, 303, 307, 308})
+        QTest::addRow("%d", status) << status;
+}
+
+// A redirect would carry the bearer token to wherever it points: the request fails instead.
+void CalendarApiTest::redirectsAreNotFollowed()
+{
+    QFETCH(int, status);
+    ApiFixture f;
+    FakeGoogleServer elsewhere;
+    f.events(FakeGoogleServer::Response::redirect(status, elsewhere.baseURL().resolved(QUrl("/collect"))));
+    const auto result = *awaitTask(f.api.fetchMeetings("secret-token", "me@example.com"));
+    QCOMPARE(elsewhere.log.size(), 0);
+    QCOMPARE(f.server.log.size(), 1);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error().kind, GoogleAuthError::Kind::transport);
 }
 
 QTEST_GUILESS_MAIN(CalendarApiTest)

@@ -219,6 +219,94 @@ private Q_SLOTS:
         QVERIFY(!keyring.items.contains({RefreshTokenStore::keychainService(), a}));
     }
 
+    // The other instance changed the stored list and this one has not reloaded yet: its own
+    // writes change only the account they are about.
+    void accountListWritesKeepTheOtherInstancesChange()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        FakeSecretStore keyring;
+        ManualClock clock(F::utc("2025-03-10T12:00:00Z"));
+        F settings(path, &keyring, &clock);
+        F notch(path, &keyring, &clock, &settings.server);
+        settings.storeAccounts({a});
+        settings.revoked.insert(a);
+        settings.start();
+        notch.defaults.reload();
+        notch.start();
+        QCOMPARE(notch.service->accounts(), accounts({{a, false}}));
+
+        // The settings instance adds b.
+        keyring.items.insert({RefreshTokenStore::keychainService(), b}, ("rt:" + b).toUtf8());
+        settings.service->saveAccount(b, false);
+        const auto stored = [&] { return DefaultsStore(path).arrayForKey("calendar.accounts"); };
+        QCOMPARE(stored(), std::optional<QVariantList>(QVariantList{a, b}));
+
+        // The notch instance's pass finds a's grant withdrawn and marks it.
+        notch.service->sync(false);
+        QVERIFY(notch.finishPass());
+        QCOMPARE(notch.service->accounts(), accounts({{a, true}}));
+        QCOMPARE(stored(), std::optional<QVariantList>(QVariantList{a, b}));
+
+        // It removes a, still without having reloaded.
+        notch.service->removeAccount(a);
+        QCOMPARE(stored(), std::optional<QVariantList>(QVariantList{b}));
+        QVERIFY(keyring.items.contains({RefreshTokenStore::keychainService(), b}));
+        notch.service->reloadAccounts();
+        QVERIFY(F::waitUntil([&] { return notch.service->accounts() == accounts({{b, false}}); }));
+        QVERIFY(notch.finishPass());
+    }
+
+    // The service can go while its work waits; nothing of that work runs on afterwards, and
+    // nothing is left waiting.
+    void destroyedWithWorkPending()
+    {
+        {
+            F f;
+            f.storeAccounts({a});
+            f.start();
+            auto stream = f.service->meetings();
+            QVERIFY(f.finishPass());
+            f.server.setNeverAnswer(true);
+            auto month = f.service->loadMonth(F::utc("2025-05-10T12:00:00Z"));
+            QVERIFY(F::waitUntil([&] { return f.eventRequests() == 3; }));
+            auto adding = f.service->addAccount();
+            QVERIFY(F::waitUntil([&] { return !f.opened.isEmpty(); }));
+            const int requests = f.server.log.size();
+
+            f.service.reset();
+            QVERIFY(!f.browser.isWaiting());
+            QCOMPARE(f.clock.pending(), 0); // the loop's wait and the requests' time limits ended
+            QVERIFY(awaitTask(std::move(month), 1));
+            const auto added = awaitTask(std::move(adding), 1);
+            QVERIFY(added && !added->ok());
+
+            // The month's events and the sign-in's redirect arrive late: nothing follows.
+            f.server.setNeverAnswer(false);
+            f.server.answerPending(FakeGoogleServer::Response::json(R"({"items":[]})"));
+            QVERIFY(!f.completeSignIn());
+            QTest::qWait(50);
+            QCOMPARE(f.server.log.size(), requests);
+        }
+        {
+            // Gone before its accounts were loaded.
+            FakeSecretStore keyring;
+            DeferredSecretStore deferred(keyring);
+            F f(QString(), &keyring);
+            f.storeAccounts({a});
+            f.create(&deferred);
+            auto adding = f.service->addAccount();
+            auto stream = f.service->meetings();
+            f.service.reset();
+            const auto added = awaitTask(std::move(adding), 1);
+            QVERIFY(added && !added->ok());
+            QTest::qWait(20);
+            QCOMPARE(f.clock.pending(), 0);
+            QVERIFY(f.opened.isEmpty());
+            QCOMPARE(f.server.log.size(), 0);
+        }
+    }
+
     // The secret service answers over D-Bus, so the user can remove an account while a reload
     // still reads the tokens of the list it read before. The removal must stick.
     void removalDuringAReloadSticks()

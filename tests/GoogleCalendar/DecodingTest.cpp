@@ -128,7 +128,7 @@ void DecodingTest::withAuthUser_data()
     QTest::newRow("plus in address") << "https://meet.google.com/abc" << "a+cal@b.c"
                                      << "https://meet.google.com/abc?authuser=a%2Bcal@b.c";
     QTest::newRow("zoom unchanged") << "https://zoom.us/j/1?authuser=1" << "a@b.c" << "https://zoom.us/j/1?authuser=1";
-    QTest::newRow("capital host unchanged") << "https://MEET.google.com/abc" << "a@b.c" << "https://meet.google.com/abc";
+    QTest::newRow("capital host") << "https://MEET.Google.com/abc" << "a@b.c" << "https://meet.google.com/abc?authuser=a@b.c";
     QTest::newRow("subdomain unchanged") << "https://x.meet.google.com/abc" << "a@b.c" << "https://x.meet.google.com/abc";
 }
 
@@ -257,6 +257,10 @@ void DecodingTest::copies_data()
     row("app scheme link is no join link", R"(,"hangoutLink":"zoommtg://zoom.us/join?confno=1")", false, true, "Event", "", "-", false);
     row("script link is no join link", R"J(,"conferenceData":{"entryPoints":[{"entryPointType":"video","uri":"javascript:alert(1)"}]},"location":"https://zoom.us/j/5")J",
         true, true, "Meeting", "https://zoom.us/j/5", "-", false);
+    row("meet link in text, capital host", R"(,"description":"Join: https://Meet.Google.com/abc-defg-hij")",
+        true, true, "Meeting", "https://meet.google.com/abc-defg-hij?authuser=me@example.com", "-", false);
+    row("hangout link, capital host", R"(,"hangoutLink":"https://MEET.GOOGLE.COM/abc-defg-hij")",
+        true, true, "Meeting", "https://meet.google.com/abc-defg-hij?authuser=me@example.com", "-", false);
     row("declined", R"(,"hangoutLink":"https://meet.google.com/h","attendees":[{"email":"a","responseStatus":"accepted"},{"self":true,"responseStatus":"declined"}])",
         false, false, "", "", "-", false);
     row("not answered", R"(,"hangoutLink":"https://meet.google.com/h","attendees":[{"self":true,"responseStatus":"needsAction"},{"self":true,"responseStatus":"declined"}])",

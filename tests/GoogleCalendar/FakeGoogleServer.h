@@ -39,10 +39,15 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         bool answer = true;
+        QByteArray location = {}; // sent as the Location header when set
 
         static Response json(const QByteArray &body, int status = 200) { return {status, body, "application/json", true}; }
         static Response html(const QByteArray &body, int status) { return {status, body, "text/html", true}; }
         static Response never() { return {0, {}, {}, false}; }
+        static Response redirect(int status, const QUrl &to)
+        {
+            return {status, {}, "text/html", true, to.toEncoded()};
+        }
     };
     using Handler = std::function<Response(const Request &)>;
 

@@ -257,6 +257,26 @@ private Q_SLOTS:
         QCOMPARE(f.server.count("/token"), 1);
     }
 
+    // A redirect of the token endpoint would post the refresh token to wherever it points.
+    void tokenRequestsFollowNoRedirect_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+        QTest::newRow("302") << 302;
+    }
+    void tokenRequestsFollowNoRedirect()
+    {
+        QFETCH(int, status);
+        AuthFixture f;
+        FakeGoogleServer elsewhere;
+        f.tokenReply(FakeGoogleServer::Response::redirect(status, elsewhere.baseURL().resolved(QUrl("/token"))));
+        const auto result = *runUntilDone(f.auth.refresh("secret-refresh-token"));
+        QCOMPARE(elsewhere.log.size(), 0);
+        QCOMPARE(f.server.count("/token"), 1);
+        QCOMPARE(result.error().kind, GoogleAuthError::Kind::transport);
+    }
+
     void signInExchangesTheCodeWithTheVerifier()
     {
         AuthFixture f;

@@ -45,9 +45,16 @@ int main(int argc, char **argv)
     SystemClock clock;
     DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
     BrowserCallback callback(bus, clock, {});
-    if (args.at(1) == QLatin1String("wait"))
-        waitFor(callback, bus, args.at(2));
-    else
-        handOver(callback, args.at(2));
+    // The work starts from the running event loop: a hand-over whose flush is answered at
+    // once would otherwise call exit() before exec() and leave the process running for good.
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+            if (args.at(1) == QLatin1String("wait"))
+                waitFor(callback, bus, args.at(2));
+            else
+                handOver(callback, args.at(2));
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

@@ -99,6 +99,23 @@ private Q_SLOTS:
         QVERIFY(!one.callback.deliver(redirect("S")));
     }
 
+    // The owner of a sign-in goes away: its wait ends at once and takes no later redirect.
+    void aWaitGivenUpByItsOwnerEnds()
+    {
+        ManualClock clock;
+        FakeNotificationHub hub;
+        Instance one(hub, clock);
+        const std::function<void()> open = [] {};
+        const CancelToken owner = CancelToken::make();
+        auto waiting = one.callback.wait("S", open, owner);
+        owner.cancel();
+        QVERIFY(waiting.isReady());
+        QVERIFY(!one.callback.isWaiting());
+        QCOMPARE(clock.pending(), 0);
+        QCOMPARE(awaitTask(std::move(waiting))->error().kind, GoogleAuthError::Kind::cancelled);
+        QVERIFY(!one.callback.deliver(redirect("S")));
+    }
+
     void forwardingBetweenInstances()
     {
         ManualClock clock;
@@ -155,7 +172,10 @@ private Q_SLOTS:
         QVERIFY(!here.receive(redirect("WRONG")));
         QVERIFY(!here.receive(redirect("PEER-STATE")));
         QVERIFY(awaitTask(bus.flush()));
-        QVERIFY2(peer.waitForFinished(30000), peer.readAllStandardError().constData());
+        // The peer may end while the flush runs the event loop, and waitForFinished() is false
+        // for a process that has already ended.
+        QVERIFY2(peer.state() == QProcess::NotRunning || peer.waitForFinished(30000),
+                 peer.readAllStandardError().constData());
         QCOMPARE(peer.exitCode(), 0);
         QCOMPARE(peer.readAll().trimmed(), "delivered " + redirect("PEER-STATE").toUtf8());
     }

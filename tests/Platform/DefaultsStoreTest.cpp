@@ -10,12 +10,19 @@
 #include <QTest>
 
 namespace {
-// The child-process half of the two-writers test: writes `count` keys "<prefix>.<i>".
+// The child-process half of the two-writers test: writes `count` keys "<prefix>.<i>" and
+// appends "<prefix>.<i>" to the list "shared" as many times.
 int runWriter(const QString &path, const QString &prefix, int count)
 {
     DefaultsStore store(path);
     for (int i = 0; i < count; ++i) {
-        if (!store.setValue(prefix + QLatin1Char('.') + QString::number(i), qint64(i)))
+        const QString name = prefix + QLatin1Char('.') + QString::number(i);
+        if (!store.setValue(name, qint64(i)))
+            return 1;
+        const bool appended = store.update(QStringLiteral("shared"), [&](const QVariant &current) {
+            return QVariant(current.toList() << name);
+        });
+        if (!appended)
             return 1;
     }
     return 0;
@@ -123,6 +130,47 @@ private Q_SLOTS:
         QCOMPARE(c.integerForKey(QStringLiteral("b")), 2);
     }
 
+    // An update starts from the value in the file, not from what this store read earlier.
+    void updateChangesTheValueInTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore a(path), b(path);
+        const auto append = [](const QString &item) {
+            return [item](const QVariant &current) { return QVariant(current.toList() << item); };
+        };
+        QVERIFY(a.update(QStringLiteral("list"), append(QStringLiteral("x"))));
+        QVERIFY(b.update(QStringLiteral("list"), append(QStringLiteral("y")))); // b never reloaded
+        QCOMPARE(b.arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"x", "y"}));
+        QCOMPARE(DefaultsStore(path).arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"x", "y"}));
+
+        // An invalid result removes the key; a value that cannot be stored changes nothing.
+        QVERIFY(a.update(QStringLiteral("list"), [](const QVariant &) { return QVariant(); }));
+        QVERIFY(!DefaultsStore(path).objectForKey(QStringLiteral("list")).isValid());
+        QVERIFY(a.setValue(QStringLiteral("kept"), 1));
+        QVERIFY(!a.update(QStringLiteral("kept"), [](const QVariant &) { return QVariant::fromValue(QPoint(1, 2)); }));
+        QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("kept")), 1);
+    }
+
+    // An update that could not be written is applied again, to the file's value of the time,
+    // by the next write that succeeds; it never writes back the value it saw first.
+    void failedUpdateIsReappliedToTheCurrentValue()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore a(path), b(path);
+        QVERIFY(a.setValue(QStringLiteral("list"), QVariantList{"x"}));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // something in the way: the file cannot be replaced
+        QVERIFY(!a.update(QStringLiteral("list"), [](const QVariant &current) { return QVariant(current.toList() << "mine"); }));
+        QCOMPARE(a.arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"x", "mine"}));
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(b.setValue(QStringLiteral("list"), QVariantList{"theirs"}));
+        QVERIFY(a.setValue(QStringLiteral("other"), 1));
+        QCOMPARE(DefaultsStore(path).arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"theirs", "mine"}));
+        QCOMPARE(a.arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"theirs", "mine"}));
+    }
+
     void damagedFileIsSetAsideNotLost()
     {
         QTemporaryDir dir;
@@ -202,6 +250,13 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             QCOMPARE(result.integerForKey(QStringLiteral("one.%1").arg(i)), qint64(i));
             QCOMPARE(result.integerForKey(QStringLiteral("two.%1").arg(i)), qint64(i));
+        }
+        // Every read-modify-write saw the other process's appends.
+        const QVariantList shared = result.arrayForKey(QStringLiteral("shared")).value_or(QVariantList());
+        QCOMPARE(shared.size(), 2 * count);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(shared.contains(QStringLiteral("one.%1").arg(i)));
+            QVERIFY(shared.contains(QStringLiteral("two.%1").arg(i)));
         }
     }
 };
