@@ -318,8 +318,10 @@ void DefaultsStore::applyPending(QVariantMap &values) const
 
 bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty()) {
+        Q_EMIT written(key);
         return true;
+    }
     // A change that could not be written stays due and goes out with the next write, so a
     // later successful write neither drops it from the file nor from memory.
     m_pending.insert(key, value ? *value : QVariant());
@@ -358,5 +360,6 @@ bool DefaultsStore::writeChange(const QString &key, const QVariant *value)
     // What others wrote meanwhile is now ours too.
     m_pending.clear();
     m_values = std::move(onDisk->values);
+    Q_EMIT written(key);
     return true;
 }

@@ -49,6 +49,11 @@ public:
 
     QString filePath() const { return m_path; }
 
+Q_SIGNALS:
+    // A change of `key` made through this object has reached the file (or memory, without a
+    // file). Not emitted for what reload() takes over from another process.
+    void written(const QString &key);
+
 private:
     bool writeChange(const QString &key, const QVariant *value);
     void applyPending(QVariantMap &values) const;
