@@ -18,7 +18,11 @@ namespace {
 
 struct Peer
 {
-    DBusNotificationBus bus{QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Test")};
+    explicit Peer(const QString &path)
+        : bus(QDBusConnection::sessionBus(), path)
+    {
+    }
+    DBusNotificationBus bus;
     std::unique_ptr<DBusInstanceRegistry> registry;
     QByteArray input;
 };
@@ -59,7 +63,13 @@ QCoro::Task<> run(Peer &peer, QStringList words)
 int runBusPeer(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Peer peer;
+    // Notifications go out from the object path given as an argument ("/app/nuvek/Test" by default).
+    QString path = QStringLiteral("/app/nuvek/Test");
+    for (const QString &argument : app.arguments().mid(1)) {
+        if (argument.startsWith(QLatin1Char('/')))
+            path = argument;
+    }
+    Peer peer(path);
     answer(QStringLiteral("ready ") + QDBusConnection::sessionBus().baseService());
     QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&peer] {

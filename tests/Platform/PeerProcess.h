@@ -9,8 +9,10 @@ class PeerProcess
 {
 public:
     // Starts `program` with `arguments` and waits for its "ready" line. False when it did not come.
-    bool start(const QString &program, const QStringList &arguments = {})
+    bool start(const QString &program, const QStringList &arguments = {},
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
