@@ -8,11 +8,15 @@
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
 #include "Nuvek/StatusMenu.h"
 #include "Nuvek/Updater.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/InstanceRegistry.h"
 #include "Platform/LoginItem.h"
 #include "Platform/NetworkMonitor.h"
 #include "Platform/NotchSpace.h"
@@ -55,6 +59,8 @@ AppDelegate::~AppDelegate()
     // The launch's objects go in the reverse order of their making, before the services they use.
     screenManager.reset();
     m_shellPreferences.reset();
+    m_settingsActions.reset();
+    settings.reset();
     updater.reset();
     calendar.reset();
     m_preferences.reset();
@@ -66,7 +72,7 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::settingsModeFor(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--settings"));
+    return SettingsCopy::isSettingsMode(arguments);
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
@@ -91,6 +97,11 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    // (The scratchpad is flushed here first once it exists.) The settings instance announces
+    // "changed" as it ends: its start installed that (SettingsInstance). The notch instance
+    // ends every other instance.
+    if (!settingsMode && m_messages)
+        m_messages->terminateOtherInstances();
 }
 
 void AppDelegate::terminate()

@@ -11,13 +11,18 @@
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
+#include "Nuvek/AccessItems.h"
 #include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
 #include "Nuvek/StatusMenu.h"
 #include "Nuvek/Updater.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DBusNotificationBus.h"
+#include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/LoginItem.h"
 #include "Platform/LogindSleepMonitor.h"
@@ -31,9 +36,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+
+Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
 
 namespace {
 
@@ -51,8 +59,13 @@ void AppDelegate::applicationDidFinishLaunching()
     makeSharedServices();
     if (handsOverRedirect())        // started by the browser with a sign-in redirect
         return;
-    if (settingsMode)
-        return; // the settings instance's start arrives with the settings window
+    if (!claimsRole())              // one notch instance per login, one settings instance
+        return;
+    if (settingsMode) {
+        makeMainMenu();             // Ctrl+W and Ctrl+Q
+        startSettings();            // SettingsInstance: preferences, calendar, the settings window
+        return;
+    }
     launchNotchInstance();
 }
 
@@ -67,7 +80,7 @@ void AppDelegate::launchNotchInstance()
     makePreferences();              // UserDefaultsPreferences
     makeCalendar();                 // GoogleCalendarService
     makeUpdater();                  // only with an update feed
-    observeSettingsMessages();      // "changed"
+    observeSettingsMessages();      // "changed", account changes, "ready", "action"
     makeScreenManager();            // AppShellPreferences and ScreenManager: the notch panels
 }
 
@@ -81,6 +94,10 @@ void AppDelegate::makeSharedServices()
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };
     m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
+    m_instances = std::make_unique<DBusInstanceRegistry>(
+        QDBusConnection::sessionBus(), QStringLiteral("app.nuvek.Nuvek"),
+        QStringList{SettingsCopy::notchRole, SettingsCopy::settingsRole}, QStringLiteral("/app/nuvek/Nuvek/Instance"));
+    m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
     m_sleep = std::make_unique<LogindSleepMonitor>();
     m_network = std::make_unique<QtNetworkMonitor>();
     m_networkAccess = std::make_unique<QNetworkAccessManager>();
@@ -100,6 +117,46 @@ bool AppDelegate::handsOverRedirect()
     return true;
 }
 
+namespace {
+
+// A second settings launch shows the running settings window at its page instead, and ends
+// once the request has left.
+QCoro::Task<> showRunningSettingsAndEnd(InstanceMessages &messages, std::optional<SettingsPage> page)
+{
+    messages.openSettingsPage(page);
+    co_await messages.flush();
+    QCoreApplication::exit(0);
+}
+
+}
+
+bool AppDelegate::claimsRole()
+{
+    if (m_messages->registerInstance(settingsMode))
+        return true;
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        // Without a session bus nothing can tell whether another instance runs: run anyway.
+        qCWarning(lcApp) << "no session bus; Nuvek cannot tell whether it already runs";
+        return true;
+    }
+    stepDone("alreadyRunning");
+    if (settingsMode)
+        showRunningSettingsAndEnd(*m_messages, SettingsCopy::launchPage(m_environment.arguments));
+    else
+        QCoreApplication::exit(0);
+    return false;
+}
+
+void AppDelegate::startSettings()
+{
+    m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
+    settings = startSettingsInstance(SettingsInstanceDeps{
+        *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), GoogleConfiguration::clientID(),
+        [] { return makeAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        m_environment.arguments, [this] { terminate(); }});
+    stepDone("settings");
+}
+
 void AppDelegate::becomeAccessory()
 {
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::accessory);
@@ -110,7 +167,7 @@ void AppDelegate::becomeAccessory()
 void AppDelegate::makeStatusMenu()
 {
     m_statusMenu = std::make_unique<StatusMenu>(StatusMenu::Actions{
-        .showSettings = {},
+        .showSettings = [this] { m_messages->openSettingsPage(std::nullopt); },
         .showFeedback = {},
         .quit = [this] { terminate(); },
     });
@@ -152,9 +209,7 @@ void AppDelegate::makePreferences()
 
 void AppDelegate::makeCalendar()
 {
-    calendar = std::make_unique<GoogleCalendarService>(
-        GoogleCalendarDependencies{m_clock, *m_defaults, *m_secrets, *m_browser, *m_sleep, *m_network, *m_networkAccess},
-        GoogleConfiguration::clientID());
+    calendar = std::make_unique<GoogleCalendarService>(calendarDependencies(), GoogleConfiguration::clientID());
     stepDone("calendar");
 }
 
@@ -169,6 +224,25 @@ void AppDelegate::makeUpdater()
 
 void AppDelegate::observeSettingsMessages()
 {
+    connect(m_messages.get(), &InstanceMessages::quitRequested, this, &AppDelegate::terminate);
+    connect(m_messages.get(), &InstanceMessages::activationRequested, this, &AppDelegate::activateApplication);
+    m_messages->observeSettingsMessage(SettingsMessageKind::changed, [this](const std::optional<QString> &) {
+        reloadAfterChange();
+    });
+    m_messages->trackAccountChanges(*calendar);
+    m_messages->observeSettingsMessage(SettingsMessageKind::ready,
+                                       [this](const std::optional<QString> &) { m_messages->showRunningSettings(); });
+    SettingsActionsInputs inputs;
+    inputs.clock = &m_clock;
+    inputs.exportCSV = [this](const QString &folder) { return store->exportCSV(folder); };
+    inputs.clearActivity = [this] { return store->clearActivity(); };
+    if (updater)
+        inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
+    inputs.activate = [this] { activateApplication(); };
+    m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
+    m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
+        m_settingsActions->handleSettingsAction(kind, argument);
+    });
     stepDone("messages");
 }
 
@@ -190,6 +264,12 @@ void AppDelegate::makeScreenManager()
     // No section or activity exists yet: the notch shows its closed shape only.
     screenManager = std::make_unique<ScreenManager>(NotchContent{}, *m_shellPreferences, *m_displays, services);
     stepDone("screenManager");
+}
+
+GoogleCalendarDependencies AppDelegate::calendarDependencies()
+{
+    return GoogleCalendarDependencies{m_clock,    *m_defaults, *m_secrets,      *m_browser,
+                                      *m_sleep,   *m_network,  *m_networkAccess};
 }
 
 void AppDelegate::stepDone(const char *step)
