@@ -119,11 +119,13 @@ bool AppDelegate::handsOverRedirect()
 
 namespace {
 
-// A second settings launch shows the running settings window at its page instead, and ends
-// once the request has left.
+// A second settings launch shows the running settings window at its page instead (the settings
+// instance brings its window forward on "show"), and ends once the message has left. It never
+// starts a process: the registry may not know the running one's name yet this early.
 QCoro::Task<> showRunningSettingsAndEnd(InstanceMessages &messages, std::optional<SettingsPage> page)
 {
-    messages.openSettingsPage(page);
+    messages.postSettingsMessage(SettingsMessageKind::show,
+                                 page ? std::optional<QString>(rawValue(*page)) : std::nullopt);
     co_await messages.flush();
     QCoreApplication::exit(0);
 }
