@@ -1,6 +1,5 @@
 #pragma once
 
-#include "GoogleCalendar/GoogleCalendarService.h"
 #include "Nuvek/Launch.h"
 #include "Platform/Clock.h"
 
@@ -14,6 +13,8 @@ class BrowserCallback;
 class DefaultsStore;
 class FrameTicker;
 class FrontWindow;
+class GoogleCalendarService;
+struct GoogleCalendarDependencies;
 class InstanceMessages;
 class InstanceRegistry;
 class LocalStore;
