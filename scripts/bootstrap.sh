@@ -13,8 +13,10 @@ packages=(
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # fonts
   fonts-inter fonts-material-design-icons-iconfont
+  # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh)
+  desktop-file-utils xdg-utils
   # test environment
-  xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools
+  xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2
   # benchmarks
   libbenchmark-dev polybar python3-xlib
 )

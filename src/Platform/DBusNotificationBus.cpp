@@ -1,10 +1,17 @@
 #include "Platform/DBusNotificationBus.h"
 
+#include "Platform/DBusPeerCheck.h"
+
 #include <QDBusMessage>
+#include <QLoggingCategory>
 #include <QDBusPendingCall>
 #include <QRegularExpression>
 
 #include <QCoro/QCoroDBus>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcNotifications, "app.nuvek.notifications")
 
 namespace {
 
@@ -48,6 +55,19 @@ bool DBusNotificationBus::post(const QString &name, const std::optional<QString>
 
 bool DBusNotificationBus::observe(const QString &name)
 {
+    return connectName(name);
+}
+
+bool DBusNotificationBus::observeFromThisProgram(const QString &name)
+{
+    if (!connectName(name))
+        return false;
+    m_fromThisProgram.insert(name);
+    return true;
+}
+
+bool DBusNotificationBus::connectName(const QString &name)
+{
     QString interface, member;
     if (!splitName(name, &interface, &member) || !m_connection.isConnected())
         return false;
@@ -85,5 +105,58 @@ void DBusNotificationBus::onSignal(const QDBusMessage &message)
         if (list.size() == 1 && list.first().size() <= maxObjectLength)
             object = list.first();
     }
-    Q_EMIT received(name, object);
+    if (m_fromThisProgram.isEmpty()) {
+        Q_EMIT received(name, object);
+        return;
+    }
+    Sender &sender = lookUp(message.service());
+    if (!m_fromThisProgram.contains(name)) {
+        Q_EMIT received(name, object);
+        return;
+    }
+    switch (sender.verdict) {
+    case Verdict::pending:
+        sender.waiting.append({name, object});
+        break;
+    case Verdict::thisProgram:
+        Q_EMIT received(name, object);
+        break;
+    case Verdict::otherProgram:
+        qCWarning(lcNotifications) << "ignored" << name << "from a process that is not this program";
+        break;
+    }
+}
+
+DBusNotificationBus::Sender &DBusNotificationBus::lookUp(const QString &sender)
+{
+    auto found = m_senders.find(sender);
+    if (found != m_senders.end())
+        return *found;
+    // Senders come and go with the settings windows of a day; forget the settled ones now and
+    // then rather than keep every connection ever seen. One forgotten is simply asked again.
+    if (m_senders.size() >= 256)
+        m_senders.removeIf([](const auto &entry) { return entry.value().verdict != Verdict::pending; });
+    Sender &entry = m_senders[sender];
+    if (sender == m_connection.baseService()) {
+        entry.verdict = Verdict::thisProgram;
+        return entry;
+    }
+    DBusPeerCheck::check(m_connection, sender, this,
+                         [this, sender](bool thisProgram) { senderChecked(sender, thisProgram); });
+    return entry;
+}
+
+void DBusNotificationBus::senderChecked(const QString &sender, bool thisProgram)
+{
+    auto found = m_senders.find(sender);
+    if (found == m_senders.end())
+        return;
+    found->verdict = thisProgram ? Verdict::thisProgram : Verdict::otherProgram;
+    const auto waiting = std::exchange(found->waiting, {});
+    for (const auto &[name, object] : waiting) {
+        if (thisProgram)
+            Q_EMIT received(name, object);
+        else
+            qCWarning(lcNotifications) << "ignored" << name << "from a process that is not this program";
+    }
 }

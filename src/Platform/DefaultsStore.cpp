@@ -341,8 +341,12 @@ bool DefaultsStore::keepForLater(Change change)
 
 bool DefaultsStore::commit(Change change)
 {
-    if (m_path.isEmpty())
-        return apply(m_values, change);
+    if (m_path.isEmpty()) {
+        const bool stored = apply(m_values, change);
+        if (stored)
+            Q_EMIT written(change.key);
+        return stored;
+    }
     // A change that could not be written stays due and goes out with the next write, so a
     // later successful write neither drops it from the file nor from memory.
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -385,5 +389,7 @@ bool DefaultsStore::commit(Change change)
     // What others wrote meanwhile is now ours too.
     m_pending.clear();
     m_values = std::move(onDisk->values);
+    if (stored)
+        Q_EMIT written(change.key);
     return stored;
 }

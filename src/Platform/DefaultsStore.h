@@ -59,6 +59,11 @@ public:
 
     QString filePath() const { return m_path; }
 
+Q_SIGNALS:
+    // A change of `key` made through this object has reached the file (or memory, without a
+    // file). Not emitted for what reload() takes over from another process.
+    void written(const QString &key);
+
 private:
     // One change of one key: from its current value to the new one (invalid: removed).
     struct Change

@@ -30,6 +30,13 @@ public:
     // posted by others after a following flush() has completed are sure to arrive.
     virtual bool observe(const QString &name) = 0;
 
+    // Like observe(), but delivers a notification named `name` only when the process that posted
+    // it runs this program (the same executable file); notifications of that name from any other
+    // process are dropped. Such a notification may arrive a moment later than one observed with
+    // observe(), while its sender is looked up; those from one sender keep their order. A name
+    // observed both ways is delivered only from this program.
+    virtual bool observeFromThisProgram(const QString &name) = 0;
+
     // Completes once everything done before the call (posts, observes) has reached the bus; a
     // process that posts and then exits awaits this first.
     virtual QCoro::Task<> flush() = 0;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +224,28 @@ private Q_SLOTS:
         QCOMPARE(reread.integerForKey(QStringLiteral("first")), 1);
         QCOMPARE(reread.integerForKey(QStringLiteral("second")), 2);
         QVERIFY(!reread.objectForKey(QStringLiteral("gone")).isValid());
+    }
+
+    // The settings window announces its changes to the notch instance from this signal.
+    void writtenTellsOfEachChangeThatReachedTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        DefaultsStore store(path), other(path);
+        QSignalSpy written(&store, &DefaultsStore::written);
+        QVERIFY(store.setValue(QStringLiteral("a"), 1));
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QVERIFY(!store.setValue(QStringLiteral("point"), QVariant::fromValue(QPoint(1, 2))));
+        QVERIFY(other.setValue(QStringLiteral("b"), 2));
+        store.reload();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).at(0).toString(), QStringLiteral("a"));
+        QCOMPARE(written.at(1).at(0).toString(), QStringLiteral("a"));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path)); // the file cannot be replaced
+        QVERIFY(!store.setValue(QStringLiteral("c"), 3));
+        QCOMPARE(written.size(), 2);
     }
 
     void unsupportedAndNonFiniteValuesAreNotStored()

@@ -1,3 +1,5 @@
+#include "BusPeer.h"
+#include "PeerProcess.h"
 #include "Platform/DBusNotificationBus.h"
 #include "Support/AwaitTask.h"
 
@@ -46,6 +48,58 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus("instanceB");
     }
 
+    // The sender of a name observed from this program is judged by the executable of its
+    // process; both peers stay connected until the end, so only that can tell them apart.
+    void namesFromThisProgramOnlyComeFromItsProcesses()
+    {
+        DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Test");
+        QVERIFY(bus.observeFromThisProgram("app.nuvek.Test.action"));
+        QVERIFY(bus.observe("app.nuvek.Test.hello"));
+        QVERIFY(awaitTask(bus.flush()));
+        QSignalSpy spy(&bus, &NotificationBus::received);
+
+        PeerProcess foreign, copy;
+        QVERIFY(foreign.start(QStringLiteral(FOREIGN_PEER)));
+        QVERIFY(copy.start(QCoreApplication::applicationFilePath(), {"--peer"}));
+        QCOMPARE(foreign.send("post app.nuvek.Test.action theirs"), QStringLiteral("ok"));
+        QCOMPARE(foreign.send("post app.nuvek.Test.hello theirs"), QStringLiteral("ok"));
+        QCOMPARE(copy.send("post app.nuvek.Test.action ours"), QStringLiteral("ok"));
+
+        // Senders are looked up in the order their notifications came, so the foreign action
+        // would have arrived before ours.
+        QTRY_VERIFY(spy.size() >= 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("app.nuvek.Test.hello"));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("app.nuvek.Test.action"));
+        QCOMPARE(spy.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>("ours"));
+        // This process's own posts count as this program's.
+        QVERIFY(bus.post("app.nuvek.Test.action", QStringLiteral("self")));
+        QTRY_COMPARE(spy.size(), 3);
+        QCOMPARE(spy.at(2).at(1).value<std::optional<QString>>(), std::optional<QString>("self"));
+    }
+
+    // A settings window that starts the tour posts its action and quits at once; by then the bus
+    // no longer knows its process, so the earlier notification of that sender must have settled it.
+    void aSenderThatLeftRightAfterPostingIsKnownFromBefore()
+    {
+        DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Test");
+        QVERIFY(bus.observeFromThisProgram("app.nuvek.Test.action"));
+        QVERIFY(bus.observe("app.nuvek.Test.hello"));
+        QVERIFY(awaitTask(bus.flush()));
+        QSignalSpy spy(&bus, &NotificationBus::received);
+
+        PeerProcess copy;
+        QVERIFY(copy.start(QCoreApplication::applicationFilePath(), {"--peer"}));
+        QCOMPARE(copy.send("post app.nuvek.Test.hello ready"), QStringLiteral("ok"));
+        QTRY_COMPARE(spy.size(), 1);
+        QVERIFY(awaitTask(bus.flush())); // the question about the sender has been answered
+        QCOMPARE(copy.send("post app.nuvek.Test.action tour"), QStringLiteral("ok"));
+        copy.exit();
+        QTRY_COMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>("tour"));
+    }
+
     void rejectsInvalidNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -61,8 +115,16 @@ private Q_SLOTS:
         DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Test");
         QVERIFY(!bus.post(name, std::nullopt));
         QVERIFY(!bus.observe(name));
+        QVERIFY(!bus.observeFromThisProgram(name));
     }
 };
 
-QTEST_GUILESS_MAIN(NotificationBusTest)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--peer") == 0)
+        return runBusPeer(argc, argv);
+    QCoreApplication app(argc, argv);
+    NotificationBusTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "NotificationBusTest.moc"

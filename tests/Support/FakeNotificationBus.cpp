@@ -15,6 +15,8 @@ bool FakeNotificationBus::post(const QString &name, const std::optional<QString>
     for (const auto &member : m_hub.members) {
         if (!member || !member->m_observed.contains(name))
             continue;
+        if (member->m_fromThisProgram.contains(name) && !runsThisProgram)
+            continue;
         QPointer<FakeNotificationBus> target = member;
         QMetaObject::invokeMethod(
             target, [target, name, object] {
@@ -29,5 +31,12 @@ bool FakeNotificationBus::post(const QString &name, const std::optional<QString>
 bool FakeNotificationBus::observe(const QString &name)
 {
     m_observed.insert(name);
+    return true;
+}
+
+bool FakeNotificationBus::observeFromThisProgram(const QString &name)
+{
+    m_observed.insert(name);
+    m_fromThisProgram.insert(name);
     return true;
 }

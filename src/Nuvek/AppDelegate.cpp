@@ -1,0 +1,131 @@
+#include "Nuvek/AppDelegate.h"
+
+#include "DesignSystem/FrontWindow.h"
+#include "DesignSystem/Motion.h"
+#include "DesignSystem/SpringAnimator.h"
+#include "GoogleCalendar/BrowserCallback.h"
+#include "GoogleCalendar/GoogleCalendarService.h"
+#include "Nuvek/AppShellPreferences.h"
+#include "Nuvek/MainMenu.h"
+#include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
+#include "Nuvek/StatusMenu.h"
+#include "Nuvek/Updater.h"
+#include "NotchShell/NotchDisplays.h"
+#include "NotchShell/ScreenManager.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/InstanceRegistry.h"
+#include "Platform/LoginItem.h"
+#include "Platform/NetworkMonitor.h"
+#include "Platform/NotchSpace.h"
+#include "Platform/NotificationBus.h"
+#include "Platform/SecretStore.h"
+#include "Platform/SleepMonitor.h"
+#include "PreferencesStore/UserDefaultsPreferences.h"
+#include "SessionStore/LocalStore.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+// How long the notch instance waits after the last "changed" before it reloads.
+constexpr double reloadDelay = 0.3;
+}
+
+AppDelegate::AppDelegate(LaunchEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_ownClock(m_environment.clock ? nullptr : std::make_unique<SystemClock>())
+    , m_clock(m_environment.clock ? *m_environment.clock : *m_ownClock)
+    , m_frontWindow(std::make_unique<FrontWindow>())
+{
+    dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Nuvek");
+    settingsMode = settingsModeFor(m_environment.arguments);
+    // The notch instance lives without windows; the settings instance is its settings window.
+    QGuiApplication::setQuitOnLastWindowClosed(settingsMode);
+    qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    reloadTask.cancel();
+    // The launch's objects go in the reverse order of their making, before the services they use.
+    screenManager.reset();
+    m_shellPreferences.reset();
+    m_settingsActions.reset();
+    settings.reset();
+    updater.reset();
+    calendar.reset();
+    m_preferences.reset();
+    store.reset();
+    statusItem.reset();
+    m_mainMenu.reset();
+    m_statusMenu.reset();
+}
+
+bool AppDelegate::settingsModeFor(const QStringList &arguments)
+{
+    return SettingsCopy::isSettingsMode(arguments);
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every way of quitting (the menu, Ctrl+Q, the last window of the settings instance, the
+    // session) reaches the application as one Quit event.
+    if (watched == qApp && event->type() == QEvent::Quit && !applicationShouldTerminate()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool AppDelegate::applicationShouldTerminate() const
+{
+    // A refused quit is dropped; nothing asks again once the move is over.
+    return !MoveToApplications::isMoving();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // (The scratchpad is flushed here first once it exists.) The settings instance announces
+    // "changed" as it ends: its start installed that (SettingsInstance). The notch instance
+    // ends every other instance.
+    if (!settingsMode && m_messages)
+        m_messages->terminateOtherInstances();
+}
+
+void AppDelegate::terminate()
+{
+    QCoreApplication::quit();
+}
+
+void AppDelegate::reloadAfterChange()
+{
+    // A newer message replaces (and so cancels) the waiting reload.
+    reloadTask = m_clock.after(reloadDelay, [this] {
+        if (m_preferences)
+            m_preferences->reload();
+        if (calendar)
+            calendar->reloadAccounts();
+    });
+}
+
+void AppDelegate::activateApplication()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && FrontWindow::isTitled(window)) {
+            m_frontWindow->bringToFront(window);
+            return;
+        }
+    }
+}

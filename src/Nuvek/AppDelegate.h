@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Nuvek/Launch.h"
+#include "Platform/Clock.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class AppShellPreferences;
+class BrowserCallback;
+class DefaultsStore;
+class FrameTicker;
+class FrontWindow;
+class GoogleCalendarService;
+struct GoogleCalendarDependencies;
+class InstanceMessages;
+class InstanceRegistry;
+class LocalStore;
+class LoginItem;
+class MainMenu;
+class MotionSettings;
+class NetworkMonitor;
+class NotchDisplays;
+class NotchSpace;
+class NotificationBus;
+class QNetworkAccessManager;
+class ScreenManager;
+class SecretStore;
+class SettingsActions;
+class SettingsInstance;
+class SleepMonitor;
+class StatusItem;
+class StatusMenu;
+class UserDefaultsPreferences;
+
+// The application delegate and composition root: one per process. It decides the process's
+// role, runs the launch of that role (Launch.cpp), owns everything the launch makes for the
+// life of the process, and answers the application's lifecycle:
+//
+//   role       plain launch: the notch instance      "--settings" among the arguments
+//   windows    last window closed: keeps running     last window closed: quits
+//   quit       refused while a move runs; otherwise the process ends
+//   at quit    terminates the other instances         announces "changed" to the notch instance
+//
+// A "changed" message from the settings instance reloads the preferences and the calendar
+// accounts 0.3 s after the last message of a burst.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(LaunchEnvironment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    bool isSettingsMode() const { return settingsMode; }
+    // Whether `arguments` make the settings instance: one of them is exactly "--settings".
+    static bool settingsModeFor(const QStringList &arguments);
+
+    // Runs the launch of this process's role; called once from the event loop's first turn.
+    void applicationDidFinishLaunching();
+
+    // The handler of "changed": (re)starts the 0.3 s wait before the reload.
+    void reloadAfterChange();
+
+    // What the launch made (null until made, or when the launch stopped before).
+    StatusMenu *statusMenuObject() const { return m_statusMenu.get(); }
+    StatusItem *statusItemObject() const { return statusItem.get(); }
+    ScreenManager *screenManagerObject() const { return screenManager.get(); }
+    LocalStore *storeObject() const { return store.get(); }
+    GoogleCalendarService *calendarObject() const { return calendar.get(); }
+    UserDefaultsPreferences *preferencesObject() const { return m_preferences.get(); }
+    DefaultsStore *defaultsObject() const { return m_defaults.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The launch (Launch.cpp): the notch instance's steps in order, and what they call.
+    void launchNotchInstance();
+    void makeSharedServices();
+    bool handsOverRedirect();
+    bool claimsRole();
+    void startSettings();
+    void becomeAccessory();
+    void makeStatusMenu();
+    void makeMainMenu();
+    void makeStatusItem();
+    bool openStore();
+    void makePreferences();
+    void makeCalendar();
+    void makeUpdater();
+    void observeSettingsMessages();
+    void makeScreenManager();
+    void stepDone(const char *step);
+    GoogleCalendarDependencies calendarDependencies();
+
+    // Lifecycle (AppDelegate.cpp).
+    bool applicationShouldTerminate() const;
+    void applicationWillTerminate();
+    void terminate();
+    void activateApplication();
+
+    LaunchEnvironment m_environment;
+    std::unique_ptr<Clock> m_ownClock;
+    Clock &m_clock;
+
+    // The desktop's services, made first so they outlive everything that uses them.
+    std::unique_ptr<FrontWindow> m_frontWindow;
+    std::unique_ptr<DefaultsStore> m_defaults;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<NotificationBus> m_bus;
+    std::unique_ptr<InstanceRegistry> m_instances;
+    std::unique_ptr<InstanceMessages> m_messages;
+    std::unique_ptr<BrowserCallback> m_browser;
+    std::unique_ptr<SleepMonitor> m_sleep;
+    std::unique_ptr<NetworkMonitor> m_network;
+    std::unique_ptr<QNetworkAccessManager> m_networkAccess;
+    std::unique_ptr<NotchSpace> m_notchSpace;
+    std::unique_ptr<NotchDisplays> m_displays;
+    std::unique_ptr<FrameTicker> m_frameTicker;
+    std::unique_ptr<MotionSettings> m_motion;
+
+    // Kept by the launch beyond the fields below: the menus and the preferences.
+    std::unique_ptr<StatusMenu> m_statusMenu;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<UserDefaultsPreferences> m_preferences;
+    std::unique_ptr<AppShellPreferences> m_shellPreferences;
+    std::unique_ptr<SettingsActions> m_settingsActions;
+
+    // The delegate's fields, in the order of its field table (those of subsystems that exist).
+    std::unique_ptr<StatusItem> statusItem;
+    std::unique_ptr<ScreenManager> screenManager;
+    std::unique_ptr<LocalStore> store;
+    std::unique_ptr<SettingsInstance> settings;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<GoogleCalendarService> calendar;
+    QString dataFolder;
+    ClockTimer reloadTask;
+    bool settingsMode = false;
+
+    bool m_terminating = false;
+};

@@ -1,0 +1,19 @@
+# cmake --install: the program, its desktop entries and its icons under the prefix.
+#   bin/nuvek
+#   share/applications/app.nuvek.Nuvek.desktop      (sign-in redirect scheme, Settings action)
+#   etc/xdg/autostart/app.nuvek.Nuvek.desktop       (off until the user turns start at login on)
+#   share/icons/hicolor/{scalable,48x48,128x128,256x256}/apps/app.nuvek.Nuvek.{svg,png}
+include(GNUInstallDirs)
+if(TARGET nuvek)
+  install(TARGETS nuvek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/resources/app.nuvek.Nuvek.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/app.nuvek.Nuvek.autostart.desktop
+        DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart RENAME app.nuvek.Nuvek.desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/app.nuvek.Nuvek.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 48 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/app.nuvek.Nuvek-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME app.nuvek.Nuvek.png)
+endforeach()

@@ -1,0 +1,298 @@
+// The launch: what each process makes, in order, with one line per step. Later subsystems add
+// their steps at their place in the sequence.
+#include "Nuvek/AppDelegate.h"
+
+#include "DesignSystem/FrontWindow.h"
+#include "DesignSystem/Motion.h"
+#include "DesignSystem/SpringAnimator.h"
+#include "GoogleCalendar/BrowserCallback.h"
+#include "GoogleCalendar/GoogleAuth.h"
+#include "GoogleCalendar/GoogleCalendarService.h"
+#include "GoogleCalendar/GoogleConfiguration.h"
+#include "Nuvek/AppShellPreferences.h"
+#include "Nuvek/MainMenu.h"
+#include "Nuvek/AccessItems.h"
+#include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
+#include "Nuvek/StatusMenu.h"
+#include "Nuvek/Updater.h"
+#include "NotchShell/NotchDisplays.h"
+#include "NotchShell/NotchPanel.h"
+#include "NotchShell/ScreenManager.h"
+#include "Platform/DBusNotificationBus.h"
+#include "Platform/DBusInstanceRegistry.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/LoginItem.h"
+#include "Platform/LogindSleepMonitor.h"
+#include "Platform/QtNetworkMonitor.h"
+#include "Platform/SecretServiceStore.h"
+#include "Platform/X11/X11NotchSpace.h"
+#include "PreferencesStore/UserDefaultsPreferences.h"
+#include "SessionStore/LocalStore.h"
+#include "SessionStore/StoreLog.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QLoggingCategory>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+
+Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
+
+namespace {
+
+// Named, so that no temporary closure is captured by the coroutine.
+QCoro::Task<> handOverRedirect(BrowserCallback &browser, QString url)
+{
+    co_await browser.receiveAndFlush(std::move(url));
+    QCoreApplication::exit(0);
+}
+
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    makeSharedServices();
+    if (handsOverRedirect())        // started by the browser with a sign-in redirect
+        return;
+    if (!claimsRole())              // one notch instance per login, one settings instance
+        return;
+    if (settingsMode) {
+        makeMainMenu();             // Ctrl+W and Ctrl+Q
+        startSettings();            // SettingsInstance: preferences, calendar, the settings window
+        return;
+    }
+    launchNotchInstance();
+}
+
+void AppDelegate::launchNotchInstance()
+{
+    becomeAccessory();              // no taskbar presence; the move offer
+    makeStatusMenu();               // status menu
+    makeMainMenu();                 // Ctrl+W and Ctrl+Q
+    makeStatusItem();               // tray icon with the status menu and the update dot
+    if (!openStore())               // local store; a store that cannot open ends the process
+        return;
+    makePreferences();              // UserDefaultsPreferences
+    makeCalendar();                 // GoogleCalendarService
+    makeUpdater();                  // only with an update feed
+    observeSettingsMessages();      // "changed", account changes, "ready", "action"
+    makeScreenManager();            // AppShellPreferences and ScreenManager: the notch panels
+}
+
+void AppDelegate::makeSharedServices()
+{
+    m_defaults = std::make_unique<DefaultsStore>(DefaultsStore::standardFilePath());
+    m_loginItem = std::make_unique<AutostartLoginItem>();
+    m_secrets = std::make_unique<SecretServiceStore>();
+    m_bus = std::make_unique<DBusNotificationBus>(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    BrowserCallback::Options browserOptions;
+    browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    browserOptions.activate = [this] { activateApplication(); };
+    m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
+    m_instances = std::make_unique<DBusInstanceRegistry>(
+        QDBusConnection::sessionBus(), QStringLiteral("app.nuvek.Nuvek"),
+        QStringList{SettingsCopy::notchRole, SettingsCopy::settingsRole}, QStringLiteral("/app/nuvek/Nuvek/Instance"));
+    m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
+    m_sleep = std::make_unique<LogindSleepMonitor>();
+    m_network = std::make_unique<QtNetworkMonitor>();
+    m_networkAccess = std::make_unique<QNetworkAccessManager>();
+    stepDone("services");
+}
+
+bool AppDelegate::handsOverRedirect()
+{
+    // Such a process has no sign-in of its own waiting: it forwards the redirect to the running
+    // instances and ends.
+    const auto url = BrowserCallback::redirectArgument(m_environment.arguments,
+                                                       GoogleAuth::redirectScheme(GoogleConfiguration::clientID()));
+    if (!url)
+        return false;
+    handOverRedirect(*m_browser, *url);
+    stepDone("redirect");
+    return true;
+}
+
+namespace {
+
+// A second settings launch shows the running settings window at its page instead (the settings
+// instance brings its window forward on "show"), and ends once the message has left. It never
+// starts a process: the registry may not know the running one's name yet this early.
+QCoro::Task<> showRunningSettingsAndEnd(InstanceMessages &messages, std::optional<SettingsPage> page)
+{
+    messages.postSettingsMessage(SettingsMessageKind::show,
+                                 page ? std::optional<QString>(rawValue(*page)) : std::nullopt);
+    co_await messages.flush();
+    QCoreApplication::exit(0);
+}
+
+}
+
+bool AppDelegate::claimsRole()
+{
+    if (m_messages->registerInstance(settingsMode))
+        return true;
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        // Without a session bus nothing can tell whether another instance runs: run anyway.
+        qCWarning(lcApp) << "no session bus; Nuvek cannot tell whether it already runs";
+        return true;
+    }
+    stepDone("alreadyRunning");
+    if (settingsMode)
+        showRunningSettingsAndEnd(*m_messages, SettingsCopy::launchPage(m_environment.arguments));
+    else
+        QCoreApplication::exit(0);
+    return false;
+}
+
+void AppDelegate::startSettings()
+{
+    m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
+    settings = startSettingsInstance(SettingsInstanceDeps{
+        *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), GoogleConfiguration::clientID(),
+        [] { return makeAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        m_environment.arguments, [this] { terminate(); }});
+    stepDone("settings");
+}
+
+void AppDelegate::becomeAccessory()
+{
+    m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::accessory);
+    MoveToApplications::offerMove();
+    stepDone("accessory");
+}
+
+void AppDelegate::makeStatusMenu()
+{
+    m_statusMenu = std::make_unique<StatusMenu>(StatusMenu::Actions{
+        .showSettings = [this] { m_messages->openSettingsPage(std::nullopt); },
+        .showFeedback = {},
+        .quit = [this] { terminate(); },
+    });
+    stepDone("statusMenu");
+}
+
+void AppDelegate::makeMainMenu()
+{
+    m_mainMenu = std::make_unique<MainMenu>([this] { terminate(); });
+    stepDone("mainMenu");
+}
+
+void AppDelegate::makeStatusItem()
+{
+    statusItem = std::make_unique<StatusItem>(*m_statusMenu);
+    stepDone("statusItem");
+}
+
+bool AppDelegate::openStore()
+{
+    auto opened = LocalStore::open(false, LocalStoreEnvironment{m_clock, m_sleep.get(), qApp});
+    if (!opened.ok()) {
+        qCCritical(lcStore, "Store failed: %s", qUtf8Printable(opened.error().message));
+        m_environment.alert(tr("Nuvek cannot open its data store"),
+                            tr("The store failed to load. Nuvek will quit. Your data is not deleted."));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    store = std::move(opened.value());
+    stepDone("store");
+    return true;
+}
+
+void AppDelegate::makePreferences()
+{
+    m_preferences = std::make_unique<UserDefaultsPreferences>(*m_defaults, *m_loginItem);
+    stepDone("preferences");
+}
+
+void AppDelegate::makeCalendar()
+{
+    calendar = std::make_unique<GoogleCalendarService>(calendarDependencies(), GoogleConfiguration::clientID());
+    stepDone("calendar");
+}
+
+void AppDelegate::makeUpdater()
+{
+    if (!m_environment.makeUpdater)
+        return;
+    updater = m_environment.makeUpdater();
+    m_statusMenu->setUpdater(updater.get());
+    stepDone("updater");
+}
+
+void AppDelegate::observeSettingsMessages()
+{
+    connect(m_messages.get(), &InstanceMessages::quitRequested, this, &AppDelegate::terminate);
+    connect(m_messages.get(), &InstanceMessages::activationRequested, this, &AppDelegate::activateApplication);
+    m_messages->observeSettingsMessage(SettingsMessageKind::changed, [this](const std::optional<QString> &) {
+        reloadAfterChange();
+    });
+    m_messages->trackAccountChanges(*calendar);
+    m_messages->observeSettingsMessage(SettingsMessageKind::ready,
+                                       [this](const std::optional<QString> &) { m_messages->showRunningSettings(); });
+    SettingsActionsInputs inputs;
+    inputs.clock = &m_clock;
+    inputs.exportCSV = [this](const QString &folder) { return store->exportCSV(folder); };
+    inputs.clearActivity = [this] { return store->clearActivity(); };
+    if (updater)
+        inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
+    inputs.activate = [this] { activateApplication(); };
+    m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
+    m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
+        m_settingsActions->handleSettingsAction(kind, argument);
+    });
+    stepDone("messages");
+}
+
+void AppDelegate::makeScreenManager()
+{
+    m_shellPreferences = std::make_unique<AppShellPreferences>(*m_preferences);
+    m_notchSpace = std::make_unique<X11NotchSpace>();
+    m_displays = std::make_unique<ScreenDisplays>();
+    m_frameTicker = std::make_unique<FrameTicker>();
+    m_motion = std::make_unique<MotionSettings>(MotionSettings::readPageBounce(*m_defaults));
+    m_motion->readDesktopSetting();
+    NotchControllerServices services{*m_notchSpace,
+                                     *m_defaults,
+                                     m_clock,
+                                     *m_motion,
+                                     [] { return QCursor::pos(); },
+                                     &NotchPanel::applicationWindowAt,
+                                     NotchPanel::factory(*m_notchSpace, *m_frameTicker, *m_motion)};
+    // No section or activity exists yet: the notch shows its closed shape only.
+    screenManager = std::make_unique<ScreenManager>(NotchContent{}, *m_shellPreferences, *m_displays, services);
+    stepDone("screenManager");
+}
+
+GoogleCalendarDependencies AppDelegate::calendarDependencies()
+{
+    return GoogleCalendarDependencies{m_clock,    *m_defaults, *m_secrets,      *m_browser,
+                                      *m_sleep,   *m_network,  *m_networkAccess};
+}
+
+void AppDelegate::stepDone(const char *step)
+{
+    if (m_environment.stepDone)
+        m_environment.stepDone(step);
+}
+
+LaunchEnvironment LaunchEnvironment::fromSystem(const QStringList &arguments)
+{
+    LaunchEnvironment environment;
+    environment.arguments = arguments;
+    environment.alert = [](const QString &message, const QString &informativeText) {
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("Nuvek"));
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        box.setText(message);
+        box.setInformativeText(informativeText);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+    };
+    return environment;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class Updater;
+
+// What the launch takes from outside the program. fromSystem() describes the running program;
+// tests give their own arguments, a manual clock and stand-ins for the dialogs.
+struct LaunchEnvironment
+{
+    QStringList arguments;
+    // The clock of everything that reads the time or waits; the system clock when null.
+    Clock *clock = nullptr;
+    // Shows a modal alert with one default button and returns once it is dismissed.
+    std::function<void(const QString &message, const QString &informativeText)> alert;
+    // Makes the updater of a build with an update feed. Empty: no feed (every Linux build, whose
+    // updates come from the package manager).
+    std::function<std::unique_ptr<Updater>()> makeUpdater;
+    // Told the name of each launch step once its object exists (tests follow the order).
+    std::function<void(const char *step)> stepDone;
+
+    static LaunchEnvironment fromSystem(const QStringList &arguments);
+};

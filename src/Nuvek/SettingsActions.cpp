@@ -1,0 +1,200 @@
+#include "Nuvek/SettingsActions.h"
+
+#include "Platform/AppPaths.h"
+#include "Platform/Clock.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcActions, "app.nuvek.actions")
+
+namespace {
+
+const QString notesFile = QStringLiteral("notes.md");
+
+std::optional<QString> chooseWithSaveDialog(const QString &name)
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), QDir(start).filePath(name));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+void showAlert(const QString &message)
+{
+    QMessageBox::warning(nullptr, QLatin1String(AppPaths::bundleName), message);
+}
+
+void revealInFileManager(const QString &folder)
+{
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("/org/freedesktop/FileManager1"),
+                                               QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(folder).toString()} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+}
+
+}
+
+SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+{
+    Q_ASSERT(m_inputs.clock);
+    if (!m_inputs.chooseExportFolder)
+        m_inputs.chooseExportFolder = chooseWithSaveDialog;
+    if (!m_inputs.showError)
+        m_inputs.showError = showAlert;
+    if (!m_inputs.reveal)
+        m_inputs.reveal = revealInFileManager;
+}
+
+void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument)
+{
+    qCInfo(lcActions) << "settings action" << rawValue(kind);
+    const auto call = [](const std::function<void()> &f) {
+        if (f)
+            f();
+    };
+    const auto callWithEntry = [&argument](const std::function<void(const QUuid &)> &f) {
+        const auto entry = entryIdentifier(argument);
+        if (f && entry)
+            f(*entry);
+    };
+    switch (kind) {
+    case SettingsMessageKind::tour:
+        call(m_inputs.startTour);
+        break;
+    case SettingsMessageKind::exportData:
+        exportData();
+        break;
+    case SettingsMessageKind::deleteScreenTime:
+        if (m_inputs.clearActivity) {
+            if (const auto error = m_inputs.clearActivity())
+                qCWarning(lcActions) << "deleting the screen-time history failed:" << error->message;
+        }
+        break;
+    case SettingsMessageKind::checkForUpdates:
+        call(m_inputs.checkForUpdates);
+        break;
+    case SettingsMessageKind::feedback:
+        call(m_inputs.showFeedback);
+        break;
+    case SettingsMessageKind::dictationRemove:
+        call(m_inputs.dictation.removeModel);
+        break;
+    case SettingsMessageKind::dictationDelete:
+        callWithEntry(m_inputs.dictation.deleteEntry);
+        break;
+    case SettingsMessageKind::dictationClear:
+        call(m_inputs.dictation.clearHistory);
+        break;
+    case SettingsMessageKind::dictationPaste:
+        callWithEntry(m_inputs.dictation.pasteAgain);
+        break;
+    case SettingsMessageKind::show:
+    case SettingsMessageKind::ready:
+    case SettingsMessageKind::action:
+    case SettingsMessageKind::changed:
+    case SettingsMessageKind::dictation:
+        break;
+    }
+}
+
+void SettingsActions::exportData()
+{
+    const QString name = exportFolderName(m_inputs.clock->now());
+    if (m_inputs.activate)
+        m_inputs.activate();
+    const auto chosen = m_inputs.chooseExportFolder(name);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString folder = QFileInfo(*chosen).absoluteFilePath();
+    if (const auto refusal = clearEarlierExport(folder)) {
+        m_inputs.showError(*refusal);
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        m_inputs.showError(QStringLiteral("Could not create the folder %1.").arg(folder));
+        return;
+    }
+    if (m_inputs.exportCSV) {
+        if (const auto error = m_inputs.exportCSV(folder)) {
+            m_inputs.showError(error->message);
+            return;
+        }
+    }
+    QSaveFile notes(QDir(folder).filePath(notesFile));
+    const QByteArray text = m_inputs.notesText ? m_inputs.notesText().toUtf8() : QByteArray();
+    if (!notes.open(QIODevice::WriteOnly) || notes.write(text) != text.size() || !notes.commit()) {
+        m_inputs.showError(QStringLiteral("Could not write %1: %2").arg(notes.fileName(), notes.errorString()));
+        return;
+    }
+    m_inputs.reveal(folder);
+}
+
+std::optional<QString> SettingsActions::clearEarlierExport(const QString &folder) const
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    // Replacing deletes what is there, so only an earlier export may be replaced: a folder (not
+    // a link to one) that holds nothing but export files.
+    const QString refusal = QStringLiteral("“%1” already exists and is not an earlier export, so it was left as it "
+                                           "is. Choose another name for the export.")
+                                .arg(info.fileName());
+    if (info.isSymLink() || !info.isDir())
+        return refusal;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
+    const QStringList allowed = exportFileNames();
+    for (const QFileInfo &entry : entries) {
+        if (!allowed.contains(entry.fileName()) || entry.isSymLink() || !entry.isFile())
+            return refusal;
+    }
+    // A file that cannot be removed is written over next.
+    for (const QFileInfo &entry : entries)
+        QFile::remove(entry.absoluteFilePath());
+    return std::nullopt;
+}
+
+QString SettingsActions::exportFolderName(const QDateTime &now)
+{
+    return QStringLiteral("%1 Export %2").arg(QLatin1String(AppPaths::bundleName),
+                                             now.toUTC().date().toString(Qt::ISODate));
+}
+
+std::optional<QUuid> SettingsActions::entryIdentifier(const std::optional<QString> &argument)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
+    if (!argument || !form.match(*argument).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(*argument);
+}
+
+QStringList SettingsActions::exportFileNames()
+{
+    return {QStringLiteral("sessions.csv"), QStringLiteral("todos.csv"), QStringLiteral("screen-time.csv"),
+            notesFile};
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Nuvek/SettingsMessageKind.h"
+#include "SessionStore/StoreError.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+
+// What the dictation controller offers the settings actions. All empty while there is no
+// dictation controller, which makes the dictation actions do nothing.
+struct DictationActions
+{
+    std::function<void()> removeModel;
+    std::function<void(const QUuid &entry)> deleteEntry;
+    std::function<void()> clearHistory;
+    std::function<void(const QUuid &entry)> pasteAgain;
+};
+
+// What the settings actions work with. Empty closures stand for parts the application does not
+// have (yet); the action that needs one then does nothing.
+struct SettingsActionsInputs
+{
+    Clock *clock = nullptr; // for the date in the export's name
+    // The local store: writes its three CSV files into a folder / deletes the screen-time history.
+    std::function<StoreStatus(const QString &folder)> exportCSV;
+    std::function<StoreStatus()> clearActivity;
+    std::function<void()> startTour;
+    std::function<void()> showFeedback;
+    std::function<void()> checkForUpdates; // empty: no updater (no update feed in this build)
+    std::function<QString()> notesText;    // the scratchpad's export text; empty: "notes.md" stays empty
+    DictationActions dictation;
+
+    // Brings the application forward before the save dialog (may be empty).
+    std::function<void()> activate;
+    // The desktop, replaceable so tests need no modal window. Empty ones get the defaults:
+    // ask for the export folder with a save dialog proposing `name` (none when cancelled),
+    std::function<std::optional<QString>(const QString &name)> chooseExportFolder;
+    // show an error in a modal alert,
+    std::function<void(const QString &message)> showError;
+    // show the folder in the file manager (org.freedesktop.FileManager1), else open it.
+    std::function<void(const QString &folder)> reveal;
+};
+
+// What the notch instance does for the settings window: the actions it asks for in the hand-off
+// file, and the data export.
+class SettingsActions : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SettingsActions(SettingsActionsInputs inputs, QObject *parent = nullptr);
+
+    // Performs one action from the hand-off file. Reports nothing: a failure, a missing part or
+    // a bad argument ends silently. Kinds that are not actions do nothing.
+    void handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument);
+
+    // Asks for a folder and writes the export into it: "sessions.csv", "todos.csv",
+    // "screen-time.csv" and "notes.md". A folder that is there already is replaced only when it
+    // is an earlier export (it holds nothing but those files); anything else is refused with an
+    // error and nothing is written. Errors are shown in one alert; what was written stays.
+    void exportData();
+
+    // "Nuvek Export YYYY-MM-DD", the date of `now` in UTC.
+    static QString exportFolderName(const QDateTime &now);
+    // The entry identifier of a dictation action: a UUID in its standard 36-character form.
+    static std::optional<QUuid> entryIdentifier(const std::optional<QString> &argument);
+    // The files of an export.
+    static QStringList exportFileNames();
+
+private:
+    std::optional<QString> clearEarlierExport(const QString &folder) const;
+
+    SettingsActionsInputs m_inputs;
+};

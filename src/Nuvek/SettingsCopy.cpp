@@ -1,0 +1,239 @@
+#include "Nuvek/SettingsCopy.h"
+
+#include "Domain/CalendarService.h"
+#include "Platform/AppPaths.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/InstanceRegistry.h"
+#include "Platform/NotificationBus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <QCoro/QCoroTask>
+
+Q_LOGGING_CATEGORY(lcMessages, "app.nuvek.messages")
+
+namespace {
+
+const QString settingsArgument = QStringLiteral("--settings");
+
+}
+
+// ---- roles and the hand-off file
+
+bool SettingsCopy::isSettingsMode(const QStringList &arguments)
+{
+    return arguments.contains(settingsArgument);
+}
+
+std::optional<SettingsPage> SettingsCopy::launchPage(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return std::nullopt;
+    return settingsPageFromRaw(arguments.last());
+}
+
+QString SettingsCopy::settingsActionFile(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("/settings-action");
+}
+
+QString SettingsCopy::settingsActionText(SettingsMessageKind kind, const std::optional<QString> &argument)
+{
+    QStringList words{rawValue(kind)};
+    if (argument)
+        words << *argument;
+    return words.join(QLatin1Char(' '));
+}
+
+std::optional<SettingsCopy::SettingsAction> SettingsCopy::parseSettingsAction(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' '))
+        ++start;
+    if (start == text.size())
+        return std::nullopt;
+    const qsizetype space = text.indexOf(QLatin1Char(' '), start);
+    const QString word = text.mid(start, space < 0 ? -1 : space - start);
+    const auto kind = settingsMessageKindFromRaw(word);
+    if (!kind)
+        return std::nullopt;
+    std::optional<QString> argument;
+    if (space >= 0 && space + 1 < text.size())
+        argument = text.mid(space + 1);
+    return SettingsAction{*kind, argument};
+}
+
+void SettingsCopy::setSettingsDisplayName()
+{
+    QGuiApplication::setApplicationDisplayName(QLatin1String(AppPaths::bundleName) + QStringLiteral(" Settings"));
+    QGuiApplication::setDesktopFileName(settingsDesktopFileName);
+}
+
+// ---- messages between the instances
+
+InstanceMessages::InstanceMessages(NotificationBus &bus, InstanceRegistry &instances, QString dataFolder,
+                                   Options options, QObject *parent)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_instances(instances)
+    , m_options(std::move(options))
+    , m_actionFile(SettingsCopy::settingsActionFile(dataFolder))
+{
+    if (!m_options.startSettings) {
+        m_options.startSettings = [](const QStringList &arguments) {
+            return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        };
+    }
+    connect(&m_bus, &NotificationBus::received, this, &InstanceMessages::received);
+    connect(&m_instances, &InstanceRegistry::activationRequested, this, &InstanceMessages::activationRequested);
+    connect(&m_instances, &InstanceRegistry::quitRequested, this, &InstanceMessages::quitRequested);
+}
+
+InstanceMessages::~InstanceMessages() = default;
+
+bool InstanceMessages::registerInstance(bool settingsRole)
+{
+    return m_instances.claim(settingsRole ? SettingsCopy::settingsRole : SettingsCopy::notchRole);
+}
+
+void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
+                                              std::function<void(std::optional<QString>)> handler)
+{
+    const QString name = settingsNotificationName(kind);
+    // An action can delete the user's data: only this program's processes may ask for one.
+    const bool observed = kind == SettingsMessageKind::action ? m_bus.observeFromThisProgram(name)
+                                                               : m_bus.observe(name);
+    if (!observed)
+        qCWarning(lcMessages) << "cannot observe" << name;
+    m_handlers[name].append(std::move(handler));
+}
+
+bool InstanceMessages::postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object)
+{
+    const bool posted = m_bus.post(settingsNotificationName(kind), object);
+    if (!posted)
+        qCWarning(lcMessages) << "cannot post" << rawValue(kind);
+    return posted;
+}
+
+void InstanceMessages::received(const QString &name, const std::optional<QString> &object)
+{
+    // A handler may observe further kinds; work on a copy.
+    const auto handlers = m_handlers.value(name);
+    for (const auto &handler : handlers)
+        handler(object);
+}
+
+void InstanceMessages::trackAccountChanges(CalendarService &calendar)
+{
+    connect(&calendar, &CalendarService::accountsChanged, this,
+            [this] { postSettingsMessage(SettingsMessageKind::changed); });
+}
+
+void InstanceMessages::observeDefaultsChanges(DefaultsStore &defaults, CalendarService &calendar)
+{
+    connect(&defaults, &DefaultsStore::written, this, [this] { postSettingsMessage(SettingsMessageKind::changed); });
+    trackAccountChanges(calendar);
+}
+
+void InstanceMessages::sendSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument,
+                                          bool activateOthers)
+{
+    QSaveFile file(m_actionFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(SettingsCopy::settingsActionText(kind, argument).toUtf8()) < 0
+        || !file.commit())
+        qCWarning(lcMessages) << "cannot write the settings action:" << file.errorString();
+    postSettingsMessage(SettingsMessageKind::action);
+    if (activateOthers) {
+        for (const QString &instance : otherInstances())
+            m_instances.activate(instance);
+    }
+}
+
+void InstanceMessages::readPendingSettingsAction(
+    const std::function<void(SettingsMessageKind, std::optional<QString>)> &perform)
+{
+    QFile file(m_actionFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.read(SettingsCopy::maxActionFileSize + 1);
+    file.close();
+    if (bytes.size() > SettingsCopy::maxActionFileSize) {
+        qCWarning(lcMessages) << "ignored an oversized settings action";
+        return;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return;
+    const auto action = SettingsCopy::parseSettingsAction(text);
+    if (!action)
+        return;
+    QFile::remove(m_actionFile);
+    perform(action->kind, action->argument);
+}
+
+void InstanceMessages::performSettingsActions(std::function<void(SettingsMessageKind, std::optional<QString>)> perform)
+{
+    observeSettingsMessage(SettingsMessageKind::action,
+                           [this, perform = std::move(perform)](const std::optional<QString> &) {
+                               readPendingSettingsAction(perform);
+                           });
+}
+
+void InstanceMessages::showRunningSettings()
+{
+    if (const auto settings = m_instances.holder(SettingsCopy::settingsRole))
+        showInRunningInstance(*settings, std::nullopt);
+}
+
+void InstanceMessages::openSettingsPage(std::optional<SettingsPage> page)
+{
+    if (const auto settings = m_instances.holder(SettingsCopy::settingsRole)) {
+        showInRunningInstance(*settings, page);
+        return;
+    }
+    QStringList arguments{settingsArgument};
+    if (page)
+        arguments << rawValue(*page);
+    if (!m_options.startSettings(arguments))
+        qCWarning(lcMessages) << "cannot start the settings window";
+}
+
+void InstanceMessages::showInRunningInstance(const QString &instance, std::optional<SettingsPage> page)
+{
+    const std::optional<QString> object = page ? std::optional(rawValue(*page)) : std::nullopt;
+    // The desktop has no hand-over of the front between applications: the settings instance
+    // brings its own window forward, once it shows the page and on the activation request.
+    postSettingsMessage(SettingsMessageKind::show, object);
+    m_instances.activate(instance);
+}
+
+QStringList InstanceMessages::otherInstances() const
+{
+    return m_instances.others();
+}
+
+void InstanceMessages::terminateOtherInstances()
+{
+    for (const QString &instance : otherInstances())
+        m_instances.quit(instance);
+    settle();
+}
+
+QCoro::Task<> InstanceMessages::flush()
+{
+    co_await m_bus.flush();
+    co_await m_instances.flush();
+}
+
+void InstanceMessages::settle()
+{
+    QCoro::waitFor(flush());
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Nuvek/SettingsMessageKind.h"
+#include "SettingsFeature/SettingsPage.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class CalendarService;
+class DefaultsStore;
+class InstanceRegistry;
+class NotificationBus;
+
+// The two roles of the program and the one-line hand-off file that carries actions from the
+// settings instance to the notch instance.
+namespace SettingsCopy {
+
+// A launch is the settings instance when one of its arguments is exactly "--settings".
+bool isSettingsMode(const QStringList &arguments);
+// The page named by the last argument; none without arguments or when it names no page.
+std::optional<SettingsPage> launchPage(const QStringList &arguments);
+
+// The roles of the instance registry.
+inline const QString notchRole = QStringLiteral("Notch");
+inline const QString settingsRole = QStringLiteral("Settings");
+
+struct SettingsAction
+{
+    SettingsMessageKind kind;
+    std::optional<QString> argument;
+
+    bool operator==(const SettingsAction &) const = default;
+};
+
+// "<data folder>/settings-action".
+QString settingsActionFile(const QString &dataFolder);
+// The file's line: the kind's name, then one space and the argument when there is one.
+QString settingsActionText(SettingsMessageKind kind, const std::optional<QString> &argument);
+// Reads a line back: leading spaces are skipped, the first word runs to the next space and the
+// argument is everything after that space (it may start with or hold further spaces); nothing
+// after the space, or no space, is no argument. None when there is no word or the word names no
+// kind.
+std::optional<SettingsAction> parseSettingsAction(const QString &text);
+
+// The largest hand-off file read; a larger one is no action.
+inline constexpr qint64 maxActionFileSize = 4096;
+
+// The settings instance's name for the desktop: display name "Nuvek Settings", desktop file
+// "app.nuvek.Nuvek.Settings" (so its windows group under that entry's name and icon).
+void setSettingsDisplayName();
+inline const QString settingsDesktopFileName = QStringLiteral("app.nuvek.Nuvek.Settings");
+
+}
+
+// The messages between the running instances of the program, on the notification bus, and the
+// registry of those instances. One per process; everything runs on the main thread.
+//
+// Every message is the notification "app.nuvek.Nuvek.settings.<kind>" with at most one text as
+// its object. Actions travel in the hand-off file and are announced by `action`, which is taken
+// only from processes running this program.
+class InstanceMessages : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Starts a new settings instance with these arguments. Default: this program as a new
+        // detached process.
+        std::function<bool(const QStringList &arguments)> startSettings;
+    };
+
+    // `dataFolder` is the application's data folder (not created here).
+    InstanceMessages(NotificationBus &bus, InstanceRegistry &instances, QString dataFolder, Options options = {},
+                     QObject *parent = nullptr);
+    ~InstanceMessages() override;
+
+    // Claims this process's role. False when another process holds it: one notch instance per
+    // login, one settings instance.
+    bool registerInstance(bool settingsRole);
+
+    // Calls `handler` with the object of every `kind` message (the poster's own included) for
+    // the life of this object. `action` is taken only from processes running this program.
+    void observeSettingsMessage(SettingsMessageKind kind, std::function<void(std::optional<QString>)> handler);
+    bool postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object = std::nullopt);
+
+    // Posts `changed` whenever the calendar's account list changes.
+    void trackAccountChanges(CalendarService &calendar);
+    // Settings instance: posts `changed` on every write it makes to the defaults, and tracks the
+    // calendar's accounts.
+    void observeDefaultsChanges(DefaultsStore &defaults, CalendarService &calendar);
+
+    // Settings instance: writes the hand-off file (a failed write is only logged), posts
+    // `action`, and when asked to, asks every other instance to come to the front.
+    void sendSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument, bool activateOthers);
+    // Notch instance, on `action`: reads the hand-off file and, when its first word names a kind,
+    // removes it and calls `perform`; otherwise leaves it where it is.
+    void readPendingSettingsAction(const std::function<void(SettingsMessageKind, std::optional<QString>)> &perform);
+    // Notch instance: observes `action` and reads the pending action on each.
+    void performSettingsActions(std::function<void(SettingsMessageKind, std::optional<QString>)> perform);
+
+    // Notch instance, on `ready`: hands the front to the settings instance and asks it to show
+    // its window where it is.
+    void showRunningSettings();
+    // Shows the settings window at `page` in the running settings instance, or starts one
+    // ("--settings [Page]") when none runs. A failed start is only logged.
+    void openSettingsPage(std::optional<SettingsPage> page);
+
+    // The other running instances of this program, in a stable order (notch, then settings).
+    QStringList otherInstances() const;
+    // Asks every other instance to quit, and waits until the requests have left this process.
+    void terminateOtherInstances();
+    // Completes once every observer added, message posted and request made so far has reached
+    // the bus: messages posted by others from then on are sure to arrive.
+    QCoro::Task<> flush();
+    // Waits (running the event loop) until flush() completes; for the quit path, where the
+    // process ends next.
+    void settle();
+
+    QString settingsActionFile() const { return m_actionFile; }
+
+Q_SIGNALS:
+    // Another instance asks this one to bring its window to the front.
+    void activationRequested();
+    // Another instance of this program asks this one to quit.
+    void quitRequested();
+
+private:
+    void received(const QString &name, const std::optional<QString> &object);
+    void showInRunningInstance(const QString &instance, std::optional<SettingsPage> page);
+
+    NotificationBus &m_bus;
+    InstanceRegistry &m_instances;
+    Options m_options;
+    QString m_actionFile;
+    QHash<QString, QList<std::function<void(std::optional<QString>)>>> m_handlers;
+};

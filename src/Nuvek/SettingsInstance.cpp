@@ -1,0 +1,92 @@
+#include "Nuvek/SettingsInstance.h"
+
+#include "Nuvek/SettingsCopy.h"
+#include "PreferencesStore/UserDefaultsPreferences.h"
+#include "SettingsFeature/SettingsView.h" // completes SettingsWindowController::view()
+#include "SettingsFeature/SettingsWindowController.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+Q_LOGGING_CATEGORY(lcSettingsInstance, "app.nuvek.settings")
+
+namespace {
+
+void showWindow(SettingsWindowController &window, std::optional<SettingsPage> page)
+{
+    window.show(page);
+    if (const auto shown = window.view() ? window.view()->page() : std::nullopt)
+        qCInfo(lcSettingsInstance) << "settings window shows" << rawValue(*shown);
+}
+
+// `ready` goes out once the bus routes `show` to this process, so the answer cannot be missed.
+QCoro::Task<> announceReady(QPointer<InstanceMessages> messages)
+{
+    co_await messages->flush();
+    if (messages)
+        messages->postSettingsMessage(SettingsMessageKind::ready);
+}
+
+}
+
+SettingsInstance::~SettingsInstance() = default;
+
+std::unique_ptr<SettingsInstance> startSettingsInstance(SettingsInstanceDeps deps)
+{
+    std::unique_ptr<SettingsInstance> instance(new SettingsInstance);
+    InstanceMessages &messages = deps.messages;
+    const std::function<void()> quit = deps.quit ? deps.quit : [] { QCoreApplication::quit(); };
+
+    instance->m_preferences = std::make_unique<UserDefaultsPreferences>(deps.defaults, deps.loginItem);
+    instance->m_calendar = std::make_unique<GoogleCalendarService>(deps.calendar, deps.googleClientID);
+    // No update feed in this build: the window offers no update check.
+    const QList<AccessItem> access = deps.makeAccessItems ? deps.makeAccessItems() : QList<AccessItem>();
+
+    SettingsWindowInputs inputs;
+    inputs.preferences = instance->m_preferences.get();
+    inputs.calendar = instance->m_calendar.get();
+    inputs.showTour = [&messages, quit] {
+        messages.sendSettingsAction(SettingsMessageKind::tour, std::nullopt, true);
+        quit();
+    };
+    inputs.exportData = [&messages] { messages.sendSettingsAction(SettingsMessageKind::exportData, std::nullopt, true); };
+    inputs.deleteScreenTime = [&messages] {
+        messages.sendSettingsAction(SettingsMessageKind::deleteScreenTime, std::nullopt, false);
+    };
+    inputs.sendFeedback = [&messages] { messages.sendSettingsAction(SettingsMessageKind::feedback, std::nullopt, true); };
+    inputs.access = access;
+    inputs.clock = &deps.clock;
+    inputs.openUrl = deps.openUrl;
+    instance->m_window = std::make_unique<SettingsWindowController>(std::move(inputs));
+
+    SettingsCopy::setSettingsDisplayName();
+    messages.observeDefaultsChanges(deps.defaults, *instance->m_calendar);
+
+    GoogleCalendarService *calendar = instance->m_calendar.get();
+    UserDefaultsPreferences *preferences = instance->m_preferences.get();
+    SettingsWindowController *window = instance->m_window.get();
+    messages.observeSettingsMessage(SettingsMessageKind::changed, [calendar](auto) { calendar->reloadAccounts(); });
+    // The window has no dictation settings, so there is no history to read again.
+    messages.observeSettingsMessage(SettingsMessageKind::dictation, [preferences](auto) { preferences->reload(); });
+    messages.observeSettingsMessage(SettingsMessageKind::show, [window](const std::optional<QString> &object) {
+        showWindow(*window, object ? settingsPageFromRaw(*object) : std::nullopt);
+    });
+
+    instance->m_connections = std::make_unique<QObject>();
+    QObject *context = instance->m_connections.get();
+    QObject::connect(&messages, &InstanceMessages::activationRequested, context,
+                     [window] { window->show(std::nullopt); });
+    QObject::connect(&messages, &InstanceMessages::quitRequested, context, quit);
+    // The notch instance reloads on this, whether or not anything changed.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, context, [&messages] {
+        messages.postSettingsMessage(SettingsMessageKind::changed);
+        messages.settle();
+    });
+
+    showWindow(*window, SettingsCopy::launchPage(deps.arguments));
+    announceReady(&messages);
+    return instance;
+}

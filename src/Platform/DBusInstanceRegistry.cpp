@@ -1,0 +1,193 @@
+#include "Platform/DBusInstanceRegistry.h"
+
+#include "InstanceAdaptor.h"
+#include "Platform/DBusInstanceObject.h"
+#include "Platform/DBusPeerCheck.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QLoggingCategory>
+
+#include <QCoro/QCoroDBus>
+
+Q_LOGGING_CATEGORY(lcInstances, "app.nuvek.instances")
+
+namespace {
+
+const QString instanceInterface = QStringLiteral("app.nuvek.Instance");
+
+}
+
+DBusInstanceObject::DBusInstanceObject(DBusInstanceRegistry &registry)
+    : QObject(&registry)
+    , m_registry(registry)
+{
+}
+
+void DBusInstanceObject::Activate()
+{
+    // Any process of the user may already raise our windows through the window system; this
+    // asks for nothing more.
+    Q_EMIT m_registry.activationRequested();
+}
+
+void DBusInstanceObject::Quit()
+{
+    m_registry.quitCalled(calledFromDBus() ? message().service() : QString());
+}
+
+DBusInstanceRegistry::DBusInstanceRegistry(QDBusConnection connection, QString prefix, QStringList roles,
+                                           QString path, QObject *parent)
+    : InstanceRegistry(parent)
+    , m_connection(std::move(connection))
+    , m_prefix(std::move(prefix))
+    , m_roles(std::move(roles))
+    , m_path(std::move(path))
+{
+    if (!m_connection.isConnected()) {
+        qCWarning(lcInstances) << "no session bus: the other instances cannot be reached";
+        return;
+    }
+    m_object = new DBusInstanceObject(*this);
+    new InstanceAdaptor(m_object);
+    if (!m_connection.registerObject(m_path, m_object))
+        qCWarning(lcInstances) << "cannot export" << m_path;
+
+    QStringList names;
+    for (const QString &role : std::as_const(m_roles))
+        names << m_prefix + QLatin1Char('.') + role;
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_connection);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    m_watcher->setWatchedServices(names);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &name, const QString &, const QString &owner) { ownerChanged(name, owner); });
+    // The owners now; any change after this arrives later than the answer, in order.
+    for (const QString &name : std::as_const(names)) {
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                   QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"),
+                                                   QStringLiteral("GetNameOwner"));
+        call << name;
+        auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, name] {
+            watcher->deleteLater();
+            const QDBusPendingReply<QString> reply = *watcher;
+            // An owner announced meanwhile is newer than this answer.
+            const QString role = name.mid(m_prefix.size() + 1);
+            if (!reply.isError() && !m_holders.contains(role))
+                ownerChanged(name, reply.value());
+        });
+    }
+}
+
+DBusInstanceRegistry::~DBusInstanceRegistry()
+{
+    if (m_object)
+        m_connection.unregisterObject(m_path);
+}
+
+bool DBusInstanceRegistry::claim(const QString &role)
+{
+    if (!m_connection.isConnected() || !m_roles.contains(role))
+        return false;
+    // Startup decides on this answer (a second process of a role exits), so it is awaited.
+    const auto reply = m_connection.interface()->registerService(
+        m_prefix + QLatin1Char('.') + role, QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        return false;
+    m_holders.insert(role, m_connection.baseService());
+    return true;
+}
+
+QStringList DBusInstanceRegistry::others() const
+{
+    QStringList result;
+    const QString self = m_connection.baseService();
+    for (const QString &role : m_roles) {
+        const QString owner = m_holders.value(role);
+        if (!owner.isEmpty() && owner != self && !result.contains(owner))
+            result << owner;
+    }
+    return result;
+}
+
+std::optional<QString> DBusInstanceRegistry::holder(const QString &role) const
+{
+    const QString owner = m_holders.value(role);
+    if (owner.isEmpty() || owner == m_connection.baseService())
+        return std::nullopt;
+    return owner;
+}
+
+void DBusInstanceRegistry::activate(const QString &instance)
+{
+    call(instance, QStringLiteral("Activate"));
+}
+
+void DBusInstanceRegistry::quit(const QString &instance)
+{
+    call(instance, QStringLiteral("Quit"));
+}
+
+void DBusInstanceRegistry::call(const QString &instance, const QString &method)
+{
+    if (!m_connection.isConnected())
+        return;
+    auto message = QDBusMessage::createMethodCall(instance, m_path, instanceInterface, method);
+    message.setAutoStartService(false);
+    m_connection.send(message);
+}
+
+QCoro::Task<> DBusInstanceRegistry::flush()
+{
+    if (!m_connection.isConnected())
+        co_return;
+    // Messages leave a connection in order: once the bus has answered a call sent after the
+    // requests, they are on the bus.
+    const auto ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                     QStringLiteral("Ping"));
+    co_await m_connection.asyncCall(ping);
+}
+
+void DBusInstanceRegistry::ownerChanged(const QString &name, const QString &owner)
+{
+    const QString role = name.mid(m_prefix.size() + 1);
+    if (!m_roles.contains(role))
+        return;
+    if (owner.isEmpty()) {
+        m_holders.insert(role, QString());
+        return;
+    }
+    m_holders.insert(role, owner);
+    if (owner == m_connection.baseService())
+        return;
+    // Asked while the holder is surely there, so that its quit request still counts when it
+    // leaves right after making it (the notch instance quitting).
+    DBusPeerCheck::check(m_connection, owner, this, [this, owner](bool thisProgram) {
+        if (thisProgram)
+            m_trusted.insert(owner);
+    });
+}
+
+void DBusInstanceRegistry::quitCalled(const QString &caller)
+{
+    if (caller.isEmpty())
+        return;
+    if (m_trusted.contains(caller)) {
+        Q_EMIT quitRequested();
+        return;
+    }
+    DBusPeerCheck::check(m_connection, caller, this, [this, caller](bool thisProgram) {
+        if (thisProgram)
+            Q_EMIT quitRequested();
+        else
+            qCWarning(lcInstances) << "ignored a quit request from a process that is not this program";
+    });
+}

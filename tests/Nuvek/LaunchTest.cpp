@@ -1,0 +1,193 @@
+// The notch instance's launch, in process: the order of its steps, both first-run branches, the
+// debounced reload and a store that cannot open. Each test runs in temporary XDG folders.
+#include "AppTestDoubles.h"
+#include "Support/ManualClock.h"
+
+#include "Nuvek/AppDelegate.h"
+#include "Nuvek/StatusMenu.h"
+#include "NotchShell/NotchDisplays.h"
+#include "NotchShell/ScreenManager.h"
+#include "Platform/DefaultsStore.h"
+#include "PreferencesStore/UserDefaultsPreferences.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+
+class LaunchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void launchOrder_data();
+    void launchOrder();
+    void updaterOnlyWithAFeed();
+    void burstOfChangesReloadsOnce();
+    // Last: it ends the event loop as the application does, which no later test could run in.
+    void storeThatCannotOpen();
+
+private:
+    struct Recorder
+    {
+        QStringList steps;
+        QList<QPair<QString, QString>> alerts;
+    };
+    static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
+};
+
+LaunchEnvironment LaunchTest::environment(Recorder &recorder, Clock *clock)
+{
+    LaunchEnvironment environment;
+    environment.arguments = {QStringLiteral("nuvek")};
+    environment.clock = clock;
+    environment.alert = [&recorder](const QString &message, const QString &informative) {
+        recorder.alerts.append({message, informative});
+    };
+    environment.stepDone = [&recorder](const char *step) { recorder.steps << QString::fromLatin1(step); };
+    return environment;
+}
+
+void LaunchTest::initTestCase()
+{
+    // The panels are offscreen windows here; the X11 layer must not reach for a real display.
+    qunsetenv("DISPLAY");
+}
+
+void LaunchTest::launchOrder_data()
+{
+    QTest::addColumn<bool>("onboardingDone");
+    QTest::newRow("first run") << false;
+    QTest::newRow("onboarding done") << true;
+}
+
+void LaunchTest::launchOrder()
+{
+    QFETCH(bool, onboardingDone);
+    TemporaryHome home;
+    if (onboardingDone)
+        DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    delegate.applicationDidFinishLaunching();
+
+    // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
+    const QStringList expected{QStringLiteral("services"), QStringLiteral("accessory"),  QStringLiteral("statusMenu"),
+                               QStringLiteral("mainMenu"), QStringLiteral("statusItem"), QStringLiteral("store"),
+                               QStringLiteral("preferences"), QStringLiteral("calendar"), QStringLiteral("messages"),
+                               QStringLiteral("screenManager")};
+    QCOMPARE(recorder.steps, expected);
+    QVERIFY(recorder.alerts.isEmpty());
+    QVERIFY(QFile::exists(home.dataFolder() + QStringLiteral("/store.sqlite")));
+
+    // One closed notch per display. Neither branch opens a section yet: the welcome page comes
+    // with the onboarding.
+    ScreenManager *screens = delegate.screenManagerObject();
+    QVERIFY(screens);
+    int identified = 0;
+    for (QScreen *screen : QGuiApplication::screens())
+        identified += ScreenDisplays::displayUUID(screen).has_value() ? 1 : 0;
+    QVERIFY(identified > 0);
+    QCOMPARE(int(screens->controllers().size()), identified);
+    for (const auto &[uuid, controller] : screens->controllers())
+        QCOMPARE(controller->phase(), NotchPhase::closed);
+    QCOMPARE(delegate.statusMenuObject()->newVersion(), std::nullopt);
+    QVERIFY(delegate.calendarObject());
+}
+
+void LaunchTest::updaterOnlyWithAFeed()
+{
+    TemporaryHome home;
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    FakeUpdater *made = nullptr;
+    env.makeUpdater = [&made] {
+        auto updater = std::make_unique<FakeUpdater>();
+        made = updater.get();
+        return std::unique_ptr<Updater>(std::move(updater));
+    };
+    AppDelegate delegate(env);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(made);
+    QCOMPARE(recorder.steps.indexOf(QStringLiteral("updater")), recorder.steps.indexOf(QStringLiteral("calendar")) + 1);
+
+    // The status menu and its dot follow the updater the launch made.
+    Q_EMIT made->updateFound(QStringLiteral("2.0"), false);
+    QCOMPARE(delegate.statusMenuObject()->newVersion(), std::optional<QString>(QStringLiteral("2.0")));
+    QVERIFY(delegate.statusItemObject()->isDotVisible());
+}
+
+void LaunchTest::burstOfChangesReloadsOnce()
+{
+    TemporaryHome home;
+    ManualClock clock;
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder, &clock));
+    delegate.applicationDidFinishLaunching();
+    UserDefaultsPreferences &preferences = *delegate.preferencesObject();
+    // The settings instance writes the shared defaults file.
+    DefaultsStore settingsInstance(DefaultsStore::standardFilePath());
+
+    delegate.reloadAfterChange();
+    settingsInstance.setValue(QStringLiteral("prefs.noNotchStyle"), QStringLiteral("island"));
+    clock.advance(0.1);
+    delegate.reloadAfterChange();
+    clock.advance(0.1);
+    delegate.reloadAfterChange();
+    // 0.3 s after the first message nothing was reloaded: each message restarted the wait.
+    clock.advance(0.25);
+    QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::notch);
+    // 0.3 s after the last one the change arrives.
+    clock.advance(0.05);
+    QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::island);
+    // That was the only reload: a later write waits for the next message.
+    settingsInstance.setValue(QStringLiteral("prefs.noNotchStyle"), QStringLiteral("hidden"));
+    clock.advance(10);
+    QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::island);
+    delegate.reloadAfterChange();
+    clock.advance(0.3);
+    QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::hidden);
+}
+
+void LaunchTest::storeThatCannotOpen()
+{
+    TemporaryHome home;
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    const QString storePath = home.dataFolder() + QStringLiteral("/store.sqlite");
+    const QByteArray notADatabase("These are someone's notes, not a database.\n");
+    {
+        QFile file(storePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(notADatabase);
+    }
+
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    QEventLoop application;
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Store failed: .+")));
+    QCOMPARE(application.exec(), 1); // the application quits once the alert is dismissed
+
+    QCOMPARE(recorder.alerts.size(), 1);
+    QCOMPARE(recorder.alerts.at(0).first, QStringLiteral("Nuvek cannot open its data store"));
+    QCOMPARE(recorder.alerts.at(0).second, QStringLiteral("The store failed to load. Nuvek will quit. Your data is not deleted."));
+    // The status item is up until then; nothing after the store exists.
+    QCOMPARE(recorder.steps.last(), QStringLiteral("statusItem"));
+    QVERIFY(delegate.statusItemObject());
+    QVERIFY(!delegate.storeObject());
+    QVERIFY(!delegate.preferencesObject());
+    QVERIFY(!delegate.calendarObject());
+    QVERIFY(!delegate.screenManagerObject());
+    // The file is left exactly as it was, and nothing was written beside it.
+    QFile file(storePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), notADatabase);
+    QCOMPARE(QDir(home.dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.sqlite")});
+}
+
+QTEST_MAIN(LaunchTest)
+#include "LaunchTest.moc"

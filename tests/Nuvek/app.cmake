@@ -1,0 +1,32 @@
+# Tests of the application shell: its parts, the launch in process, the real program, and the
+# status icon in a real tray.
+nuvek_test(NuvekAppShellTest SOURCES AppShellTest.cpp AppTestDoubles.h LIBS NuvekApp)
+
+# Tests that claim the application's names on the session bus run on a bus of their own, so the
+# other tests' instances (run at the same time) cannot hold the names.
+function(nuvek_app_bus_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test NuvekTestSupport NuvekApp)
+  nuvek_compile_settings(${name})
+  add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# Two offscreen displays with names, so the launch has displays to put its notches on.
+nuvek_app_bus_test(NuvekLaunchTest SOURCES LaunchTest.cpp AppTestDoubles.h
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/two-screens.json")
+if(TARGET nuvek)
+  nuvek_app_bus_test(NuvekInstanceProcessTest SOURCES InstanceProcessTest.cpp AppTestDoubles.h)
+  target_compile_definitions(NuvekInstanceProcessTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")
+  add_dependencies(NuvekInstanceProcessTest nuvek)
+endif()
+
+# The tray test brings its own display and tray host (with-tray.sh), so it runs on X11 itself.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NUVEK_TRAY_XCB REQUIRED IMPORTED_TARGET xcb)
+add_executable(NuvekTrayTest TrayTest.cpp)
+target_link_libraries(NuvekTrayTest PRIVATE Qt6::Test NuvekTestSupport NuvekApp PkgConfig::NUVEK_TRAY_XCB)
+nuvek_compile_settings(NuvekTrayTest)
+add_test(NAME NuvekTrayTest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/with-tray.sh $<TARGET_FILE:NuvekTrayTest>)
+set_tests_properties(NuvekTrayTest PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 TIMEOUT 120)
