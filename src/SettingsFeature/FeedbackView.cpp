@@ -128,6 +128,7 @@ QWidget *makeDiagnosticsPopup(QWidget *parent)
 {
     auto *popup = new QFrame(parent, Qt::Popup);
     popup->setFrameShape(QFrame::StyledPanel);
+    popup->setFont(NotchFont::style(TextStyle::body)); // a window of its own inherits no font
     auto *column = new QVBoxLayout(popup);
     column->setContentsMargins(popupPadding, popupPadding, popupPadding, popupPadding);
     column->setSpacing(8);
@@ -204,6 +205,7 @@ FeedbackView::FeedbackView(FeedbackSend send, std::function<void()> close, Clock
     , m_confirmation(new QWidget(this))
     , m_idLabel(new ToneLabel(QString(), NotchFont::style(TextStyle::body), SettingsStyle::Tone::secondary))
 {
+    setFont(NotchFont::style(TextStyle::body));
     auto *overlay = new QGridLayout(this);
     overlay->setContentsMargins(20, 20, 20, 20);
     overlay->addWidget(m_form, 0, 0);
