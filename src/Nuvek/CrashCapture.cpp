@@ -29,7 +29,7 @@ std::size_t recordPrefixLength = 0;
 char versionJSON[256];     // the version, escaped for a JSON string
 std::size_t versionJSONLength = 0;
 
-std::atomic_flag writing = ATOMIC_FLAG_INIT;
+std::atomic_flag writing; // clear
 bool installed = false;
 bool installResult = false;
 

@@ -89,7 +89,7 @@ QUrl ReportClient::endpoint(const QUrl &base, const QString &path)
 QCoro::Task<Result<QString>> ReportClient::sendFeedback(QString kind, QString text, std::optional<QString> diagnostics)
 {
     if (!m_base)
-        co_return Failure{QStringLiteral("This build has no report server.")};
+        co_return Failure<QString>{QStringLiteral("This build has no report server.")};
 
     QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}};
     if (diagnostics)
@@ -97,13 +97,13 @@ QCoro::Task<Result<QString>> ReportClient::sendFeedback(QString kind, QString te
     const Reply reply = co_await post(endpoint(*m_base, QStringLiteral("api/feedback")),
                                       QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!reply.answered)
-        co_return Failure{reply.error};
+        co_return Failure<QString>{reply.error};
     if (reply.status != 200)
-        co_return Failure{QStringLiteral("The report server answered %1.").arg(reply.status)};
+        co_return Failure<QString>{QStringLiteral("The report server answered %1.").arg(reply.status)};
     // A body that is not a JSON object counts as an object without members.
     const QJsonValue id = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("id"));
     if (!id.isString())
-        co_return Failure{QStringLiteral("The report server's answer has no identifier.")};
+        co_return Failure<QString>{QStringLiteral("The report server's answer has no identifier.")};
     co_return id.toString();
 }
 

@@ -373,7 +373,7 @@ QCoro::Task<> FeedbackView::run(QPointer<FeedbackView> view, FeedbackSend send, 
     if (send)
         result.emplace(co_await send(kind, std::move(text), includeDiagnostics));
     else
-        result.emplace(Failure{QStringLiteral("Nothing sends feedback.")});
+        result.emplace(Failure<QString>{QStringLiteral("Nothing sends feedback.")});
     if (!view)
         co_return;
     if (*result)

@@ -37,7 +37,7 @@ struct ScriptedSend
         calls.append({kind, text, diagnostics});
         co_await clock.sleep(1);
         if (outcomes.isEmpty())
-            co_return Failure{QStringLiteral("offline")};
+            co_return Failure<QString>{QStringLiteral("offline")};
         co_return outcomes.dequeue();
     }
 };
