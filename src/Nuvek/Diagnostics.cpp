@@ -2,6 +2,7 @@
 
 #include "Domain/CalendarService.h"
 #include "Nuvek/ReportClient.h"
+#include "Nuvek/ReportsLog.h"
 #include "SettingsFeature/ProductInfo.h"
 
 #include <QFile>
@@ -66,5 +67,8 @@ QCoro::Task<Result<QString>> sendFeedback(ReportClient &client, const CalendarSe
     std::optional<QString> diagnostics;
     if (includeDiagnostics)
         diagnostics = diagnosticsText(calendar);
-    co_return co_await client.sendFeedback(rawValue(kind).toLower(), std::move(text), std::move(diagnostics));
+    Result<QString> result = co_await client.sendFeedback(rawValue(kind).toLower(), std::move(text), std::move(diagnostics));
+    if (!result)
+        qCWarning(lcReports, "Feedback not sent: %s", qUtf8Printable(result.error()));
+    co_return result;
 }
