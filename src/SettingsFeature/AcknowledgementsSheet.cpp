@@ -44,6 +44,7 @@ AcknowledgementsSheet::AcknowledgementsSheet(QWidget *parent)
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
     setWindowTitle(QStringLiteral("Acknowledgements"));
+    setFont(NotchFont::style(TextStyle::body)); // a window of its own inherits no font
     setWindowModality(Qt::WindowModal);
     setFixedSize(420, 360);
 

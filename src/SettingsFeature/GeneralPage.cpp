@@ -61,6 +61,7 @@ void GeneralPage::confirmDelete()
     // content takes an open confirmation with it.
     auto *box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setFont(font()); // a window of its own inherits no font
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Delete screen time history?"));
     box->setText(QStringLiteral("Delete screen time history?"));

@@ -208,7 +208,7 @@ SettingsForm::SettingsForm(QWidget *parent)
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(20, 12, 20, 20);
+    m_column->setContentsMargins(20, 4, 20, 12);
     m_column->setSpacing(20);
     m_column->addStretch(1);
     setWidget(content);

@@ -72,31 +72,27 @@ public:
     }
 };
 
-// The sidebar's background: a shade apart from the detail's.
-class SidebarList : public QListWidget
+// The sidebar's pane: a shade apart from the detail, with a hairline on its trailing edge. The
+// list on it draws no background of its own.
+class SidebarPane : public QWidget
 {
 public:
-    explicit SidebarList(QWidget *parent)
-        : QListWidget(parent)
+    explicit SidebarPane(QWidget *parent)
+        : QWidget(parent)
     {
-        setViewportMargins(0, 10, 0, 0);
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        {
-            QPainter p(viewport());
-            QColor shade = palette().color(QPalette::WindowText);
-            shade.setAlphaF(0.04f);
-            p.fillRect(viewport()->rect(), palette().color(QPalette::Window));
-            p.fillRect(viewport()->rect(), shade);
-            QColor line = palette().color(QPalette::WindowText);
-            line.setAlphaF(0.1f);
-            p.setPen(line);
-            p.drawLine(viewport()->rect().topRight(), viewport()->rect().bottomRight());
-        }
-        QListWidget::paintEvent(event);
+        QPainter p(this);
+        QColor shade = palette().color(QPalette::WindowText);
+        shade.setAlphaF(0.04f);
+        p.fillRect(rect(), shade);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.1f);
+        p.setPen(line);
+        p.drawLine(rect().topRight(), rect().bottomRight());
     }
 };
 
@@ -107,7 +103,7 @@ SettingsView::SettingsView(const SettingsWindowInputs &inputs, Clock &clock, std
     : QWidget(parent)
     , m_inputs(inputs)
     , m_clock(clock)
-    , m_sidebar(new SidebarList(this))
+    , m_sidebar(new QListWidget(this))
     , m_title(new QLabel(this))
 {
     setFont(NotchFont::style(TextStyle::body));
@@ -116,8 +112,14 @@ SettingsView::SettingsView(const SettingsWindowInputs &inputs, Clock &clock, std
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
 
-    m_sidebar->setFixedWidth(sidebarWidth);
+    auto *pane = new SidebarPane(this);
+    pane->setFixedWidth(sidebarWidth);
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 10, 1, 0);
+    paneLayout->addWidget(m_sidebar);
     m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setAutoFillBackground(false);
+    m_sidebar->viewport()->setAutoFillBackground(false);
     m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,7 +131,7 @@ SettingsView::SettingsView(const SettingsWindowInputs &inputs, Clock &clock, std
         auto *item = new QListWidgetItem(pageIcon(p, dpr), rawValue(p), m_sidebar);
         item->setData(Qt::UserRole, int(p));
     }
-    split->addWidget(m_sidebar);
+    split->addWidget(pane);
 
     auto *detail = new QWidget(this);
     m_detail = new QVBoxLayout(detail);

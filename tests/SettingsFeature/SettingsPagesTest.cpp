@@ -229,7 +229,7 @@ private Q_SLOTS:
         CalendarAccounts section(rig.calendar, rig.clock);
         section.show();
         const QColor secondary = footerColor(section);
-        rig.calendar.outcomes.enqueue(Failure{QStringLiteral("The browser did not answer.")});
+        rig.calendar.outcomes.enqueue(Failure<QString>{QStringLiteral("The browser did not answer.")});
 
         click(section.connectButton());
         QVERIFY(section.connectButton()->isEnabled()); // nothing waits on the sign-in
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(footerColor(section), SettingsStyle::color(section.palette(), SettingsStyle::Tone::red));
 
         // A sign-in replaced by a newer one ends without a description and leaves the footer.
-        rig.calendar.outcomes.enqueue(Failure{QString()});
+        rig.calendar.outcomes.enqueue(Failure<QString>{QString()});
         click(section.connectButton());
         rig.clock.advance(1);
         QCoreApplication::processEvents();

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(selectedTitle(view), QStringLiteral("General"));
         QCOMPARE(view->detailTitle(), QStringLiteral("General"));
         QVERIFY(qobject_cast<GeneralPage *>(view->currentPage()));
-        QCOMPARE(view->sidebar()->width(), 190);
+        QCOMPARE(view->sidebar()->parentWidget()->width(), 190); // the sidebar column
     }
 
     // A page makes the content anew; no page keeps it, open or closed.

@@ -1,0 +1,188 @@
+#include "Nuvek/ReportClient.h"
+
+#include "Nuvek/ReportsLog.h"
+#include "Platform/Clock.h"
+#include "Platform/SecretStore.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+#ifndef NUVEK_REPORT_SERVER_URL
+#define NUVEK_REPORT_SERVER_URL ""
+#endif
+
+namespace {
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Any JSON text as a value. Qt's documents hold only objects and arrays, so the text is read
+// as the only element of an array.
+std::optional<QJsonValue> jsonValue(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']', &error);
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+        return std::nullopt;
+    return wrapped.array().at(0);
+}
+
+} // namespace
+
+ReportClient::ReportClient(const QString &baseURL, QNetworkAccessManager &network, Clock &clock, SecretStore &secrets)
+    : m_base(serverURL(baseURL))
+    , m_network(network)
+    , m_clock(clock)
+    , m_secrets(secrets)
+{
+    if (!m_base)
+        qCInfo(lcReports, "No report server: feedback cannot be sent and crash records are dropped");
+}
+
+QString ReportClient::configuredServer()
+{
+    return QStringLiteral(NUVEK_REPORT_SERVER_URL);
+}
+
+std::optional<QUrl> ReportClient::serverURL(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    // Credentials do not belong in a build setting, and a query or fragment has no place once
+    // paths are appended.
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url;
+    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
+        return url;
+    return std::nullopt;
+}
+
+QUrl ReportClient::endpoint(const QUrl &base, const QString &path)
+{
+    QUrl url = base;
+    QString joined = base.path(QUrl::FullyEncoded);
+    if (!joined.endsWith(QLatin1Char('/')))
+        joined += QLatin1Char('/');
+    url.setPath(joined + path, QUrl::TolerantMode);
+    return url;
+}
+
+QCoro::Task<Result<QString>> ReportClient::sendFeedback(QString kind, QString text, std::optional<QString> diagnostics)
+{
+    if (!m_base)
+        co_return Failure<QString>{QStringLiteral("This build has no report server.")};
+
+    QJsonObject body{{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}};
+    if (diagnostics)
+        body.insert(QStringLiteral("diagnostics"), *diagnostics);
+    const Reply reply = co_await post(endpoint(*m_base, QStringLiteral("api/feedback")),
+                                      QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!reply.answered)
+        co_return Failure<QString>{reply.error};
+    if (reply.status != 200)
+        co_return Failure<QString>{QStringLiteral("The report server answered %1.").arg(reply.status)};
+    // A body that is not a JSON object counts as an object without members.
+    const QJsonValue id = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("id"));
+    if (!id.isString())
+        co_return Failure<QString>{QStringLiteral("The report server's answer has no identifier.")};
+    co_return id.toString();
+}
+
+QCoro::Task<> ReportClient::sendCrashReport(QByteArray report)
+{
+    if (!m_base)
+        co_return;
+    const std::optional<QString> token = co_await readToken();
+    if (!token) {
+        qCInfo(lcReports, "Crash report not sent: no account token");
+        co_return;
+    }
+    const std::optional<QJsonValue> value = jsonValue(report);
+    if (!value) {
+        qCWarning(lcReports, "Crash report not sent: the record is not JSON");
+        co_return;
+    }
+    const QJsonObject body{{QStringLiteral("token"), *token}, {QStringLiteral("report"), *value}};
+    const Reply reply = co_await post(endpoint(*m_base, QStringLiteral("api/crash")),
+                                      QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.answered)
+        qCInfo(lcReports, "Crash report sent; the server answered %d", reply.status);
+    else
+        qCWarning(lcReports, "Crash report not sent: %s", qUtf8Printable(reply.error));
+}
+
+QCoro::Task<std::optional<QString>> ReportClient::readToken()
+{
+    const SecretStore::ReadResult read =
+        co_await m_secrets.read(QString::fromLatin1(tokenService), QString::fromLatin1(tokenAccount));
+    if (read.status != SecretStore::Status::ok || !read.data || read.data->isEmpty()) {
+        if (read.status != SecretStore::Status::ok && read.status != SecretStore::Status::notFound)
+            qCWarning(lcReports, "The crash report token could not be read (%d)", int(read.status));
+        co_return std::nullopt;
+    }
+    co_return QString::fromUtf8(*read.data);
+}
+
+QCoro::Task<ReportClient::Reply> ReportClient::post(QUrl url, QByteArray body)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        m_network.post(request, body), [](QNetworkReply *r) { r->deleteLater(); });
+
+    enum class Stop { none, timeout, tooLarge };
+    auto stop = std::make_shared<Stop>(Stop::none);
+    QPointer<QNetworkReply> guard(reply.get());
+    auto abortWith = [guard, stop](Stop why) {
+        if (*stop == Stop::none)
+            *stop = why;
+        if (guard)
+            guard->abort();
+    };
+    ClockTimer timer = m_clock.after(timeoutSeconds, [abortWith] { abortWith(Stop::timeout); });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [abortWith](qint64 received, qint64) {
+                         if (received > maxReplyBytes)
+                             abortWith(Stop::tooLarge);
+                     });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
+    timer.cancel();
+
+    switch (*stop) {
+    case Stop::timeout:
+        co_return Reply{false, 0, {}, QStringLiteral("The report server did not answer in time.")};
+    case Stop::tooLarge:
+        co_return Reply{false, 0, {}, QStringLiteral("The report server's answer is too large.")};
+    case Stop::none:
+        break;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Errors below 200 belong to the connection (refused, reset, cut short, TLS); the others
+    // stand for an HTTP status and come with an answer.
+    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
+        co_return Reply{false, 0, {}, reply->errorString()};
+    co_return Reply{true, status.toInt(), reply->read(maxReplyBytes), {}};
+}

@@ -1,0 +1,3 @@
+#include "Nuvek/ReportsLog.h"
+
+Q_LOGGING_CATEGORY(lcReports, "app.nuvek.reports")
