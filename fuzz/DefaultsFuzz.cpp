@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace {
 
 // Removed again when the process ends normally.
@@ -31,7 +33,13 @@ struct Reading
     qint64 integer;
     double real;
 
-    bool operator==(const Reading &) const = default;
+    // A text such as "nan" reads as a NaN real, which must count as the same reading again.
+    bool operator==(const Reading &o) const
+    {
+        const bool sameReal = real == o.real || (std::isnan(real) && std::isnan(o.real));
+        return object == o.object && string == o.string && data == o.data && array == o.array
+            && dictionary == o.dictionary && boolean == o.boolean && integer == o.integer && sameReal;
+    }
 };
 
 Reading read(const DefaultsStore &store, const QString &key)
