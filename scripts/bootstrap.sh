@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
+  # second compiler, libFuzzer and the sanitizers' runtimes and symbolizer (scripts/fuzz.sh, scripts/sanitize.sh)
+  clang libclang-rt-14-dev llvm
   # Qt and friends
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libssl-dev

@@ -12,6 +12,10 @@ struct Failure
     E error;
 };
 
+// Lets `Failure{error}` deduce E on compilers without aggregate deduction (clang before 17).
+template<typename E>
+Failure(E) -> Failure<E>;
+
 // A value or an error, returned in place of throwing. `E` defaults to a text for the user or
 // the log. Accessing value() of a failed result (or error() of a good one) is a programming
 // error and asserts.

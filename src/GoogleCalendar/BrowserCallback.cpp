@@ -58,13 +58,22 @@ QCoro::Task<GoogleResult<QUrl>> BrowserCallback::wait(QString state, std::functi
     co_return std::move(*result);
 }
 
-bool BrowserCallback::deliver(const std::optional<QString> &text)
+std::optional<QUrl> BrowserCallback::redirectURL(const std::optional<QString> &text)
 {
     if (!text || text->size() > maxRedirectLength)
+        return std::nullopt;
+    QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+bool BrowserCallback::deliver(const std::optional<QString> &text)
+{
+    const std::optional<QUrl> parsed = redirectURL(text);
+    if (!parsed || !m_pending)
         return false;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || !m_pending)
-        return false;
+    const QUrl &url = *parsed;
     const auto state = QueryItems::firstValue(url, QStringLiteral("state"));
     if (!state || *state != m_pending->state)
         return false;

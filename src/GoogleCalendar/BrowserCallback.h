@@ -70,6 +70,8 @@ public:
     static std::optional<QString> redirectArgument(const QStringList &arguments, const QString &scheme);
     // The longest redirect text taken.
     static constexpr qsizetype maxRedirectLength = 16 * 1024;
+    // The redirect text as a URL: nothing when it is missing, too long or not a valid URL.
+    static std::optional<QUrl> redirectURL(const std::optional<QString> &text);
 
 private:
     struct Pending

@@ -93,18 +93,23 @@ QCoro::Task<GoogleResult<QJsonArray>> CalendarApi::requestEvents(QString accessT
         co_return response.error();
     if (response->status != 200)
         co_return eventsRequestFailed();
+    co_return eventItems(response->body);
+}
+
+GoogleResult<QJsonArray> CalendarApi::eventItems(const QByteArray &body)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response->body, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        co_return GoogleAuthError::invalidJSON(error.errorString());
+        return GoogleAuthError::invalidJSON(error.errorString());
     const QJsonValue items = document.object().value(QStringLiteral("items"));
     if (!document.isObject() || !items.isArray())
-        co_return eventsRequestFailed();
+        return eventsRequestFailed();
     const QJsonArray array = items.toArray();
     for (const QJsonValue &item : array)
         if (!item.isObject())
-            co_return eventsRequestFailed();
-    co_return array;
+            return eventsRequestFailed();
+    return array;
 }
 
 QCoro::Task<GoogleResult<QList<MeetingCopy>>> CalendarApi::fetchMeetings(QString accessToken, QString email,
@@ -150,4 +155,9 @@ QCoro::Task<EventDecoding::LabelColors> CalendarApi::fetchLabelColors(QString ac
     if (!response)
         co_return EventDecoding::LabelColors();
     co_return labelColorsOf(response->body);
+}
+
+EventDecoding::LabelColors CalendarApi::labelColors(const QByteArray &body)
+{
+    return labelColorsOf(body);
 }

@@ -42,6 +42,11 @@ public:
     // The events request for a window.
     QUrl eventsURL(const QDateTime &start, const QDateTime &end) const;
 
+    // The "items" of an events reply body; a failure unless every item is an object.
+    static GoogleResult<QJsonArray> eventItems(const QByteArray &body);
+    // The label colours of a calendar reply body; empty when it holds none.
+    static EventDecoding::LabelColors labelColors(const QByteArray &body);
+
 private:
     HttpClient &m_http;
     Clock &m_clock;

@@ -15,6 +15,9 @@
 template<typename T>
 class Completion
 {
+    // Declared before Awaiter names it (clang does not look ahead in member declarations).
+    struct State;
+
 public:
     Completion()
         : m_state(std::make_shared<State>())

@@ -88,12 +88,17 @@ QCoro::Task<GoogleResult<GoogleAuth::SignIn>> GoogleAuth::signIn()
     auto reply = co_await authorize(calendarScope(), signInItems());
     if (!reply)
         co_return reply.error();
-    const QJsonValue refreshToken = reply->value(QStringLiteral("refresh_token"));
-    const QJsonValue idToken = reply->value(QStringLiteral("id_token"));
+    co_return signInFrom(*reply);
+}
+
+GoogleResult<GoogleAuth::SignIn> GoogleAuth::signInFrom(const QJsonObject &reply)
+{
+    const QJsonValue refreshToken = reply.value(QStringLiteral("refresh_token"));
+    const QJsonValue idToken = reply.value(QStringLiteral("id_token"));
     const auto email = idToken.isString() ? claim(QStringLiteral("email"), idToken.toString()) : std::nullopt;
     if (!refreshToken.isString() || !idToken.isString() || !email)
-        co_return GoogleAuthError::failed(QStringLiteral("no refresh token or email"));
-    co_return SignIn{*email, refreshToken.toString(), idToken.toString()};
+        return GoogleAuthError::failed(QStringLiteral("no refresh token or email"));
+    return SignIn{*email, refreshToken.toString(), idToken.toString()};
 }
 
 QUrl GoogleAuth::authorizationURL(const QString &scope, const Form &additionalItems, const QString &challenge,
@@ -148,19 +153,24 @@ QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::postForm(Form form, CancelTok
         QueryItems::encode(form), cancel);
     if (!response)
         co_return response.error();
+    co_return tokenReply(response->body);
+}
+
+GoogleResult<QJsonObject> GoogleAuth::tokenReply(const QByteArray &body)
+{
     // The status is not looked at: Google's token errors come as JSON with an "error" code.
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(response->body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        co_return GoogleAuthError::invalidJSON(parseError.errorString());
+        return GoogleAuthError::invalidJSON(parseError.errorString());
     const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
     const QJsonValue error = object.value(QStringLiteral("error"));
     if (error.isString()) {
         if (error.toString() == QLatin1String("invalid_grant"))
-            co_return GoogleAuthError::invalidGrant();
-        co_return GoogleAuthError::failed(error.toString());
+            return GoogleAuthError::invalidGrant();
+        return GoogleAuthError::failed(error.toString());
     }
-    co_return object;
+    return object;
 }
 
 QCoro::Task<GoogleResult<GoogleAuth::Refreshed>> GoogleAuth::refresh(QString refreshToken, CancelToken cancel)
@@ -170,11 +180,16 @@ QCoro::Task<GoogleResult<GoogleAuth::Refreshed>> GoogleAuth::refresh(QString ref
     auto reply = co_await postForm(refreshForm(refreshToken, m_clientID), cancel);
     if (!reply)
         co_return reply.error();
-    const QJsonValue accessToken = reply->value(QStringLiteral("access_token"));
+    co_return refreshedFrom(*reply);
+}
+
+GoogleResult<GoogleAuth::Refreshed> GoogleAuth::refreshedFrom(const QJsonObject &reply)
+{
+    const QJsonValue accessToken = reply.value(QStringLiteral("access_token"));
     if (!accessToken.isString())
-        co_return GoogleAuthError::failed(QStringLiteral("no access token"));
-    const QJsonValue expiresIn = reply->value(QStringLiteral("expires_in"));
-    co_return Refreshed{accessToken.toString(), expiresIn.isDouble() ? expiresIn.toDouble() : 3600.0};
+        return GoogleAuthError::failed(QStringLiteral("no access token"));
+    const QJsonValue expiresIn = reply.value(QStringLiteral("expires_in"));
+    return Refreshed{accessToken.toString(), expiresIn.isDouble() ? expiresIn.toDouble() : 3600.0};
 }
 
 std::optional<QString> GoogleAuth::claim(const QString &name, const QString &idToken)

@@ -63,6 +63,12 @@ public:
 
     // The string claim `name` of a JSON Web Token's payload (signature and expiry not checked).
     static std::optional<QString> claim(const QString &name, const QString &idToken);
+    // The token endpoint's reply body: its JSON object, or the failure its "error" names.
+    static GoogleResult<QJsonObject> tokenReply(const QByteArray &body);
+    // What a sign-in keeps of the code exchange's reply.
+    static GoogleResult<SignIn> signInFrom(const QJsonObject &reply);
+    // What a renewal keeps of the refresh reply.
+    static GoogleResult<Refreshed> refreshedFrom(const QJsonObject &reply);
     // The authorization request for the given PKCE challenge and state.
     QUrl authorizationURL(const QString &scope, const Form &additionalItems, const QString &challenge,
                           const QString &state) const;

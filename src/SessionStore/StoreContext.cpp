@@ -185,7 +185,7 @@ StoreStatus StoreContext::writePending(std::vector<qint64> &newRowIDs)
         }
         for (const auto &[id, object] : t.updated) {
             const int last = int(t.entityType->attributes.size()) + 1;
-            if (StoreStatus e = run(t.updateSql, [&, id = id](SqliteStatement &s) {
+            if (StoreStatus e = run(t.updateSql, [&, id = id, object = object.get()](SqliteStatement &s) {
                     bindValues(s, *object);
                     s.bindInt64(last, id);
                 }))
