@@ -273,9 +273,10 @@ void X11NotchSpace::handleEvent(const void *rawEvent, bool &pressed)
         if (ge->event_type == XCB_INPUT_RAW_MOTION) {
             if (m_pointerWatchers.empty())
                 return;
-            // The rest of the burst is not needed: the report reads where the pointer is then.
-            if (!m_rawMotionPaused) {
-                m_rawMotionPaused = true;
+            // The pointer started moving: from now on it is read once a frame until it stops,
+            // and the rest of its raw events are not needed.
+            if (!m_polling) {
+                m_polling = true;
                 selectRawEvents(false);
             }
             pointerActivity(nullptr);
@@ -333,39 +334,62 @@ void X11NotchSpace::pointerActivity(QWindow *over)
         m_reportOver.insert(over);
     if (m_reportTimer.isActive())
         return;
-    // One report per display frame: at once after a pause, else when the frame is over.
+    // At most one report per display frame: at once after a pause, else when the frame is over.
+    const qint64 since = m_lastReport.isValid() ? m_lastReport.elapsed() : frameMs();
+    m_reportTimer.start(int(std::max<qint64>(0, frameMs() - since)));
+}
+
+qint64 X11NotchSpace::frameMs() const
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
     const qreal rate = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60;
-    const qint64 frameMs = qint64(std::ceil(1000.0 / rate));
-    const qint64 since = m_lastReport.isValid() ? m_lastReport.elapsed() : frameMs;
-    m_reportTimer.start(int(std::max<qint64>(0, frameMs - since)));
+    return qint64(std::ceil(1000.0 / rate));
 }
 
 void X11NotchSpace::reportPointer()
 {
     m_lastReport.start();
-    const bool everywhere = std::exchange(m_reportEverywhere, false);
+    // A sign of movement (raw motion, or the pointer crossing or moving over a panel) is always
+    // reported; while the pointer is read once a frame, only a changed position is.
+    const bool moved = std::exchange(m_reportEverywhere, false);
     const std::set<QWindow *> over = std::exchange(m_reportOver, {});
-    if (m_rawMotionPaused) {
-        // Selected again before the query, so no move after the position read goes unseen.
-        m_rawMotionPaused = false;
+    if (m_pointerWatchers.empty() && m_polling) {
+        m_polling = false;
         selectRawEvents(false);
     }
+    if (m_pointerWatchers.empty() && over.empty()) {
+        flush();
+        return;
+    }
+    std::optional<QPoint> pos = queryPointer(); // also ends the motion hints of the panels
+    if (!pos)
+        return;
+    bool changed = moved || *pos != m_lastPosition;
+    if (m_polling && !changed) {
+        // Still for a frame: listen for raw motion again, then make sure that the pointer did
+        // not move before the server had the selection.
+        m_polling = false;
+        selectRawEvents(false);
+        pos = queryPointer();
+        if (!pos)
+            return;
+        if (*pos != m_lastPosition) {
+            m_polling = true;
+            selectRawEvents(false);
+            changed = true;
+        }
+    }
+    if (m_polling)
+        m_reportTimer.start(int(frameMs()));
+    m_lastPosition = *pos;
+
     std::vector<std::function<void(QPoint)>> callbacks; // a callback may end any watch
-    if (everywhere)
+    if (changed)
         for (const auto &[_, callback] : m_pointerWatchers)
             callbacks.push_back(callback);
     for (const auto &[_, watch] : m_overWatchers)
         if (over.count(watch.panel))
             callbacks.push_back(watch.callback);
-    if (callbacks.empty()) {
-        flush();
-        return;
-    }
-    // Also ends the motion hints, so the next move over a panel is reported again.
-    const std::optional<QPoint> pos = queryPointer();
-    if (!pos)
-        return;
     const std::weak_ptr<bool> alive = m_alive;
     for (auto &callback : callbacks) {
         if (alive.expired())
@@ -777,7 +801,7 @@ void X11NotchSpace::selectRawEvents(bool waitForServer)
     if (!m_conn || !m_hasXInput)
         return;
     quint32 mask = 0;
-    if (!m_pointerWatchers.empty() && !m_rawMotionPaused)
+    if (!m_pointerWatchers.empty() && !m_polling)
         mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     if (!m_buttonWatchers.empty())
         mask |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;

@@ -25,10 +25,10 @@ struct xcb_connection_t;
 // - The pointer over a panel: EnterNotify, LeaveNotify and hinted MotionNotify on the panel
 //   window, which the server sends only while the pointer is inside its input region; entering
 //   by a move, a warp or a region grown under a still pointer all count.
-// - The pointer anywhere: XI_RawMotion on the root window, selected only while someone watches,
-//   reports every move of every pointer device over any application. The first event of a burst
-//   deselects it until the next display frame, when one query on this connection reads the
-//   position and selects it again.
+// - The pointer anywhere: XI_RawMotion on the root window, selected only while someone watches
+//   and the pointer is still, tells of the first move of any pointer device over any
+//   application. From then on one query on this connection reads the position every display
+//   frame, until it stays put for a frame and raw motion is selected again.
 // - Clicks anywhere: XI_RawButtonPress, selected only while someone watches.
 // - Panels: _NET_WM_WINDOW_TYPE_DOCK, _NET_WM_STATE above, sticky, skip taskbar and pager,
 //   _NET_WM_DESKTOP all desktops; input and bounding regions through the SHAPE extension. The
@@ -87,6 +87,7 @@ private:
     void forwardButton(Panel &panel, const void *event);
     void pointerActivity(QWindow *over);
     void reportPointer();
+    qint64 frameMs() const;
     std::optional<QPoint> queryPointer();
     QPoint toLogical(QPoint native) const;
 
@@ -110,11 +111,13 @@ private:
     std::map<int, std::function<void(QPoint)>> m_pointerWatchers;
     std::map<int, OverWatch> m_overWatchers;
     std::map<int, std::function<void(QPoint)>> m_buttonWatchers;
-    // Pointer reports: at most one per display frame, for whoever saw a sign of movement.
+    // Pointer reports: at most one per display frame. While the pointer moves (m_polling) raw
+    // motion is not selected and the position is read every frame until it stays put.
     QTimer m_reportTimer;
     QElapsedTimer m_lastReport;
     bool m_reportEverywhere = false;
     std::set<QWindow *> m_reportOver;
-    bool m_rawMotionPaused = false;
+    bool m_polling = false;
+    QPoint m_lastPosition;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
