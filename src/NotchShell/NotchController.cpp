@@ -23,7 +23,7 @@ NotchController::NotchController(const NotchDisplay &display, ScreenStyle style,
     if (m_surface)
         m_surface->setFrame(panelFrame());
 
-    m_pointerWatch = m_services.space.watchPointer([this](QPoint p) { handleMouseMove(p); });
+    updatePointerWatch();
     m_spaceObserver = connect(&m_services.space, &NotchSpace::activeWindowChanged, this,
                               &NotchController::refreshFullScreen);
     updateMousePassThrough();
@@ -93,6 +93,7 @@ void NotchController::setPhase(NotchPhase phase)
     else if (!expanded && m_outsideClicks)
         m_outsideClicks.reset();
     updateMousePassThrough();
+    updatePointerWatch();
     Q_EMIT phaseAssigned(old, phase);
 }
 
@@ -147,6 +148,19 @@ void NotchController::handleMouseMove(QPoint globalPosition)
     updateMousePassThrough();
 }
 
+void NotchController::updatePointerWatch()
+{
+    // While closed only the pointer coming over the notch can change anything, and the panel's
+    // input region covers the hot rectangle: the window system tells when it gets there.
+    const bool over = m_phase == NotchPhase::closed && m_surface;
+    if (m_tornDown || (m_pointerWatch && over == m_pointerWatchOver))
+        return;
+    m_pointerWatchOver = over;
+    const auto onMove = [this](QPoint p) { handleMouseMove(p); };
+    PointerWatch watch = over ? m_surface->watchPointerOver(onMove) : PointerWatch();
+    m_pointerWatch = watch ? std::move(watch) : m_services.space.watchPointer(onMove);
+}
+
 void NotchController::handleOutsidePress(QPoint globalPosition)
 {
     if (m_tornDown || m_phase != NotchPhase::expanded)
@@ -186,6 +200,9 @@ void NotchController::open(bool restore, bool makeKey)
 {
     if (restore)
         restoreSelection();
+    // While closed, moves away from the notch are not reported: read where the pointer is.
+    if (m_services.cursorPosition)
+        m_pointer = m_services.cursorPosition();
     m_hasEntered = pointerInHotRect();
     setPhase(NotchPhase::expanded);
     if (makeKey && m_surface) {
@@ -256,7 +273,7 @@ void NotchController::updateMousePassThrough()
 {
     if (!m_surface || m_tornDown)
         return;
-    const QRect rect = hotRect().toAlignedRect();
+    const QRect rect = inputRect();
     if (m_inputRect == rect)
         return;
     m_inputRect = rect;

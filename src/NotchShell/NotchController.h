@@ -58,6 +58,10 @@ public:
     virtual quintptr windowId() const = 0;
     // Takes the panel off the screen for good.
     virtual void orderOut() = 0;
+    // Calls `onMove` when the pointer comes into the input rectangle, by any means, or moves
+    // or leaves while there (NotchSpace::watchPointerOver). An empty watch when the surface
+    // cannot tell: the controller then follows the pointer everywhere.
+    virtual PointerWatch watchPointerOver(std::function<void(QPoint)> /*onMove*/) { return {}; }
 };
 
 // A scroll event as the paging needs it (deltas in pixels, positive x = content moves right).
@@ -177,6 +181,8 @@ public:
     QRectF notchFrame() const;
     // notchFrame grown by 1 above and below: where the pointer counts as over the notch.
     QRectF hotRect() const;
+    // The pixels whose positions lie in hotRect: where the panel takes mouse input.
+    QRect inputRect() const;
     QRectF keepZone() const;
     qreal expandedWidth() const;
     qreal topBand() const;
@@ -230,6 +236,7 @@ private:
     void setSelectedSectionID(const QString &id);
     void restoreSelection();
     bool pointerInHotRect() const;
+    void updatePointerWatch();
     qreal widthOf(const QString &sectionID) const;
     void finishWingSwap(quint64 token);
     // collapse(), handing the keyboard back to the window that had it only when asked to.
@@ -256,6 +263,7 @@ private:
     std::unique_ptr<NotchSurface> m_surface;
     bool m_isFullScreen = false;
     PointerWatch m_pointerWatch;
+    bool m_pointerWatchOver = false; // m_pointerWatch sees only the pointer over the panel
     PointerWatch m_outsideClicks;
     QMetaObject::Connection m_spaceObserver;
     bool m_hasEntered = false;

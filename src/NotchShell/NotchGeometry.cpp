@@ -109,6 +109,15 @@ QRectF NotchController::hotRect() const
     return notchFrame().adjusted(0, -1, 0, 1);
 }
 
+QRect NotchController::inputRect() const
+{
+    // Pixels are hit at their integer positions, edges included: the same pixels on which the
+    // pointer hovers the notch, and no pixel that takes a click without acting on it.
+    const QRectF hot = hotRect();
+    return QRect(QPoint(int(std::ceil(hot.left())), int(std::ceil(hot.top()))),
+                 QPoint(int(std::floor(hot.right())), int(std::floor(hot.bottom()))));
+}
+
 QRectF NotchController::keepZone() const
 {
     // Grown by 50 above and below and by 50 − the expanded top radius at the sides.

@@ -113,21 +113,43 @@ void NotchPanel::orderOut()
     hide();
 }
 
+PointerWatch NotchPanel::watchPointerOver(std::function<void(QPoint)> onMove)
+{
+    return m_space.watchPointerOver(windowHandle(), std::move(onMove));
+}
+
 void NotchPanel::setOutline(const QRegion &region)
 {
-    if (region == m_outline)
+    if (region == m_outline && fillShown() == m_outlineShown)
         return;
     m_outline = region;
     if (!m_space.isCompositing())
         applyVisibleShape();
 }
 
+bool NotchPanel::takesClickAt(QPointF position) const
+{
+    const QWindow *w = windowHandle();
+    return m_inputRegion.contains(NotchSpace::pixelAt(position, w ? w->devicePixelRatio() : 1.0));
+}
+
+bool NotchPanel::fillShown() const
+{
+    // A fill too faint for 8 bits of alpha (the idle hidden strip) shows nothing.
+    return !m_root || m_root->fillColor().alpha() > 0;
+}
+
 void NotchPanel::applyVisibleShape()
 {
-    if (m_space.isCompositing())
+    // Without a compositing manager transparent pixels show black: only the drawn outline is
+    // part of the window, and none of it while its fill is invisible.
+    m_outlineShown = fillShown();
+    if (m_space.isCompositing()) {
         m_space.setVisibleRegion(windowHandle(), nullptr);
-    else
-        m_space.setVisibleRegion(windowHandle(), &m_outline);
+    } else {
+        const QRegion visible = m_outlineShown ? m_outline : QRegion();
+        m_space.setVisibleRegion(windowHandle(), &visible);
+    }
 }
 
 bool NotchPanel::eventFilter(QObject *watched, QEvent *event)

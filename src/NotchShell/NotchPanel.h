@@ -16,7 +16,8 @@ class NotchSpace;
 // up), that never takes the keyboard unless its notch is expanded. Mouse input reaches it only
 // over the notch (the controller's input rectangle); everywhere else clicks go to the windows
 // below. Where no compositing manager blends its transparent pixels, the panel's visible shape is
-// cut to the notch outline, so the rest of the panel never shows as a black block.
+// cut to the notch outline, so the rest of the panel never shows as a black block, and an
+// outline whose fill is invisible is left out of it altogether (its input stays).
 //
 // It hosts the controller's NotchRootView, and turns the keys, scrolls and presses it receives
 // into the controller's calls before its pages see them (Escape and trackpad swipes may be
@@ -47,9 +48,13 @@ public:
     bool isKey() const override;
     quintptr windowId() const override;
     void orderOut() override;
+    PointerWatch watchPointerOver(std::function<void(QPoint)> onMove) override;
 
     // The panel's drawn area changed (NotchRootView calls this while the outline moves).
     void setOutline(const QRegion &region);
+    // Whether a press at this position (panel coordinates) lies in the input rectangle, pixel
+    // for pixel as the window system decides it.
+    bool takesClickAt(QPointF position) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,12 +62,14 @@ protected:
 private:
     bool handleWheel(class QWheelEvent *event);
     void applyVisibleShape();
+    bool fillShown() const;
 
     NotchController &m_controller;
     NotchSpace &m_space;
     NotchRootView *m_root = nullptr;
     bool m_expanded = false;
     QRegion m_outline;
+    bool m_outlineShown = true; // the outline's fill can be seen
     QRegion m_inputRegion;
     // X11 reports no phases for touchpad scrolls: a gesture begins with the first scroll after a
     // pause and ends when the scrolls stop for a moment. The timer runs only during a gesture.

@@ -384,7 +384,7 @@ bool NotchRootView::pressRecogniserActive() const
 
 void NotchRootView::mousePressEvent(QMouseEvent *event)
 {
-    if (!pressRecogniserActive() || !m_controller.notchFrame().contains(event->position())) {
+    if (!pressRecogniserActive() || !m_panel.takesClickAt(event->position())) {
         event->ignore();
         return;
     }

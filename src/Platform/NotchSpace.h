@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
+#include <cmath>
 #include <functional>
 
 class QWindow;
@@ -63,8 +65,10 @@ public:
     // every workspace, out of the task bar and the pager.
     virtual void addWindow(QWindow *panel) = 0;
 
-    // Mouse input reaches `panel` only inside `region`; everywhere else it goes to the windows
-    // below. An empty region lets every click through.
+    // Mouse input reaches `panel` only inside `region`, whatever part of it is visible;
+    // everywhere else it goes to the windows below. An empty region lets every click through.
+    // A point belongs to the region when the pixel under it does: a window-system pixel is in the
+    // region when its top-left corner is (see pixelAt).
     virtual void setInputRegion(QWindow *panel, const QRegion &region) = 0;
     // The part of `panel` that is drawn at all, for when no compositing manager blends the
     // window's transparent pixels; nullptr draws the whole window again.
@@ -83,10 +87,30 @@ public:
     virtual void activateWindow(quintptr window) = 0;
 
     // Calls `onMove` with the pointer position after the pointer moved, anywhere on the screen
-    // and over any application. Costs nothing while the pointer is still.
+    // and over any application: at most once per display frame, with the latest position.
+    // Costs nothing while the pointer is still.
     virtual PointerWatch watchPointer(std::function<void(QPoint)> onMove) = 0;
+    // Calls `onMove` with the pointer position when the pointer comes into `panel`'s input
+    // region by any means (moved, warped, or the region grown under it) and when it moves or
+    // leaves while there, at most once per display frame. Costs nothing while the pointer is
+    // elsewhere.
+    virtual PointerWatch watchPointerOver(QWindow *panel, std::function<void(QPoint)> onMove) = 0;
     // Calls `onPress` with the pointer position when a mouse button is pressed anywhere.
     virtual PointerWatch watchButtonPresses(std::function<void(QPoint)> onPress) = 0;
+
+    // The logical pixel of a window's input region that takes input at `position` (window
+    // coordinates, possibly between pixels): the one holding the top-left corner of the
+    // window-system pixel under it, at `devicePixelRatio` window-system pixels per logical one.
+    static QPoint pixelAt(QPointF position, qreal devicePixelRatio)
+    {
+        // The allowances absorb the rounding of the scaling; positions between pixels are
+        // multiples of 1/65536 on X11.
+        const auto axis = [devicePixelRatio](qreal v) {
+            const qreal native = std::floor(v * devicePixelRatio + 1e-6);
+            return int(std::floor(native / devicePixelRatio + 1e-9));
+        };
+        return QPoint(axis(position.x()), axis(position.y()));
+    }
 
 Q_SIGNALS:
     // The active window or its full-screen state may have changed.

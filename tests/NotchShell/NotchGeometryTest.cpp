@@ -239,16 +239,17 @@ void NotchGeometryTest::inputRectFollowsTheSize()
     rig.state.sections = {{QStringLiteral("a")}};
     auto c = rig.make(ScreenStyle::fakeNotch);
     QCOMPARE(rig.surface->frame, QRect(460, 0, 1000, 460));
-    QCOMPARE(rig.surface->inputRects.last(), QRect(403, -1, 194, 34));
+    // The pixels whose positions lie in the hot rectangle (403.5 … 596.5 × −1 … 33), edges included.
+    QCOMPARE(rig.surface->inputRects.last(), QRect(QPoint(404, -1), QPoint(596, 33)));
     rig.moveTo(*c, c->notchFrame().center());
-    QCOMPARE(rig.surface->inputRects.last(), c->hotRect().toAlignedRect());
+    QCOMPARE(rig.surface->inputRects.last(), c->inputRect());
     c->setPageHeight(QStringLiteral("a"), 200);
     c->open(false, false);
-    QCOMPARE(rig.surface->inputRects.last(), QRect(285, -1, 430, 234));
+    QCOMPARE(rig.surface->inputRects.last(), QRect(QPoint(285, -1), QPoint(715, 233)));
     rig.state.alertSize = QSizeF(300, 50);
     c->collapse();
     c->refreshAlertSize();
-    QCOMPARE(rig.surface->inputRects.last(), c->hotRect().toAlignedRect());
+    QCOMPARE(rig.surface->inputRects.last(), c->inputRect());
     const int count = rig.surface->inputRects.size();
     rig.moveTo(*c, QPointF(10, 300)); // nothing changed: the panel is not told again
     QCOMPARE(rig.surface->inputRects.size(), count);

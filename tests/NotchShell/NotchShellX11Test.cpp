@@ -1,6 +1,8 @@
 // The notch on a real X server (Xvfb with openbox): panel placement and window state, the input
 // shape, hover, click to expand, click outside to close, a click outside the notch reaching the
-// window below, full-screen detection and quiescence. Screenshots go to /tmp/shell-shots/.
+// window below, full-screen detection, quiescence, what a pointer moving elsewhere costs, hover
+// by a warp, the pixels at the notch's edges and the hidden style's invisible strip.
+// Screenshots go to /tmp/shell-shots/.
 #include "DesignSystem/IconButton.h"
 #include "DesignSystem/SpringAnimator.h"
 #include "NotchShell/ExpandedCard.h"
@@ -12,10 +14,14 @@
 #include "Platform/X11/X11NotchSpace.h"
 #include "Platform/X11/XcbReply.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -118,6 +124,10 @@ struct XClient
         hints[4] = quint32(rect.height());
         xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                             32, 18, hints);
+        // No title bar: every pixel of the rectangle is the window's own.
+        const quint32 motif[5] = {2, 0, 0, 0, 0}; // flags: decorations; decorations: none
+        const xcb_atom_t motifHints = atom("_MOTIF_WM_HINTS");
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32, 5, motif);
         xcb_map_window(conn, window);
         xcb_flush(conn);
         return window;
@@ -134,6 +144,35 @@ struct XClient
     {
         xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, qint16(p.x()), qint16(p.y()), 0);
         xcb_flush(conn);
+    }
+    // Puts the pointer there the way tools and window managers do: no device moved.
+    void warp(QPoint p)
+    {
+        xcb_warp_pointer(conn, XCB_NONE, root, 0, 0, 0, 0, qint16(p.x()), qint16(p.y()));
+        xcb_flush(conn);
+    }
+    // Owns the compositing-manager selection the way a compositor does (without compositing).
+    void setCompositor(bool on)
+    {
+        if (on && !compositor) {
+            compositor = xcb_generate_id(conn);
+            xcb_create_window(conn, 0, compositor, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                              XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_set_selection_owner(conn, compositor, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        } else if (!on && compositor) {
+            xcb_destroy_window(conn, std::exchange(compositor, 0));
+        }
+        xcb_flush(conn);
+    }
+    xcb_window_t compositor = 0;
+    QRgb pixel(QPoint p)
+    {
+        Reply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+            conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(p.x()), qint16(p.y()), 1, 1, ~0u),
+            nullptr));
+        if (!r || xcb_get_image_data_length(r.get()) < 4)
+            return 0;
+        return *reinterpret_cast<const quint32 *>(xcb_get_image_data(r.get())) & 0xFFFFFF;
     }
     void click(QPoint p)
     {
@@ -161,6 +200,30 @@ struct XClient
     }
 };
 
+// Counts the X events that reach Qt's connection.
+struct QtEventCounter : QAbstractNativeEventFilter
+{
+    int count = 0;
+    bool nativeEventFilter(const QByteArray &type, void *, qintptr *) override
+    {
+        if (type == "xcb_generic_event_t")
+            ++count;
+        return false;
+    }
+};
+
+// Counts the times a socket notifier woke the event loop.
+struct WakeCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::SockAct)
+            ++count;
+        return false;
+    }
+};
+
 void shoot(const QString &name, const QRect &area)
 {
     QDir().mkpath(QStringLiteral("/tmp/shell-shots"));
@@ -178,12 +241,22 @@ private Q_SLOTS:
     void panelIsADockAboveEverythingAtTheTopCentre();
     void hoverClickAndClickOutside();
     void quiescentAfterCollapse();
+    void closedNotchSleepsWhileThePointerMovesElsewhere();
+    void expandedNotchFollowsThePointerOncePerFrame();
+    void warpOntoTheNotchHovers();
+    void edgePixelsActOrPassThrough_data();
+    void edgePixelsActOrPassThrough();
+    void hiddenStripIsInvisibleWithoutACompositor();
     void fullScreenWindowIsNoticed();
     void clickInAnotherWindowKeepsTheKeyboardThere();
 
 private:
     NotchController *controller() const { return m_manager->controllers().begin()->second.get(); }
     NotchPanel *panel() const { return static_cast<NotchPanel *>(controller()->surface()); }
+    QPoint global(QPointF panelPoint) const { return panel()->geometry().topLeft() + panelPoint.toPoint(); }
+    // Closed, settled, with the pointer far from the notch.
+    void settleClosed();
+    void setStyle(const QString &style);
 
     std::unique_ptr<X11NotchSpace> m_space;
     std::unique_ptr<FrameTicker> m_ticker;
@@ -192,6 +265,7 @@ private:
     std::unique_ptr<ScreenManager> m_manager;
     std::unique_ptr<XClient> m_x;
     QRect m_screen;
+    QPoint m_parking; // on the window below, far from the notch
 };
 
 void NotchShellX11Test::initTestCase()
@@ -201,6 +275,7 @@ void NotchShellX11Test::initTestCase()
     m_x = std::make_unique<XClient>();
     // Another application's window under the panel's whole area.
     m_x->createBelow(QRect(m_screen.center().x() - 500, 0, 1000, 600));
+    m_parking = QPoint(m_screen.center().x() - 450, 580);
     QTest::qWait(200);
 
     m_space = std::make_unique<X11NotchSpace>();
@@ -244,7 +319,7 @@ void NotchShellX11Test::panelIsADockAboveEverythingAtTheTopCentre()
     QCOMPARE(m_x->cardinal(w, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
     // Mouse input only over the closed notch; without a compositing manager the visible shape is
     // the notch outline too.
-    QTRY_COMPARE(m_x->shapeBounds(w, XCB_SHAPE_SK_INPUT), controller()->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(w, XCB_SHAPE_SK_INPUT), controller()->inputRect().intersected(p->rect()));
     QVERIFY(!m_space->isCompositing());
     const QRect frame = controller()->notchFrame().toAlignedRect();
     auto clipped = [&] {
@@ -267,7 +342,7 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     m_x->move(notch);
     QTRY_COMPARE(c->phase(), NotchPhase::hovered);
     QTRY_VERIFY(!p->rootView()->isAnimating());
-    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->inputRect().intersected(p->rect()));
     shoot(QStringLiteral("hovered"), shotArea);
 
     m_x->click(notch);
@@ -279,7 +354,7 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     QCOMPARE(card->sectionBar()->buttonIDs(), (QStringList{"A", "B", "C"}));
     QVERIFY(card->sectionBar()->button(QStringLiteral("A"))->isSelected());
     QVERIFY(c->pageHeights().value(QStringLiteral("A")) > 40);
-    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->hotRect().toAlignedRect().intersected(p->rect()));
+    QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->inputRect().intersected(p->rect()));
     QVERIFY(!p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QTRY_VERIFY(p->isActiveWindow());
     shoot(QStringLiteral("expanded"), shotArea);
@@ -330,6 +405,181 @@ void NotchShellX11Test::quiescentAfterCollapse()
     QTest::qWait(500);
     QCOMPARE(paints, 0);
     QVERIFY(!m_ticker->isTicking());
+}
+
+void NotchShellX11Test::settleClosed()
+{
+    m_manager->collapseAll();
+    m_x->move(m_parking);
+    QTRY_COMPARE(controller()->phase(), NotchPhase::closed);
+    QTRY_VERIFY(!panel()->rootView()->isAnimating());
+    QTest::qWait(50);
+}
+
+void NotchShellX11Test::setStyle(const QString &style)
+{
+    m_rig->preferences.set(style, std::nullopt);
+    QTRY_COMPARE(controller()->style(), style == u"hidden" ? ScreenStyle::hidden : ScreenStyle::fakeNotch);
+    QTRY_VERIFY(!panel()->rootView()->isAnimating());
+}
+
+void NotchShellX11Test::closedNotchSleepsWhileThePointerMovesElsewhere()
+{
+    settleClosed();
+    auto *notifier = m_space->findChild<QSocketNotifier *>();
+    QVERIFY(notifier);
+    WakeCounter wakes;
+    notifier->installEventFilter(&wakes);
+    QtEventCounter qtEvents;
+    qApp->installNativeEventFilter(&qtEvents);
+    // Moves over the window below, beside and under the panel but never over the notch:
+    // nothing reaches the process. (Qt itself hears of the pointer crossing between the bare
+    // desktop and a window, which these moves do not.)
+    const QPoint origin = panel()->geometry().topLeft();
+    for (int i = 0; i < 40; ++i) {
+        m_x->move(origin + QPoint(20 + 24 * i, 60 + 13 * i));
+        QTest::qWait(5);
+    }
+    QTest::qWait(150);
+    qApp->removeNativeEventFilter(&qtEvents);
+    QCOMPARE(wakes.count, 0);
+    QCOMPARE(qtEvents.count, 0);
+    // The way onto the notch still hovers it.
+    m_x->move(global(controller()->notchFrame().center()));
+    QTRY_COMPARE(controller()->phase(), NotchPhase::hovered);
+    QVERIFY(wakes.count > 0);
+    settleClosed();
+}
+
+void NotchShellX11Test::expandedNotchFollowsThePointerOncePerFrame()
+{
+    settleClosed();
+    NotchController *c = controller();
+    m_manager->open(QStringLiteral("A"), false);
+    QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    QTRY_VERIFY(!panel()->rootView()->isAnimating());
+    int reports = 0;
+    QPoint last;
+    PointerWatch watch = m_space->watchPointer([&](QPoint p) {
+        ++reports;
+        last = p;
+    });
+    // A move every millisecond or so comes as one report of the latest position per frame.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 150; ++i) {
+        m_x->move(QPoint(100 + i, 560));
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE(last, QPoint(249, 560));
+    const qreal frameMs = 1000.0 / QGuiApplication::primaryScreen()->refreshRate();
+    const int frames = int(std::ceil(elapsed.elapsed() / frameMs));
+    QVERIFY2(reports <= frames + 1, qPrintable(QStringLiteral("%1 reports in %2 frames").arg(reports).arg(frames)));
+    // Opened with the pointer elsewhere: moves elsewhere keep it open.
+    QCOMPARE(c->phase(), NotchPhase::expanded);
+    watch.reset();
+    settleClosed();
+}
+
+void NotchShellX11Test::warpOntoTheNotchHovers()
+{
+    settleClosed();
+    NotchController *c = controller();
+    m_x->warp(global(c->notchFrame().center()));
+    QTRY_COMPARE(c->phase(), NotchPhase::hovered);
+    m_x->warp(m_parking);
+    QTRY_COMPARE(c->phase(), NotchPhase::closed);
+    // Also when the notch grows under a pointer that stays put.
+    const QPointF beside(c->notchFrame().right() + 5, 10);
+    m_x->warp(global(beside));
+    QTest::qWait(100);
+    QCOMPARE(c->phase(), NotchPhase::closed);
+    m_rig->state.activity = true;
+    m_rig->state.wingWidth = 40;
+    m_manager->contentChanged();
+    QTRY_COMPARE(c->phase(), NotchPhase::hovered);
+    m_rig->state.activity = false;
+    m_manager->contentChanged();
+    settleClosed();
+}
+
+void NotchShellX11Test::edgePixelsActOrPassThrough_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("outwards"); // pixels beyond the outermost one in the hot rectangle
+    for (bool compositor : {false, true}) {
+        const char *shape = compositor ? "whole window" : "window cut to the outline";
+        for (const char *edge : {"left", "right", "bottom"}) {
+            QTest::addRow("%s: %s edge", shape, edge) << compositor << QString::fromLatin1(edge) << 0;
+            QTest::addRow("%s: beyond the %s edge", shape, edge) << compositor << QString::fromLatin1(edge) << 1;
+        }
+    }
+}
+
+void NotchShellX11Test::edgePixelsActOrPassThrough()
+{
+    // Every pixel either acts on a click (it hovers the notch and opens it) or lets the click
+    // through to the window below.
+    QFETCH(bool, compositor);
+    QFETCH(QString, edge);
+    QFETCH(int, outwards);
+    m_x->setCompositor(compositor);
+    QTRY_COMPARE(m_space->isCompositing(), compositor);
+    const auto cleanup = qScopeGuard([&] { m_x->setCompositor(false); });
+    settleClosed();
+    NotchController *c = controller();
+    const QRectF hot = c->hotRect();
+    QPoint pixel(int(hot.center().x()), 10);
+    if (edge == u"left")
+        pixel.setX(int(std::ceil(hot.left())) - outwards);
+    else if (edge == u"right")
+        pixel.setX(int(std::floor(hot.right())) + outwards);
+    else
+        pixel.setY(int(std::floor(hot.bottom())) + outwards);
+    const bool inside = outwards == 0;
+    QCOMPARE(hot.contains(QPointF(pixel)), inside);
+    m_x->readEvents();
+    const int before = m_x->belowPresses;
+    m_x->click(global(pixel));
+    if (inside) {
+        QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    } else {
+        QTRY_VERIFY([&] {
+            m_x->readEvents();
+            return m_x->belowPresses > before;
+        }());
+        QCOMPARE(c->phase(), NotchPhase::closed);
+    }
+    settleClosed();
+}
+
+void NotchShellX11Test::hiddenStripIsInvisibleWithoutACompositor()
+{
+    settleClosed();
+    QTRY_VERIFY(!m_space->isCompositing());
+    setStyle(QStringLiteral("hidden"));
+    NotchController *c = controller();
+    NotchPanel *p = panel();
+    const auto w = xcb_window_t(p->winId());
+    QCOMPARE(c->notchFrame().size(), QSizeF(185, 6));
+    const QRect strip = c->notchFrame().toAlignedRect();
+    // Nothing of the idle strip is drawn: the window below shows through.
+    QTRY_VERIFY(!m_x->shapeBounds(w, XCB_SHAPE_SK_BOUNDING).intersects(strip));
+    QCOMPARE(m_x->pixel(global(strip.center())), QRgb(0x404040));
+    shoot(QStringLiteral("hidden-idle"), QRect(p->geometry().topLeft(), QSize(1000, 60)));
+    // Yet it hovers, still unseen, and opens on a click like any notch.
+    m_x->move(global(strip.center()));
+    QTRY_COMPARE(c->phase(), NotchPhase::hovered);
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    QCOMPARE(m_x->pixel(global(c->notchFrame().center())), QRgb(0x404040));
+    m_x->click(global(strip.center()));
+    QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    QTRY_VERIFY(!p->rootView()->isAnimating());
+    // The card is drawn.
+    QCOMPARE(m_x->pixel(global(QPointF(c->notchFrame().center().x(), 3))), QRgb(0));
+    settleClosed();
+    setStyle(QStringLiteral("notch"));
 }
 
 void NotchShellX11Test::fullScreenWindowIsNoticed()

@@ -23,6 +23,8 @@ struct Driver
     virtual ~Driver() = default;
     virtual NotchSpace &space() = 0;
     virtual void move(QPoint p) = 0;
+    // Puts the pointer there without moving a device, as tools and window managers do.
+    virtual void warp(QPoint p) = 0;
     virtual void press(QPoint p) = 0;
     virtual QRect inputBounds(QWindow *w) = 0;
     // Maps a window and waits until it is on the screen.
@@ -34,6 +36,7 @@ struct FakeDriver final : Driver
     FakeNotchSpace fake;
     NotchSpace &space() override { return fake; }
     void move(QPoint p) override { fake.movePointer(p); }
+    void warp(QPoint p) override { fake.movePointer(p); }
     void press(QPoint p) override { fake.pressButton(p); }
     QRect inputBounds(QWindow *w) override { return fake.inputRegions.value(w).boundingRect(); }
     void show(QWindow &w) override
@@ -54,6 +57,12 @@ struct X11Driver final : Driver
     {
         xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME,
                             xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root, qint16(p.x()), qint16(p.y()), 0);
+        xcb_flush(conn);
+    }
+    void warp(QPoint p) override
+    {
+        xcb_warp_pointer(conn, XCB_NONE, xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root, 0, 0, 0, 0,
+                         qint16(p.x()), qint16(p.y()));
         xcb_flush(conn);
     }
     void press(QPoint p) override
@@ -104,6 +113,8 @@ private Q_SLOTS:
     }
     void pointerWatchesFollowEveryMoveUntilEnded_data() { backends_data(); }
     void pointerWatchesFollowEveryMoveUntilEnded();
+    void overWatchesSeeThePointerComeByAnyMeans_data() { backends_data(); }
+    void overWatchesSeeThePointerComeByAnyMeans();
     void buttonWatchesSeeLeftPresses_data() { backends_data(); }
     void buttonWatchesSeeLeftPresses();
     void inputRegionIsWhatWasSet_data() { backends_data(); }
@@ -129,6 +140,43 @@ void NotchSpaceContractTest::pointerWatchesFollowEveryMoveUntilEnded()
     d->move(QPoint(400, 400));
     QTest::qWait(kind == u"fake" ? 0 : 150);
     QCOMPARE(seen.size(), count);
+}
+
+void NotchSpaceContractTest::overWatchesSeeThePointerComeByAnyMeans()
+{
+    QFETCH(QString, kind);
+    auto d = driver(kind);
+    const auto settle = [&] { QTest::qWait(kind == u"fake" ? 0 : 150); };
+    d->move(QPoint(900, 900));
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 400, 300);
+    d->show(window);
+    d->space().setInputRegion(&window, QRegion(10, 20, 100, 50)); // global 110…209 × 120…169
+    QList<QPoint> seen;
+    PointerWatch watch = d->space().watchPointerOver(&window, [&](QPoint p) { seen.append(p); });
+    // Moves elsewhere, also over the window outside its input region, are not reported.
+    d->move(QPoint(800, 800));
+    d->move(QPoint(300, 300));
+    settle();
+    QCOMPARE(seen.size(), 0);
+    d->move(QPoint(150, 150));
+    QTRY_VERIFY(!seen.isEmpty() && seen.last() == QPoint(150, 150));
+    d->move(QPoint(800, 800));
+    QTRY_COMPARE(seen.last(), QPoint(800, 800));
+    d->warp(QPoint(160, 160));
+    QTRY_COMPARE(seen.last(), QPoint(160, 160));
+    d->warp(QPoint(300, 300));
+    QTRY_COMPARE(seen.last(), QPoint(300, 300));
+    // The region grows under the still pointer.
+    const auto count = seen.size();
+    d->space().setInputRegion(&window, QRegion(0, 0, 400, 300));
+    QTRY_COMPARE(seen.size(), count + 1);
+    QCOMPARE(seen.last(), QPoint(300, 300));
+    watch.reset();
+    d->move(QPoint(310, 310));
+    settle();
+    QCOMPARE(seen.size(), count + 1);
 }
 
 void NotchSpaceContractTest::buttonWatchesSeeLeftPresses()

@@ -4,10 +4,10 @@
 
 #include <QHash>
 #include <QRegion>
+#include <QWindow>
 
 #include <map>
-
-class QWindow;
+#include <vector>
 
 // NotchSpace for tests: records what the panels asked for and lets the test move the pointer,
 // press the button and change the active window by hand.
@@ -19,8 +19,12 @@ public:
     void addWindow(QWindow *panel) override { added.append(panel); }
     void setInputRegion(QWindow *panel, const QRegion &region) override
     {
+        const bool wasOver = isOver(panel, m_pointer);
         inputRegions[panel] = region;
         ++inputRegionCalls;
+        // A region grown under the pointer counts as the pointer coming over it.
+        if (!wasOver && isOver(panel, m_pointer))
+            reportOver(panel);
     }
     void setVisibleRegion(QWindow *panel, const QRegion *region) override
     {
@@ -56,16 +60,31 @@ public:
     {
         return add(pointerWatchers, std::move(onMove));
     }
+    PointerWatch watchPointerOver(QWindow *panel, std::function<void(QPoint)> onMove) override
+    {
+        const int id = ++m_next;
+        overWatchers.emplace(id, std::make_pair(panel, std::move(onMove)));
+        return PointerWatch([this, id] { overWatchers.erase(id); });
+    }
     PointerWatch watchButtonPresses(std::function<void(QPoint)> onPress) override
     {
         return add(buttonWatchers, std::move(onPress));
     }
 
-    // Test controls.
+    // Test controls. A move reaches the watches of the whole screen, and those of a panel when
+    // it lands in the panel's input region (the whole window while it has none) or leaves it.
     void movePointer(QPoint p)
     {
-        auto copy = pointerWatchers;
-        for (auto &[_, cb] : copy)
+        std::vector<std::function<void(QPoint)>> callbacks;
+        for (auto &[_, cb] : pointerWatchers)
+            callbacks.push_back(cb);
+        for (auto &[_, watch] : overWatchers) {
+            const bool inside = isOver(watch.first, p);
+            if (inside || isOver(watch.first, m_pointer))
+                callbacks.push_back(watch.second);
+        }
+        m_pointer = p;
+        for (auto &cb : callbacks)
             cb(p);
     }
     void pressButton(QPoint p)
@@ -85,6 +104,7 @@ public:
         Q_EMIT compositingChanged();
     }
     int pointerWatchCount() const { return int(pointerWatchers.size()); }
+    int overWatchCount() const { return int(overWatchers.size()); }
     int buttonWatchCount() const { return int(buttonWatchers.size()); }
 
     QList<QWindow *> added;
@@ -100,6 +120,22 @@ public:
 
 private:
     using Watchers = std::map<int, std::function<void(QPoint)>>;
+    void reportOver(QWindow *panel)
+    {
+        std::vector<std::function<void(QPoint)>> callbacks;
+        for (auto &[_, watch] : overWatchers)
+            if (watch.first == panel)
+                callbacks.push_back(watch.second);
+        for (auto &cb : callbacks)
+            cb(m_pointer);
+    }
+    bool isOver(QWindow *w, QPoint global) const
+    {
+        const QRect frame = w->geometry();
+        if (!frame.contains(global))
+            return false;
+        return !inputRegions.contains(w) || inputRegions[w].contains(global - frame.topLeft());
+    }
     PointerWatch add(Watchers &watchers, std::function<void(QPoint)> cb)
     {
         const int id = ++m_next;
@@ -109,4 +145,6 @@ private:
     int m_next = 0;
     Watchers pointerWatchers;
     Watchers buttonWatchers;
+    std::map<int, std::pair<QWindow *, std::function<void(QPoint)>>> overWatchers;
+    QPoint m_pointer{-100000, -100000};
 };

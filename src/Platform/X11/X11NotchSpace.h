@@ -1,28 +1,40 @@
 #pragma once
 
 #include "Platform/NotchSpace.h"
+#include "Platform/X11/XcbReply.h"
 
-#include <QHash>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 class QSocketNotifier;
 struct xcb_connection_t;
 
 // NotchSpace on an X11 display, through xcb.
 //
-// It keeps a connection of its own next to Qt's, so that the event masks it selects on the root
-// window (XInput 2 raw pointer events, property changes, the compositing-manager selection)
-// never replace the ones Qt selected for itself. The connection's socket is watched by a
-// QSocketNotifier: nothing runs while nothing happens.
+// It keeps a connection of its own next to Qt's, so that the event masks it selects (XInput 2
+// raw pointer events on the root window, crossing events on the panels, property changes, the
+// compositing-manager selection) never replace the ones Qt selected for itself. The connection's
+// socket is watched by a QSocketNotifier: nothing runs while nothing happens.
 //
-// - Pointer moves: XI_RawMotion on the root window reports every move of every pointer
-//   device, over any application and during grabs. The events of one batch are coalesced into
-//   one position query (QCursor::pos, in logical coordinates).
+// - The pointer over a panel: EnterNotify, LeaveNotify and hinted MotionNotify on the panel
+//   window, which the server sends only while the pointer is inside its input region; entering
+//   by a move, a warp or a region grown under a still pointer all count.
+// - The pointer anywhere: XI_RawMotion on the root window, selected only while someone watches
+//   and the pointer is still, tells of the first move of any pointer device over any
+//   application. From then on one query on this connection reads the position every display
+//   frame, until it stays put for a frame and raw motion is selected again.
 // - Clicks anywhere: XI_RawButtonPress, selected only while someone watches.
 // - Panels: _NET_WM_WINDOW_TYPE_DOCK, _NET_WM_STATE above, sticky, skip taskbar and pager,
-//   _NET_WM_DESKTOP all desktops; input and bounding regions through the SHAPE extension.
+//   _NET_WM_DESKTOP all desktops; input and bounding regions through the SHAPE extension. The
+//   server takes input only where both regions cover a pixel, so the part of an input region
+//   that lies outside the visible one is covered by an input-only window of this connection,
+//   whose button events are handed to the panel as if it had received them.
 // - Full screen: the window named by the root's _NET_ACTIVE_WINDOW carries
 //   _NET_WM_STATE_FULLSCREEN and its centre lies on the display.
 // - Compositing: whether the _NET_WM_CM_S<screen> selection has an owner, watched with XFixes.
@@ -47,24 +59,45 @@ public:
     quintptr activeWindow() const override { return m_activeWindow; }
     void activateWindow(quintptr window) override;
     PointerWatch watchPointer(std::function<void(QPoint)> onMove) override;
+    PointerWatch watchPointerOver(QWindow *panel, std::function<void(QPoint)> onMove) override;
     PointerWatch watchButtonPresses(std::function<void(QPoint)> onPress) override;
 
 private:
     struct Atoms;
+    struct Panel;
+    struct OverWatch
+    {
+        QWindow *panel;
+        std::function<void(QPoint)> callback;
+    };
     void connectDisplay();
     void readEvents();
-    void handleEvent(const void *event, bool &moved, bool &pressed);
-    void updateRawEventMask();
+    void takeQueuedEvents() const;
+    void flush() const;
+    void handleEvent(const void *event, bool &pressed);
+    void selectRawEvents(bool waitForServer);
     void refreshActiveWindow();
     void refreshCompositing();
-    PointerWatch addWatch(std::map<int, std::function<void(QPoint)>> &watchers,
-                          std::function<void(QPoint)> callback);
+    Panel &panel(QWindow *window);
+    Panel *panelOf(quint32 window);
+    void forgetPanel(QObject *window);
+    void applyEventMask(quint32 window);
+    void updateCrossingMasks();
+    void updateProxy(Panel &panel);
+    void forwardButton(Panel &panel, const void *event);
+    void pointerActivity(QWindow *over);
+    void reportPointer();
+    qint64 frameMs() const;
+    std::optional<QPoint> queryPointer();
+    QPoint toLogical(QPoint native) const;
 
     xcb_connection_t *m_conn = nullptr;
     quint32 m_root = 0;
     int m_screenNumber = 0;
     std::unique_ptr<Atoms> m_atoms;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    // Events that libxcb read while waiting for something else; handled before the socket's.
+    mutable std::deque<XcbReply<void>> m_queued;
     quint8 m_xiOpcode = 0;
     quint8 m_xfixesEvent = 0;
     bool m_hasXInput = false;
@@ -74,7 +107,17 @@ private:
     quintptr m_activeWindow = 0;
     quint32 m_selectedRawMask = 0;
     int m_nextWatch = 0;
+    std::map<QWindow *, std::unique_ptr<Panel>> m_panels;
     std::map<int, std::function<void(QPoint)>> m_pointerWatchers;
+    std::map<int, OverWatch> m_overWatchers;
     std::map<int, std::function<void(QPoint)>> m_buttonWatchers;
+    // Pointer reports: at most one per display frame. While the pointer moves (m_polling) raw
+    // motion is not selected and the position is read every frame until it stays put.
+    QTimer m_reportTimer;
+    QElapsedTimer m_lastReport;
+    bool m_reportEverywhere = false;
+    std::set<QWindow *> m_reportOver;
+    bool m_polling = false;
+    QPoint m_lastPosition;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
