@@ -259,6 +259,7 @@ private:
     void setStyle(const QString &style);
 
     std::unique_ptr<X11NotchSpace> m_space;
+    std::unique_ptr<SystemClock> m_clock; // outlives the controllers
     std::unique_ptr<FrameTicker> m_ticker;
     std::unique_ptr<NotchTestRig> m_rig;
     std::unique_ptr<ScreenDisplays> m_displays;
@@ -284,10 +285,10 @@ void NotchShellX11Test::initTestCase()
     m_rig = std::make_unique<NotchTestRig>();
     m_rig->state.sections = {{QStringLiteral("A"), 420}, {QStringLiteral("B"), 420}, {QStringLiteral("C"), 420, true, true}};
     m_displays = std::make_unique<ScreenDisplays>();
-    SystemClock *clock = new SystemClock; // outlives the controllers
+    m_clock = std::make_unique<SystemClock>();
     NotchControllerServices services{*m_space,
                                      m_rig->defaults,
-                                     *clock,
+                                     *m_clock,
                                      m_rig->motion,
                                      [] { return QCursor::pos(); },
                                      &NotchPanel::applicationWindowAt,
