@@ -256,7 +256,7 @@ def main():
         time.sleep(1)
 
     cols = list(results)
-    print(f"{'figure':34}" + "".join(f"{c:>14}" for c in cols))
+    print(f"{"figure":46}" + "".join(f"{c:>14}" for c in cols))
 
     def row(label, get, fmt):
         cells = []
@@ -266,7 +266,7 @@ def main():
                 cells.append(format(get(r), fmt))
             except (KeyError, TypeError):
                 cells.append("—")
-        print(f"{label:34}" + "".join(f"{v:>14}" for v in cells))
+        print(f"{label:46}" + "".join(f"{v:>14}" for v in cells))
 
     row("start to first window (ms)", lambda r: r["start_ms"], ".0f")
     for phase, label in (("idle", "idle"), ("pointer_elsewhere_100hz", "pointer elsewhere 100 Hz"),
