@@ -256,7 +256,7 @@ def main():
         time.sleep(1)
 
     cols = list(results)
-    print(f"{"figure":46}" + "".join(f"{c:>14}" for c in cols))
+    print(f"{'figure':46}" + "".join(f"{c:>14}" for c in cols))
 
     def row(label, get, fmt):
         cells = []
