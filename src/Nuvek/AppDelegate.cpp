@@ -8,24 +8,32 @@
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
 #include "Nuvek/StatusMenu.h"
 #include "Nuvek/Updater.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/InstanceRegistry.h"
 #include "Platform/LoginItem.h"
 #include "Platform/NetworkMonitor.h"
 #include "Platform/NotchSpace.h"
 #include "Platform/NotificationBus.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SleepMonitor.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
 
 namespace {
 // How long the notch instance waits after the last "changed" before it reloads.
@@ -53,7 +61,9 @@ AppDelegate::~AppDelegate()
         qApp->removeEventFilter(this);
     reloadTask.cancel();
     // The launch's objects go in the reverse order of their making, before the services they use.
+    settings.reset();
     screenManager.reset();
+    m_settingsActions.reset();
     m_shellPreferences.reset();
     updater.reset();
     calendar.reset();
@@ -91,6 +101,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    // The settings instance announces "changed" from its own start (SettingsInstance).
+    if (!settingsMode && m_messages)
+        m_messages->terminateOtherInstances();
 }
 
 void AppDelegate::terminate()
@@ -102,6 +115,7 @@ void AppDelegate::reloadAfterChange()
 {
     // A newer message replaces (and so cancels) the waiting reload.
     reloadTask = m_clock.after(reloadDelay, [this] {
+        qCInfo(lcApp) << "reloading preferences and calendar accounts";
         if (m_preferences)
             m_preferences->reload();
         if (calendar)

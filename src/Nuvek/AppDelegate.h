@@ -14,6 +14,8 @@ class DefaultsStore;
 class FrameTicker;
 class FrontWindow;
 class GoogleCalendarService;
+class InstanceMessages;
+class InstanceRegistry;
 class LocalStore;
 class LoginItem;
 class MainMenu;
@@ -23,8 +25,11 @@ class NotchDisplays;
 class NotchSpace;
 class NotificationBus;
 class QNetworkAccessManager;
+class QuitSignals;
 class ScreenManager;
 class SecretStore;
+class SettingsActions;
+class SettingsInstance;
 class SleepMonitor;
 class StatusItem;
 class StatusMenu;
@@ -75,6 +80,8 @@ private:
     void launchNotchInstance();
     void makeSharedServices();
     bool handsOverRedirect();
+    bool claimsRole();
+    void startSettings();
     void becomeAccessory();
     void makeStatusMenu();
     void makeMainMenu();
@@ -103,6 +110,9 @@ private:
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<NotificationBus> m_bus;
+    std::unique_ptr<InstanceRegistry> m_instances;
+    std::unique_ptr<InstanceMessages> m_messages;
+    std::unique_ptr<QuitSignals> m_quitSignals;
     std::unique_ptr<BrowserCallback> m_browser;
     std::unique_ptr<SleepMonitor> m_sleep;
     std::unique_ptr<NetworkMonitor> m_network;
@@ -117,11 +127,13 @@ private:
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<UserDefaultsPreferences> m_preferences;
     std::unique_ptr<AppShellPreferences> m_shellPreferences;
+    std::unique_ptr<SettingsActions> m_settingsActions;
 
     // The delegate's fields, in the order of its field table (those of subsystems that exist).
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<ScreenManager> screenManager;
     std::unique_ptr<LocalStore> store;
+    std::unique_ptr<SettingsInstance> settings; // the settings window and what it works with
     std::unique_ptr<Updater> updater;
     std::unique_ptr<GoogleCalendarService> calendar;
     QString dataFolder;

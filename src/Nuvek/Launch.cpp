@@ -9,19 +9,26 @@
 #include "GoogleCalendar/GoogleAuth.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/GoogleConfiguration.h"
+#include "Nuvek/AccessItems.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/MoveToApplications.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/SettingsInstance.h"
 #include "Nuvek/StatusMenu.h"
 #include "Nuvek/Updater.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/ScreenManager.h"
+#include "Platform/AppPaths.h"
+#include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DBusNotificationBus.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/LoginItem.h"
 #include "Platform/LogindSleepMonitor.h"
 #include "Platform/QtNetworkMonitor.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SecretServiceStore.h"
 #include "Platform/X11/X11NotchSpace.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -51,8 +58,12 @@ void AppDelegate::applicationDidFinishLaunching()
     makeSharedServices();
     if (handsOverRedirect())        // started by the browser with a sign-in redirect
         return;
-    if (settingsMode)
-        return; // the settings instance's start arrives with the settings window
+    if (!claimsRole())              // one notch instance per login, one settings instance
+        return;
+    if (settingsMode) {
+        startSettings();            // the settings window, in a process of its own
+        return;
+    }
     launchNotchInstance();
 }
 
@@ -77,6 +88,12 @@ void AppDelegate::makeSharedServices()
     m_loginItem = std::make_unique<AutostartLoginItem>();
     m_secrets = std::make_unique<SecretServiceStore>();
     m_bus = std::make_unique<DBusNotificationBus>(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    m_instances = std::make_unique<DBusInstanceRegistry>(
+        QDBusConnection::sessionBus(), QLatin1String(AppPaths::bundleID),
+        QStringList{SettingsCopy::notchRole, SettingsCopy::settingsRole}, QStringLiteral("/app/nuvek/Nuvek/Instance"));
+    m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
+    m_quitSignals = std::make_unique<QuitSignals>();
+    connect(m_quitSignals.get(), &QuitSignals::quitRequested, this, &AppDelegate::terminate);
     BrowserCallback::Options browserOptions;
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };
@@ -100,6 +117,36 @@ bool AppDelegate::handsOverRedirect()
     return true;
 }
 
+bool AppDelegate::claimsRole()
+{
+    if (m_messages->registerInstance(settingsMode))
+        return true;
+    // Another process holds the role: a settings launch hands its page to the running settings
+    // window; a plain launch has nothing to add.
+    if (settingsMode)
+        m_messages->showInRunningSettings(SettingsCopy::launchPage(m_environment.arguments));
+    m_messages->settle();
+    QCoreApplication::exit(0);
+    return false;
+}
+
+void AppDelegate::startSettings()
+{
+    settings = startSettingsInstance(SettingsInstanceDeps{
+        *m_messages,
+        m_clock,
+        *m_defaults,
+        *m_loginItem,
+        GoogleCalendarDependencies{m_clock, *m_defaults, *m_secrets, *m_browser, *m_sleep, *m_network, *m_networkAccess},
+        GoogleConfiguration::clientID(),
+        [] { return makeAccessItems(); },
+        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        m_environment.arguments,
+        [this] { terminate(); },
+    });
+    stepDone("settings");
+}
+
 void AppDelegate::becomeAccessory()
 {
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::accessory);
@@ -110,7 +157,7 @@ void AppDelegate::becomeAccessory()
 void AppDelegate::makeStatusMenu()
 {
     m_statusMenu = std::make_unique<StatusMenu>(StatusMenu::Actions{
-        .showSettings = {},
+        .showSettings = [this] { m_messages->openSettingsPage(std::nullopt); },
         .showFeedback = {},
         .quit = [this] { terminate(); },
     });
@@ -169,6 +216,22 @@ void AppDelegate::makeUpdater()
 
 void AppDelegate::observeSettingsMessages()
 {
+    m_messages->observeSettingsMessage(SettingsMessageKind::changed, [this](auto) { reloadAfterChange(); });
+    m_messages->observeSettingsMessage(SettingsMessageKind::ready, [this](auto) { m_messages->showRunningSettings(); });
+    SettingsActionsInputs actions;
+    actions.clock = &m_clock;
+    actions.exportCSV = [this](const QString &folder) { return store->exportCSV(folder); };
+    actions.clearActivity = [this] { return store->clearActivity(); };
+    actions.activate = [this] { m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular); };
+    if (updater)
+        actions.checkForUpdates = [this] { updater->checkForUpdates(); };
+    m_settingsActions = std::make_unique<SettingsActions>(std::move(actions));
+    m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
+        m_settingsActions->handleSettingsAction(kind, argument);
+    });
+    m_messages->trackAccountChanges(*calendar);
+    connect(m_messages.get(), &InstanceMessages::activationRequested, this, &AppDelegate::activateApplication);
+    connect(m_messages.get(), &InstanceMessages::quitRequested, this, &AppDelegate::terminate);
     stepDone("messages");
 }
 
