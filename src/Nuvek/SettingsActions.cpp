@@ -71,7 +71,7 @@ SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
 
 void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument)
 {
-    qCInfo(lcActions) << "settings action" << rawValue(kind);
+    qCInfo(lcActions, "settings action %s", qUtf8Printable(rawValue(kind)));
     const auto call = [](const std::function<void()> &f) {
         if (f)
             f();
