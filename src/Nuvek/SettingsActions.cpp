@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -123,6 +124,11 @@ void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::
 
 void SettingsActions::exportData()
 {
+    // The dialogs run nested event loops, in which another "export" can arrive: one export at a
+    // time.
+    if (m_exporting)
+        return;
+    const QScopedValueRollback<bool> exporting(m_exporting, true);
     const QString name = exportFolderName(m_inputs.clock->now());
     if (m_inputs.activate)
         m_inputs.activate();
