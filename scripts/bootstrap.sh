@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils xdg-utils
   # test environment
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2
+  # the accessibility bus, through which the two-instance test presses the settings window's buttons
+  at-spi2-core
   # benchmarks
   libbenchmark-dev polybar python3-xlib
 )

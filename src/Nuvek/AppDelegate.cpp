@@ -21,15 +21,19 @@
 #include "Platform/NetworkMonitor.h"
 #include "Platform/NotchSpace.h"
 #include "Platform/NotificationBus.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SleepMonitor.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
 
 namespace {
 // How long the notch instance waits after the last "changed" before it reloads.
@@ -57,10 +61,10 @@ AppDelegate::~AppDelegate()
         qApp->removeEventFilter(this);
     reloadTask.cancel();
     // The launch's objects go in the reverse order of their making, before the services they use.
-    screenManager.reset();
-    m_shellPreferences.reset();
-    m_settingsActions.reset();
     settings.reset();
+    screenManager.reset();
+    m_settingsActions.reset();
+    m_shellPreferences.reset();
     updater.reset();
     calendar.reset();
     m_preferences.reset();
@@ -113,6 +117,7 @@ void AppDelegate::reloadAfterChange()
 {
     // A newer message replaces (and so cancels) the waiting reload.
     reloadTask = m_clock.after(reloadDelay, [this] {
+        qCInfo(lcApp) << "reloading preferences and calendar accounts";
         if (m_preferences)
             m_preferences->reload();
         if (calendar)

@@ -26,6 +26,7 @@ class NotchDisplays;
 class NotchSpace;
 class NotificationBus;
 class QNetworkAccessManager;
+class QuitSignals;
 class ScreenManager;
 class SecretStore;
 class SettingsActions;
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<NotificationBus> m_bus;
     std::unique_ptr<InstanceRegistry> m_instances;
     std::unique_ptr<InstanceMessages> m_messages;
+    std::unique_ptr<QuitSignals> m_quitSignals;
     std::unique_ptr<BrowserCallback> m_browser;
     std::unique_ptr<SleepMonitor> m_sleep;
     std::unique_ptr<NetworkMonitor> m_network;
@@ -133,7 +135,7 @@ private:
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<ScreenManager> screenManager;
     std::unique_ptr<LocalStore> store;
-    std::unique_ptr<SettingsInstance> settings;
+    std::unique_ptr<SettingsInstance> settings; // the settings window and what it works with
     std::unique_ptr<Updater> updater;
     std::unique_ptr<GoogleCalendarService> calendar;
     QString dataFolder;

@@ -9,6 +9,7 @@
 #include "GoogleCalendar/GoogleAuth.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/GoogleConfiguration.h"
+#include "Nuvek/AccessItems.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/AccessItems.h"
@@ -21,12 +22,15 @@
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/ScreenManager.h"
+#include "Platform/AppPaths.h"
+#include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DBusNotificationBus.h"
 #include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/LoginItem.h"
 #include "Platform/LogindSleepMonitor.h"
 #include "Platform/QtNetworkMonitor.h"
+#include "Platform/QuitSignals.h"
 #include "Platform/SecretServiceStore.h"
 #include "Platform/X11/X11NotchSpace.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -90,14 +94,16 @@ void AppDelegate::makeSharedServices()
     m_loginItem = std::make_unique<AutostartLoginItem>();
     m_secrets = std::make_unique<SecretServiceStore>();
     m_bus = std::make_unique<DBusNotificationBus>(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    m_instances = std::make_unique<DBusInstanceRegistry>(
+        QDBusConnection::sessionBus(), QLatin1String(AppPaths::bundleID),
+        QStringList{SettingsCopy::notchRole, SettingsCopy::settingsRole}, QStringLiteral("/app/nuvek/Nuvek/Instance"));
+    m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
+    m_quitSignals = std::make_unique<QuitSignals>();
+    connect(m_quitSignals.get(), &QuitSignals::quitRequested, this, &AppDelegate::terminate);
     BrowserCallback::Options browserOptions;
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };
     m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
-    m_instances = std::make_unique<DBusInstanceRegistry>(
-        QDBusConnection::sessionBus(), QStringLiteral("app.nuvek.Nuvek"),
-        QStringList{SettingsCopy::notchRole, SettingsCopy::settingsRole}, QStringLiteral("/app/nuvek/Nuvek/Instance"));
-    m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
     m_sleep = std::make_unique<LogindSleepMonitor>();
     m_network = std::make_unique<QtNetworkMonitor>();
     m_networkAccess = std::make_unique<QNetworkAccessManager>();
@@ -117,21 +123,6 @@ bool AppDelegate::handsOverRedirect()
     return true;
 }
 
-namespace {
-
-// A second settings launch shows the running settings window at its page instead (the settings
-// instance brings its window forward on "show"), and ends once the message has left. It never
-// starts a process: the registry may not know the running one's name yet this early.
-QCoro::Task<> showRunningSettingsAndEnd(InstanceMessages &messages, std::optional<SettingsPage> page)
-{
-    messages.postSettingsMessage(SettingsMessageKind::show,
-                                 page ? std::optional<QString>(rawValue(*page)) : std::nullopt);
-    co_await messages.flush();
-    QCoreApplication::exit(0);
-}
-
-}
-
 bool AppDelegate::claimsRole()
 {
     if (m_messages->registerInstance(settingsMode))
@@ -142,10 +133,12 @@ bool AppDelegate::claimsRole()
         return true;
     }
     stepDone("alreadyRunning");
+    // Another process holds the role: a settings launch hands its page to the running settings
+    // window; a plain launch has nothing to add.
     if (settingsMode)
-        showRunningSettingsAndEnd(*m_messages, SettingsCopy::launchPage(m_environment.arguments));
-    else
-        QCoreApplication::exit(0);
+        m_messages->showInRunningSettings(SettingsCopy::launchPage(m_environment.arguments));
+    m_messages->settle();
+    QCoreApplication::exit(0);
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -71,7 +72,7 @@ SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
 
 void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument)
 {
-    qCInfo(lcActions) << "settings action" << rawValue(kind);
+    qCInfo(lcActions, "settings action %s", qUtf8Printable(rawValue(kind)));
     const auto call = [](const std::function<void()> &f) {
         if (f)
             f();
@@ -123,6 +124,11 @@ void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::
 
 void SettingsActions::exportData()
 {
+    // The dialogs run nested event loops, in which another "export" can arrive: one export at a
+    // time.
+    if (m_exporting)
+        return;
+    const QScopedValueRollback<bool> exporting(m_exporting, true);
     const QString name = exportFolderName(m_inputs.clock->now());
     if (m_inputs.activate)
         m_inputs.activate();

@@ -64,6 +64,7 @@ public:
     // "screen-time.csv" and "notes.md". A folder that is there already is replaced only when it
     // is an earlier export (it holds nothing but those files); anything else is refused with an
     // error and nothing is written. Errors are shown in one alert; what was written stays.
+    // An export asked for while one runs (its dialog open) is dropped.
     void exportData();
 
     // "Nuvek Export YYYY-MM-DD", the date of `now` in UTC.
@@ -77,4 +78,5 @@ private:
     std::optional<QString> clearEarlierExport(const QString &folder) const;
 
     SettingsActionsInputs m_inputs;
+    bool m_exporting = false;
 };

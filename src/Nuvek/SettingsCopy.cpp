@@ -99,7 +99,8 @@ InstanceMessages::~InstanceMessages() = default;
 
 bool InstanceMessages::registerInstance(bool settingsRole)
 {
-    return m_instances.claim(settingsRole ? SettingsCopy::settingsRole : SettingsCopy::notchRole);
+    m_registered = m_instances.claim(settingsRole ? SettingsCopy::settingsRole : SettingsCopy::notchRole);
+    return m_registered;
 }
 
 void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
@@ -195,15 +196,21 @@ void InstanceMessages::showRunningSettings()
 
 void InstanceMessages::openSettingsPage(std::optional<SettingsPage> page)
 {
-    if (const auto settings = m_instances.holder(SettingsCopy::settingsRole)) {
-        showInRunningInstance(*settings, page);
+    if (showInRunningSettings(page))
         return;
-    }
     QStringList arguments{settingsArgument};
     if (page)
         arguments << rawValue(*page);
     if (!m_options.startSettings(arguments))
         qCWarning(lcMessages) << "cannot start the settings window";
+}
+
+bool InstanceMessages::showInRunningSettings(std::optional<SettingsPage> page)
+{
+    const auto settings = m_instances.holder(SettingsCopy::settingsRole);
+    if (settings)
+        showInRunningInstance(*settings, page);
+    return settings.has_value();
 }
 
 void InstanceMessages::showInRunningInstance(const QString &instance, std::optional<SettingsPage> page)
@@ -222,6 +229,9 @@ QStringList InstanceMessages::otherInstances() const
 
 void InstanceMessages::terminateOtherInstances()
 {
+    // A launch that found its role taken ends without ending the instance that holds it.
+    if (!m_registered)
+        return;
     for (const QString &instance : otherInstances())
         m_instances.quit(instance);
     settle();

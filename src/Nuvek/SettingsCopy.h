@@ -112,10 +112,14 @@ public:
     // Shows the settings window at `page` in the running settings instance, or starts one
     // ("--settings [Page]") when none runs. A failed start is only logged.
     void openSettingsPage(std::optional<SettingsPage> page);
+    // Shows the settings window at `page` in the running settings instance; false when none
+    // runs. A settings launch that finds its role taken hands its page over this way.
+    bool showInRunningSettings(std::optional<SettingsPage> page);
 
     // The other running instances of this program, in a stable order (notch, then settings).
     QStringList otherInstances() const;
     // Asks every other instance to quit, and waits until the requests have left this process.
+    // Only a process that holds its role does so.
     void terminateOtherInstances();
     // Completes once every observer added, message posted and request made so far has reached
     // the bus: messages posted by others from then on are sure to arrive.
@@ -140,5 +144,6 @@ private:
     InstanceRegistry &m_instances;
     Options m_options;
     QString m_actionFile;
+    bool m_registered = false;
     QHash<QString, QList<std::function<void(std::optional<QString>)>>> m_handlers;
 };

@@ -19,7 +19,7 @@ void showWindow(SettingsWindowController &window, std::optional<SettingsPage> pa
 {
     window.show(page);
     if (const auto shown = window.view() ? window.view()->page() : std::nullopt)
-        qCInfo(lcSettingsInstance) << "settings window shows" << rawValue(*shown);
+        qCInfo(lcSettingsInstance, "settings window shows %s", qUtf8Printable(rawValue(*shown)));
 }
 
 // `ready` goes out once the bus routes `show` to this process, so the answer cannot be missed.

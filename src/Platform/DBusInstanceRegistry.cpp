@@ -98,10 +98,15 @@ bool DBusInstanceRegistry::claim(const QString &role)
     const auto reply = m_connection.interface()->registerService(
         m_prefix + QLatin1Char('.') + role, QDBusConnectionInterface::DontQueueService,
         QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return false;
-    m_holders.insert(role, m_connection.baseService());
-    return true;
+    const bool claimed = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    // The decision that follows (hand over to the holder, or go on) needs the holders now, not
+    // once the answers to the lookups made at construction arrive. Owner changes announced from
+    // here on still arrive later and are applied in order.
+    for (const QString &each : std::as_const(m_roles)) {
+        const auto owner = m_connection.interface()->serviceOwner(m_prefix + QLatin1Char('.') + each);
+        ownerChanged(m_prefix + QLatin1Char('.') + each, owner.isValid() ? owner.value() : QString());
+    }
+    return claimed;
 }
 
 QStringList DBusInstanceRegistry::others() const

@@ -21,6 +21,7 @@ public:
     ~InstanceRegistry() override = default;
 
     // Claims `role` for this process. False when another process holds it or there is no bus.
+    // Either way others() and holder() are up to date when it returns.
     virtual bool claim(const QString &role) = 0;
 
     // The other processes that hold a role, in the order of their roles (as the registry was

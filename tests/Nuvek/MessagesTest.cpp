@@ -292,11 +292,14 @@ private Q_SLOTS:
         QSignalSpy quit(&m_settings->messages, &InstanceMessages::quitRequested);
         QCOMPARE(m_notch->messages.otherInstances(), QStringList{m_settings->registry.id()});
         QCOMPARE(m_settings->messages.otherInstances(), QStringList{m_notch->registry.id()});
-        m_notch->messages.terminateOtherInstances();
-        QTRY_COMPARE(quit.size(), 1);
-        // A second settings instance is refused its role.
+        // A second settings launch is refused its role, and its quit ends nobody.
         Process second(m_hub, m_instances, m_dir->path());
         QVERIFY(!second.messages.registerInstance(true));
+        second.messages.terminateOtherInstances();
+        QCOMPARE(second.registry.requests, QStringList());
+
+        m_notch->messages.terminateOtherInstances();
+        QTRY_COMPARE(quit.size(), 1);
     }
 
 private:

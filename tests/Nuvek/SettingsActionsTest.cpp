@@ -156,6 +156,26 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList());
     }
 
+    // The save dialog runs a nested event loop, where the next hand-off action can arrive.
+    void anExportAskedForDuringTheDialogIsDropped()
+    {
+        SettingsActionsInputs inputs = exportInputs();
+        SettingsActions *running = nullptr;
+        inputs.chooseExportFolder = [&](const QString &name) -> std::optional<QString> {
+            m_proposed << name;
+            running->handleSettingsAction(SettingsMessageKind::exportData, std::nullopt);
+            return m_chosen;
+        };
+        SettingsActions actions(inputs);
+        running = &actions;
+        actions.exportData();
+        QCOMPARE(m_proposed.size(), 1);
+        QCOMPARE(m_revealed, QStringList{m_chosen});
+        // and the next one runs again.
+        actions.exportData();
+        QCOMPARE(m_proposed.size(), 2);
+    }
+
     void replacesOnlyAnEarlierExport_data()
     {
         QTest::addColumn<QStringList>("present"); // relative paths; a trailing "/" is a folder

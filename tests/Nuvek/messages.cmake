@@ -5,3 +5,11 @@ if(TARGET NuvekApp)
   nuvek_test(NuvekSettingsActionsTest SOURCES SettingsActionsTest.cpp LIBS NuvekApp ENVIRONMENT TZ=Asia/Tokyo)
   nuvek_test(NuvekSettingsInstanceTest SOURCES SettingsInstanceTest.cpp LIBS NuvekApp)
 endif()
+
+# The notch instance and settings instances as real processes of the program.
+if(TARGET nuvek)
+  nuvek_test(NuvekTwoInstancesTest SOURCES TwoInstancesTest.cpp LIBS Qt6::DBus LABELS x11 TIMEOUT 180)
+  target_compile_definitions(NuvekTwoInstancesTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>"
+    FOREIGN_PEER="$<TARGET_FILE:PlatformForeignPeer>")
+  add_dependencies(NuvekTwoInstancesTest nuvek PlatformForeignPeer)
+endif()

@@ -106,6 +106,8 @@ private Q_SLOTS:
         auto &b = world.add();
         QVERIFY(a.claim("Settings"));
         QVERIFY(!b.claim("Settings"));
+        // Known at once: a settings launch that was refused hands its page to the holder now.
+        QCOMPARE(b.holder("Settings"), std::optional(world.id(0)));
         QVERIFY(b.claim("Notch"));
         QVERIFY(!b.claim("Browser"));
         // A process that comes later learns the holders too.
