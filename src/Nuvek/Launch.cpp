@@ -45,7 +45,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 
-Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 namespace {
 
