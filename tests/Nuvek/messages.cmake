@@ -12,4 +12,6 @@ if(TARGET nuvek)
   target_compile_definitions(NuvekTwoInstancesTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>"
     FOREIGN_PEER="$<TARGET_FILE:PlatformForeignPeer>")
   add_dependencies(NuvekTwoInstancesTest nuvek PlatformForeignPeer)
+  # Its notch panels share the display with the tests that count the pointer's wake-ups.
+  set_tests_properties(NuvekTwoInstancesTest PROPERTIES RESOURCE_LOCK x11-pointer)
 endif()
