@@ -1,6 +1,7 @@
 #include "Platform/DBusInstanceRegistry.h"
 
 #include "InstanceAdaptor.h"
+#include "Platform/DBusFlush.h"
 #include "Platform/DBusInstanceObject.h"
 #include "Platform/DBusPeerCheck.h"
 
@@ -150,15 +151,7 @@ void DBusInstanceRegistry::call(const QString &instance, const QString &method)
 
 QCoro::Task<> DBusInstanceRegistry::flush()
 {
-    if (!m_connection.isConnected())
-        co_return;
-    // Messages leave a connection in order: once the bus has answered a call sent after the
-    // requests, they are on the bus.
-    const auto ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                     QStringLiteral("Ping"));
-    co_await m_connection.asyncCall(ping);
+    return flushDBusConnection(m_connection);
 }
 
 void DBusInstanceRegistry::ownerChanged(const QString &name, const QString &owner)

@@ -1,5 +1,6 @@
 #include "Platform/DBusNotificationBus.h"
 
+#include "Platform/DBusFlush.h"
 #include "Platform/DBusPeerCheck.h"
 
 #include <QDBusMessage>
@@ -82,15 +83,7 @@ bool DBusNotificationBus::connectName(const QString &name)
 
 QCoro::Task<> DBusNotificationBus::flush()
 {
-    if (!m_connection.isConnected())
-        co_return;
-    // Messages leave a connection in order, so once the bus has answered a call sent after
-    // the signals, the signals are on the bus.
-    const auto ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                     QStringLiteral("Ping"));
-    co_await m_connection.asyncCall(ping);
+    return flushDBusConnection(m_connection);
 }
 
 void DBusNotificationBus::onSignal(const QDBusMessage &message)
