@@ -140,6 +140,7 @@ private:
 
     QTemporaryDir m_home;
     QProcess m_busDaemon;
+    QProcess m_display;
     QString m_address;
     QDBusConnection m_bus{QString()};
     QProcessEnvironment m_environment;
@@ -151,12 +152,22 @@ private:
 
 void TwoInstancesTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("needs an X display; run through scripts/test.sh");
     qDBusRegisterMetaType<AccessibleRef>();
     qDBusRegisterMetaType<QList<AccessibleRef>>();
+    m_environment = QProcessEnvironment::systemEnvironment();
+
+    // An X display of their own, so their notch panels (and the accessibility bus's address,
+    // which its launcher puts on the display) stay off the displays of other tests.
+    m_display.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!m_display.waitForStarted(10000))
+        QSKIP("needs Xvfb; run through scripts/test.sh");
+    QVERIFY(m_display.waitForReadyRead(10000));
+    m_environment.insert("DISPLAY", ':' + QString::fromUtf8(m_display.readLine()).trimmed());
+    m_environment.remove("XAUTHORITY");
 
     // A bus of their own: other tests on the shared test bus claim the program's names too.
+    // What it starts (the accessibility bus) gets the display above.
+    m_busDaemon.setProcessEnvironment(m_environment);
     m_busDaemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
     QVERIFY(m_busDaemon.waitForReadyRead(10000));
     m_address = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
@@ -170,7 +181,6 @@ void TwoInstancesTest::initTestCase()
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
     QVERIFY2(a11y.type() == QDBusMessage::ReplyMessage, qPrintable(a11y.errorMessage()));
 
-    m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
     for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = m_home.filePath(QString::fromLatin1(folder).toLower());
@@ -192,9 +202,11 @@ void TwoInstancesTest::cleanupTestCase()
     m_notch.reset();
     if (m_bus.isConnected())
         QDBusConnection::disconnectFromBus(QStringLiteral("twoInstances"));
-    if (m_busDaemon.state() != QProcess::NotRunning) {
-        m_busDaemon.terminate();
-        m_busDaemon.waitForFinished(5000);
+    for (QProcess *process : {&m_busDaemon, &m_display}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
     }
 }
 
@@ -248,7 +260,9 @@ void TwoInstancesTest::anActionOfTheSettingsWindowIsPerformedAndItsQuitReloads()
     show << QStringList{"About"};
     QVERIFY(m_bus.send(show));
     QTRY_VERIFY_WITH_TIMEOUT(m_settings->count("settings window shows About") > aboutShown, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(pressInSettingsWindow(QStringLiteral("Welcome Tour")), 30000);
+    // Pressed once: the macro evaluates its expression again after it came true.
+    bool pressed = false;
+    QTRY_VERIFY_WITH_TIMEOUT(pressed || (pressed = pressInSettingsWindow(QStringLiteral("Welcome Tour"))), 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(m_notch->has("settings action tour$"), qPrintable(m_notch->output()), 10000);
     QVERIFY(!QFile::exists(m_environment.value("XDG_DATA_HOME") + QStringLiteral("/Nuvek/settings-action")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_settings->running(), 10000);
@@ -333,7 +347,9 @@ bool TwoInstancesTest::pressInSettingsWindow(const QString &name)
         auto press = QDBusMessage::createMethodCall(target->service, target->path.path(),
                                                     QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
         press << 0;
-        return a11y.call(press).type() == QDBusMessage::ReplyMessage;
+        // The settings instance may be gone before it answers: the tour ends it.
+        a11y.call(press);
+        return true;
     }
     return false;
 }
