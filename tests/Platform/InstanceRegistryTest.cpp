@@ -122,7 +122,7 @@ private Q_SLOTS:
         // A role whose process ended is free again.
         world.leave(0);
         QTRY_COMPARE(c.others(), QStringList{world.id(1)});
-        QCOMPARE(b.holder("Settings"), std::nullopt);
+        QTRY_COMPARE(b.holder("Settings"), std::nullopt); // each process hears of it on its own
         QVERIFY(c.claim("Settings"));
         QTRY_COMPARE(b.others(), QStringList{world.id(2)});
     }
