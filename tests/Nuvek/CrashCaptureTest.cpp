@@ -18,6 +18,20 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+// Under AddressSanitizer and UBSan the sanitizers take a faulting access and a division by zero
+// themselves, before any handler of ours.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizersTakeFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizersTakeFaults = true;
+#else
+constexpr bool sanitizersTakeFaults = false;
+#endif
+#else
+constexpr bool sanitizersTakeFaults = false;
+#endif
 #include <QTest>
 
 #include <csignal>
@@ -87,6 +101,8 @@ void CrashCaptureTest::recordOfEachCrash()
 {
     QFETCH(QString, how);
     QFETCH(int, signal);
+    if (sanitizersTakeFaults && (how == u"null" || how == u"fpe"))
+        QSKIP("the sanitizers handle this fault themselves");
     QTemporaryDir data;
     QTemporaryDir working;
     const Crash crash = runChild(data.path(), how, working.path());
@@ -149,7 +165,7 @@ void CrashCaptureTest::roundTripToTheServer()
         QSKIP("no session bus with a keyring; run through scripts/test.sh");
     QTemporaryDir data;
     QTemporaryDir working;
-    const Crash crash = runChild(data.path(), QStringLiteral("null"), working.path());
+    const Crash crash = runChild(data.path(), QStringLiteral("raise"), working.path());
     QCOMPARE(crash.status, QProcess::CrashExit);
     const QStringList records = CrashCapture::pendingRecords(data.path());
     QCOMPARE(records.size(), 1);

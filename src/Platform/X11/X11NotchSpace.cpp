@@ -557,7 +557,10 @@ X11NotchSpace::Panel *X11NotchSpace::panelOf(quint32 window)
 
 void X11NotchSpace::forgetPanel(QObject *window)
 {
-    const auto it = m_panels.find(static_cast<QWindow *>(window));
+    // Called from QObject's destructor: the object is no longer a QWindow, so it is compared as
+    // a QObject instead of being cast down.
+    const auto it = std::find_if(m_panels.begin(), m_panels.end(),
+                                 [window](const auto &entry) { return static_cast<QObject *>(entry.first) == window; });
     if (it == m_panels.end())
         return;
     if (m_conn && it->second->proxy) {
