@@ -6,6 +6,16 @@
 #include "GoogleCalendar/BrowserCallback.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "Nuvek/AppShellPreferences.h"
+#include "Nuvek/ClosedNotchContent.h"
+#include "Nuvek/CrashReports.h"
+#include "Nuvek/FirstRun.h"
+#include "Nuvek/NotchActions.h"
+#include "Nuvek/ReportClient.h"
+#include "Nuvek/WelcomeFlag.h"
+#include "OnboardingFeature/OnboardingWindowController.h"
+#include "OnboardingFeature/Tour.h"
+#include "Platform/EventSound.h"
+#include "SettingsFeature/FeedbackWindowController.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/MoveToApplications.h"
 #include "Nuvek/SettingsActions.h"
@@ -63,9 +73,20 @@ AppDelegate::~AppDelegate()
     // The launch's objects go in the reverse order of their making, before the services they use.
     settings.reset();
     screenManager.reset();
+    m_firstRun.reset();
+    m_closedContent.reset();
+    m_notchContent = NotchContent{};
+    m_notchActions.reset();
+    tour.reset();
+    m_welcome.reset();
+    m_onboardedServices.reset();
+    feedback.reset();
+    onboarding.reset();
     m_settingsActions.reset();
     m_shellPreferences.reset();
     updater.reset();
+    crashReports.reset();
+    reportClient.reset();
     calendar.reset();
     m_preferences.reset();
     store.reset();

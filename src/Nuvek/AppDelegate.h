@@ -1,15 +1,31 @@
 #pragma once
 
+#include "Domain/Result.h"
 #include "Nuvek/Launch.h"
+#include "NotchShell/NotchContent.h"
 #include "Platform/Clock.h"
+#include "SettingsFeature/FeedbackView.h"
 
 #include <QObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
 class AppShellPreferences;
 class BrowserCallback;
+class ClosedNotchContent;
+class CrashReports;
+class EventSound;
+class FeedbackWindowController;
+class FirstRun;
+class NotchActions;
+class OnboardedServices;
+class OnboardingWindowController;
+class ReportClient;
+class Tour;
+class WelcomeFlag;
 class DefaultsStore;
 class FrameTicker;
 class FrontWindow;
@@ -72,6 +88,18 @@ public:
     GoogleCalendarService *calendarObject() const { return calendar.get(); }
     UserDefaultsPreferences *preferencesObject() const { return m_preferences.get(); }
     DefaultsStore *defaultsObject() const { return m_defaults.get(); }
+    Tour *tourObject() const { return tour.get(); }
+    WelcomeFlag *welcomeObject() const { return m_welcome.get(); }
+    FirstRun *firstRunObject() const { return m_firstRun.get(); }
+    OnboardedServices *onboardedServicesObject() const { return m_onboardedServices.get(); }
+    OnboardingWindowController *onboardingObject() const { return onboarding.get(); }
+    FeedbackWindowController *feedbackObject() const { return feedback.get(); }
+    ClosedNotchContent *closedContentObject() const { return m_closedContent.get(); }
+
+    // The feedback window's send: the diagnostics when asked for, to the report server.
+    QCoro::Task<Result<QString>> sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics);
+    // The diagnostics text the user may attach to feedback.
+    QString diagnosticsText() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,6 +121,18 @@ private:
     void makeUpdater();
     void observeSettingsMessages();
     void makeScreenManager();
+    // Reports (AppReports.cpp).
+    void installCrashCapture();
+    void makeReports();
+    void makeFeedbackWindow();
+    // The first run and what the notch shows (AppFirstRun.cpp).
+    void makeOnboardingWindow();
+    void startOnboardedServices();
+    void makeTour();
+    void makeNotchContent();
+    void openWelcome();
+    void followTour();
+    void watchFinishedSessions();
     void stepDone(const char *step);
     GoogleCalendarDependencies calendarDependencies();
 
@@ -130,6 +170,13 @@ private:
     std::unique_ptr<UserDefaultsPreferences> m_preferences;
     std::unique_ptr<AppShellPreferences> m_shellPreferences;
     std::unique_ptr<SettingsActions> m_settingsActions;
+    std::unique_ptr<OnboardedServices> m_onboardedServices;
+    std::unique_ptr<WelcomeFlag> m_welcome;
+    std::unique_ptr<NotchActions> m_notchActions;
+    std::unique_ptr<ClosedNotchContent> m_closedContent;
+    std::unique_ptr<FirstRun> m_firstRun;
+    std::shared_ptr<EventSound> m_eventSound;
+    NotchContent m_notchContent; // handed to the screen manager
 
     // The delegate's fields, in the order of its field table (those of subsystems that exist).
     std::unique_ptr<StatusItem> statusItem;
@@ -138,6 +185,11 @@ private:
     std::unique_ptr<SettingsInstance> settings; // the settings window and what it works with
     std::unique_ptr<Updater> updater;
     std::unique_ptr<GoogleCalendarService> calendar;
+    std::unique_ptr<ReportClient> reportClient;
+    std::unique_ptr<CrashReports> crashReports;
+    std::unique_ptr<OnboardingWindowController> onboarding;
+    std::unique_ptr<FeedbackWindowController> feedback;
+    std::unique_ptr<Tour> tour;
     QString dataFolder;
     ClockTimer reloadTask;
     bool settingsMode = false;

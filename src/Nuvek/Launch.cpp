@@ -11,14 +11,16 @@
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/AccessItems.h"
 #include "Nuvek/AppShellPreferences.h"
+#include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/MainMenu.h"
-#include "Nuvek/AccessItems.h"
 #include "Nuvek/MoveToApplications.h"
 #include "Nuvek/SettingsActions.h"
 #include "Nuvek/SettingsCopy.h"
 #include "Nuvek/SettingsInstance.h"
 #include "Nuvek/StatusMenu.h"
 #include "Nuvek/Updater.h"
+#include "OnboardingFeature/Tour.h"
+#include "SettingsFeature/FeedbackWindowController.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/ScreenManager.h"
@@ -60,6 +62,7 @@ QCoro::Task<> handOverRedirect(BrowserCallback &browser, QString url)
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    installCrashCapture();          // a fatal signal leaves a record for the next launch
     makeSharedServices();
     if (handsOverRedirect())        // started by the browser with a sign-in redirect
         return;
@@ -83,9 +86,18 @@ void AppDelegate::launchNotchInstance()
         return;
     makePreferences();              // UserDefaultsPreferences
     makeCalendar();                 // GoogleCalendarService
+    makeReports();                  // ReportClient; CrashReports sends the records of earlier crashes
     makeUpdater();                  // only with an update feed
     observeSettingsMessages();      // "changed", account changes, "ready", "action"
+    makeOnboardingWindow();         // permission items and OnboardingWindowController (not shown)
+    makeFeedbackWindow();           // FeedbackWindowController, sending through sendFeedback
+    startOnboardedServices();       // OnboardedServices; started now when the onboarding was done
+    makeTour();                     // WelcomeFlag and Tour
+    makeNotchContent();             // the notch sections and the closed-notch table
     makeScreenManager();            // AppShellPreferences and ScreenManager: the notch panels
+    openWelcome();                  // a first run opens the notch on "welcome"
+    followTour();                   // the tour's end hook and the driver that opens its stops
+    watchFinishedSessions();        // the end-of-session sound
 }
 
 void AppDelegate::makeSharedServices()
@@ -163,7 +175,7 @@ void AppDelegate::makeStatusMenu()
 {
     m_statusMenu = std::make_unique<StatusMenu>(StatusMenu::Actions{
         .showSettings = [this] { m_messages->openSettingsPage(std::nullopt); },
-        .showFeedback = {},
+        .showFeedback = [this] { if (feedback) feedback->show(); },
         .quit = [this] { terminate(); },
     });
     stepDone("statusMenu");
@@ -233,6 +245,8 @@ void AppDelegate::observeSettingsMessages()
     inputs.clearActivity = [this] { return store->clearActivity(); };
     if (updater)
         inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
+    inputs.startTour = [this] { if (tour) tour->start(); };
+    inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
     m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
@@ -256,8 +270,9 @@ void AppDelegate::makeScreenManager()
                                      [] { return QCursor::pos(); },
                                      &NotchPanel::applicationWindowAt,
                                      NotchPanel::factory(*m_notchSpace, *m_frameTicker, *m_motion)};
-    // No section or activity exists yet: the notch shows its closed shape only.
-    screenManager = std::make_unique<ScreenManager>(NotchContent{}, *m_shellPreferences, *m_displays, services);
+    screenManager = std::make_unique<ScreenManager>(m_notchContent, *m_shellPreferences, *m_displays, services);
+    // What the value closures read changed: every panel renders again.
+    connect(m_closedContent.get(), &ClosedNotchContent::changed, screenManager.get(), &ScreenManager::contentChanged);
     stepDone("screenManager");
 }
 
@@ -277,6 +292,7 @@ LaunchEnvironment LaunchEnvironment::fromSystem(const QStringList &arguments)
 {
     LaunchEnvironment environment;
     environment.arguments = arguments;
+    environment.captureCrashes = true;
     environment.alert = [](const QString &message, const QString &informativeText) {
         QMessageBox box;
         box.setWindowTitle(QStringLiteral("Nuvek"));

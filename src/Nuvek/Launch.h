@@ -7,6 +7,7 @@
 #include <memory>
 
 class Clock;
+class EventSound;
 class Updater;
 
 // What the launch takes from outside the program. fromSystem() describes the running program;
@@ -23,6 +24,11 @@ struct LaunchEnvironment
     std::function<std::unique_ptr<Updater>()> makeUpdater;
     // Told the name of each launch step once its object exists (tests follow the order).
     std::function<void(const char *step)> stepDone;
+    // Leave a record of a fatal signal for the next launch (the running program does; a test
+    // process keeps its own signal handling).
+    bool captureCrashes = false;
+    // The event sounds; null: the desktop's sound theme.
+    std::shared_ptr<EventSound> eventSound;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);
 };

@@ -4,6 +4,13 @@
 #include "Support/ManualClock.h"
 
 #include "Nuvek/AppDelegate.h"
+#include "Nuvek/FirstRun.h"
+#include "Nuvek/ReportClient.h"
+#include "Support/AwaitTask.h"
+#include "Nuvek/WelcomeFlag.h"
+#include "OnboardingFeature/OnboardingWindowController.h"
+#include "OnboardingFeature/Tour.h"
+#include "SettingsFeature/FeedbackWindowController.h"
 #include "Nuvek/StatusMenu.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/ScreenManager.h"
@@ -14,6 +21,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +35,8 @@ private Q_SLOTS:
     void launchOrder();
     void updaterOnlyWithAFeed();
     void burstOfChangesReloadsOnce();
+    void quitDuringTheTourStartsAgainAtTheWelcome();
+    void feedbackFromTheStatusMenu();
     // Last: it ends the event loop as the application does, which no later test could run in.
     void storeThatCannotOpen();
 
@@ -76,16 +86,19 @@ void LaunchTest::launchOrder()
     delegate.applicationDidFinishLaunching();
 
     // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
-    const QStringList expected{QStringLiteral("services"), QStringLiteral("accessory"),  QStringLiteral("statusMenu"),
-                               QStringLiteral("mainMenu"), QStringLiteral("statusItem"), QStringLiteral("store"),
-                               QStringLiteral("preferences"), QStringLiteral("calendar"), QStringLiteral("messages"),
-                               QStringLiteral("screenManager")};
+    const QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
+                               "store",      "preferences", "calendar",         "reports",  "messages",
+                               "onboarding", "feedback",    "onboardedServices", "tour",    "notchContent",
+                               "screenManager", "firstRun", "endSound"};
     QCOMPARE(recorder.steps, expected);
+    // The services that wait for the onboarding start during the launch once it was done.
+    QCOMPARE(delegate.onboardedServicesObject()->activityMonitoringStarted(), onboardingDone);
+    QCOMPARE(delegate.onboardedServicesObject()->devicesStarted(), onboardingDone);
     QVERIFY(recorder.alerts.isEmpty());
     QVERIFY(QFile::exists(home.dataFolder() + QStringLiteral("/store.sqlite")));
 
-    // One closed notch per display. Neither branch opens a section yet: the welcome page comes
-    // with the onboarding.
+    // One notch per display: a first run opens one of them on the welcome page, the only section
+    // offered then; later runs start closed. The onboarding window waits for the tour's end.
     ScreenManager *screens = delegate.screenManagerObject();
     QVERIFY(screens);
     int identified = 0;
@@ -93,8 +106,13 @@ void LaunchTest::launchOrder()
         identified += ScreenDisplays::displayUUID(screen).has_value() ? 1 : 0;
     QVERIFY(identified > 0);
     QCOMPARE(int(screens->controllers().size()), identified);
-    for (const auto &[uuid, controller] : screens->controllers())
-        QCOMPARE(controller->phase(), NotchPhase::closed);
+    QStringList open;
+    for (const auto &[uuid, controller] : screens->controllers()) {
+        if (controller->phase() != NotchPhase::closed)
+            open << controller->selectedSectionID();
+    }
+    QCOMPARE(open, onboardingDone ? QStringList() : QStringList{QStringLiteral("welcome")});
+    QVERIFY(!delegate.onboardingObject()->window());
     QCOMPARE(delegate.statusMenuObject()->newVersion(), std::nullopt);
     QVERIFY(delegate.calendarObject());
 }
@@ -113,7 +131,7 @@ void LaunchTest::updaterOnlyWithAFeed()
     AppDelegate delegate(env);
     delegate.applicationDidFinishLaunching();
     QVERIFY(made);
-    QCOMPARE(recorder.steps.indexOf(QStringLiteral("updater")), recorder.steps.indexOf(QStringLiteral("calendar")) + 1);
+    QCOMPARE(recorder.steps.indexOf(QStringLiteral("updater")), recorder.steps.indexOf(QStringLiteral("reports")) + 1);
 
     // The status menu and its dot follow the updater the launch made.
     Q_EMIT made->updateFound(QStringLiteral("2.0"), false);
@@ -151,6 +169,64 @@ void LaunchTest::burstOfChangesReloadsOnce()
     delegate.reloadAfterChange();
     clock.advance(0.3);
     QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::hidden);
+}
+
+void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
+{
+    TemporaryHome home;
+    const auto expandedAt = [](AppDelegate &delegate) {
+        QStringList open;
+        for (const auto &[uuid, controller] : delegate.screenManagerObject()->controllers()) {
+            if (controller->phase() == NotchPhase::expanded)
+                open << controller->selectedSectionID();
+        }
+        return open;
+    };
+    {
+        Recorder recorder;
+        AppDelegate delegate(environment(recorder));
+        delegate.applicationDidFinishLaunching();
+        QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("welcome")});
+        // "Get Started": the tour opens the notch at its first stop; then the program ends.
+        delegate.firstRunObject()->beginOnboarding();
+        QCOMPARE(delegate.tourObject()->index(), std::optional<int>(0));
+        QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("timer")});
+        delegate.tourObject()->next();
+        QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("calendar")});
+    }
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(delegate.welcomeObject()->showing());
+    QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("welcome")});
+    QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
+}
+
+void LaunchTest::feedbackFromTheStatusMenu()
+{
+    TemporaryHome home;
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    delegate.applicationDidFinishLaunching();
+    QMenu *menu = delegate.statusMenuObject()->menu();
+    delegate.statusMenuObject()->rebuild();
+    QAction *item = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Send Feedback…"))
+            item = action;
+    }
+    QVERIFY(item);
+    QVERIFY(!delegate.feedbackObject()->window());
+    item->trigger();
+    QVERIFY(delegate.feedbackObject()->window());
+    QVERIFY(delegate.feedbackObject()->window()->isVisible());
+    // The window sends through the delegate; a build without a report server fails the send
+    // (the window then offers to try again).
+    if (ReportClient::serverURL(ReportClient::configuredServer()))
+        QSKIP("this build has a report server");
+    const std::optional<Result<QString>> sent = awaitTask(delegate.sendFeedback(FeedbackKind::idea, QStringLiteral("hi"), true));
+    QVERIFY(sent && !sent->ok());
+    QVERIFY(delegate.diagnosticsText().startsWith(QStringLiteral("App: ")));
 }
 
 void LaunchTest::storeThatCannotOpen()

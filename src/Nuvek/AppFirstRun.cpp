@@ -1,0 +1,145 @@
+// The delegate's first run and what the notch shows: the onboarding window, the services that
+// wait for the onboarding, the welcome flag and the tour, the notch sections and the closed-notch
+// table, the tour's hooks and the end-of-session sound.
+#include "Nuvek/AppDelegate.h"
+
+#include "GoogleCalendar/GoogleCalendarService.h"
+#include "Nuvek/AccessItems.h"
+#include "Nuvek/ClosedNotchContent.h"
+#include "Nuvek/FirstRun.h"
+#include "Nuvek/LiveDataTasks.h"
+#include "Nuvek/NotchActions.h"
+#include "Nuvek/NotchSections.h"
+#include "Nuvek/SettingsCopy.h"
+#include "Nuvek/WelcomeFlag.h"
+#include "NotchShell/ScreenManager.h"
+#include "OnboardingFeature/OnboardingWindowController.h"
+#include "OnboardingFeature/ReadyPage.h"
+#include "OnboardingFeature/Tour.h"
+#include "OnboardingFeature/WelcomePage.h"
+#include "Platform/AppPaths.h"
+#include "Platform/CanberraEventSound.h"
+#include "Platform/DefaultsStore.h"
+#include "PreferencesStore/UserDefaultsPreferences.h"
+#include "SessionStore/LocalStore.h"
+
+#include <QPointer>
+
+namespace {
+
+// The tour's stops: the section each one shows and its line.
+QList<TourStop> tourStops()
+{
+    return {
+        {QStringLiteral("timer"), QStringLiteral("Start a session. Note what you did.")},
+        {QStringLiteral("calendar"), QStringLiteral("Your day. Join a meeting with one click.")},
+        {QStringLiteral("screentime"), QStringLiteral("See where the time goes.")},
+        {QStringLiteral("scratchpad"), QStringLiteral("Jot a thought. Type - for a list, [] for a to-do.")},
+        {QStringLiteral("ready"), QStringLiteral("Calls, music and AirPods show here. Settings are in the menu bar.")},
+    };
+}
+
+}
+
+void AppDelegate::makeOnboardingWindow()
+{
+    QList<AccessItem> access{calendarAccessItem(*calendar)};
+    access += makeAccessItems();
+    const QPointer<AppDelegate> self(this);
+    onboarding = std::make_unique<OnboardingWindowController>(
+        std::move(access),
+        BoolBinding::of<PreferencesService>(m_preferences.get(), &PreferencesService::launchAtLogin,
+                                            &PreferencesService::setLaunchAtLogin,
+                                            &PreferencesService::launchAtLoginChanged),
+        [self] {
+            if (self && self->m_firstRun)
+                self->m_firstRun->finishOnboarding();
+        },
+        [] { return QStringLiteral("Welcome"); }, OnboardingWindowController::Environment{m_clock, *m_frontWindow});
+    stepDone("onboarding");
+}
+
+void AppDelegate::startOnboardedServices()
+{
+    OnboardedServices::Makers makers;
+    makers.hasStore = [this] { return store != nullptr; };
+    // The activity monitor and the Bluetooth device service are made here once they exist, each
+    // kept in a field of the delegate; the device service's maker also starts the task that
+    // announces its devices on the device activity.
+    m_onboardedServices = std::make_unique<OnboardedServices>(std::move(makers));
+    if (WelcomeFlag::onboardingDone(*m_defaults))
+        m_onboardedServices->startActivityMonitoring();
+    stepDone("onboardedServices");
+}
+
+void AppDelegate::makeTour()
+{
+    m_welcome = std::make_unique<WelcomeFlag>(!WelcomeFlag::onboardingDone(*m_defaults));
+    tour = std::make_unique<Tour>(tourStops());
+    stepDone("tour");
+}
+
+void AppDelegate::makeNotchContent()
+{
+    NotchActionsInputs actions;
+    actions.collapseAll = [this] { if (screenManager) screenManager->collapseAll(); };
+    actions.openSettingsPage = [this](std::optional<SettingsPage> page) { m_messages->openSettingsPage(page); };
+    // The microphone settings and the call-controls guide come with dictation and the call
+    // service; until then these actions only collapse the notch.
+    m_notchActions = std::make_unique<NotchActions>(std::move(actions));
+
+    FirstRunInputs firstRun{*m_defaults, *m_preferences, *m_welcome, *tour, {}, {}, {}, {}, *m_onboardedServices};
+    firstRun.collapseAll = [this] { if (screenManager) screenManager->collapseAll(); };
+    firstRun.open = [this](const QString &section, bool makeKey) {
+        if (screenManager)
+            screenManager->open(section, makeKey);
+    };
+    firstRun.select = [this](const QString &section) { if (screenManager) screenManager->select(section); };
+    firstRun.showOnboardingWindow = [this] { if (onboarding) onboarding->show(); };
+    m_firstRun = std::make_unique<FirstRun>(std::move(firstRun));
+
+    // Each feature puts its page at its place here.
+    SectionInputs sections;
+    sections.pages.welcome = [self = QPointer<AppDelegate>(this)] {
+        return new WelcomePage([self] {
+            if (self && self->m_firstRun)
+                self->m_firstRun->beginOnboarding();
+        });
+    };
+    // The three previews (call, music and device wings) come with those activities.
+    sections.pages.ready = [] { return new ReadyPage({}); };
+    m_notchContent.sections = makeNotchSections(*m_welcome, *tour, std::move(sections));
+
+    // Each activity's model fills its column here once it exists.
+    ClosedNotchInputs closed;
+    m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);
+    m_closedContent->fill(m_notchContent);
+    stepDone("notchContent");
+}
+
+void AppDelegate::openWelcome()
+{
+    if (m_welcome->showing())
+        screenManager->open(QStringLiteral("welcome"), true);
+}
+
+void AppDelegate::followTour()
+{
+    const QPointer<AppDelegate> self(this);
+    tour->setOnEnd([self] {
+        if (self && self->m_firstRun)
+            self->m_firstRun->tourEnded();
+    });
+    m_firstRun->followTour();
+    stepDone("firstRun");
+}
+
+void AppDelegate::watchFinishedSessions()
+{
+    m_eventSound = m_environment.eventSound;
+    if (!m_eventSound)
+        m_eventSound = std::make_shared<CanberraEventSound>(QStringLiteral("Nuvek"), QLatin1String(AppPaths::bundleID));
+    ::watchFinishedSessions(store->sessions(), *m_preferences,
+                            [sound = m_eventSound] { sound->play(QString::fromLatin1(endSoundEvent)); });
+    stepDone("endSound");
+}
