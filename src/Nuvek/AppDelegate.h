@@ -100,6 +100,12 @@ public:
     QCoro::Task<Result<QString>> sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics);
     // The diagnostics text the user may attach to feedback.
     QString diagnosticsText() const;
+    // The calendar lookups of the call service and the call activity: the Meet code of the
+    // meeting running now, and the title of the meeting of a code.
+    std::optional<QString> currentMeetCode() const;
+    std::optional<QString> meetingTitle(const QString &code) const;
+    // The actions the notch's pages are given.
+    NotchActions *notchActionsObject() const { return m_notchActions.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

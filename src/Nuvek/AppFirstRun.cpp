@@ -4,6 +4,7 @@
 #include "Nuvek/AppDelegate.h"
 
 #include "GoogleCalendar/GoogleCalendarService.h"
+#include "GoogleCalendar/MeetingLinks.h"
 #include "Nuvek/AccessItems.h"
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/FirstRun.h"
@@ -23,7 +24,10 @@
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 namespace {
 
@@ -119,8 +123,11 @@ void AppDelegate::makeNotchContent()
 
 void AppDelegate::openWelcome()
 {
-    if (m_welcome->showing())
-        screenManager->open(QStringLiteral("welcome"), true);
+    if (!m_welcome->showing())
+        return;
+    qCInfo(lcApp) << "first run: the notch opens on the welcome page";
+    screenManager->open(QStringLiteral("welcome"), true);
+    stepDone("welcome");
 }
 
 void AppDelegate::followTour()
@@ -142,4 +149,15 @@ void AppDelegate::watchFinishedSessions()
     ::watchFinishedSessions(store->sessions(), *m_preferences,
                             [sound = m_eventSound] { sound->play(QString::fromLatin1(endSoundEvent)); });
     stepDone("endSound");
+}
+
+std::optional<QString> AppDelegate::currentMeetCode() const
+{
+    // The host is the one the call service looks for in the browser's tabs.
+    return ::currentMeetCode(calendar->monthEvents(), m_clock.now(), MeetingLinks::googleMeetHost);
+}
+
+std::optional<QString> AppDelegate::meetingTitle(const QString &code) const
+{
+    return ::meetingTitle(calendar->monthEvents(), code);
 }

@@ -1,4 +1,5 @@
 #include "Nuvek/AppDelegate.h"
+#include "Platform/AppPaths.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -6,6 +7,8 @@
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // The name window managers show for windows without a title of their own.
+    QApplication::setApplicationName(QLatin1String(AppPaths::bundleName));
     AppDelegate delegate(LaunchEnvironment::fromSystem(application.arguments()));
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return application.exec();

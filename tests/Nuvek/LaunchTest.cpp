@@ -86,10 +86,12 @@ void LaunchTest::launchOrder()
     delegate.applicationDidFinishLaunching();
 
     // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
-    const QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
+    QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
                                "store",      "preferences", "calendar",         "reports",  "messages",
                                "onboarding", "feedback",    "onboardedServices", "tour",    "notchContent",
                                "screenManager", "firstRun", "endSound"};
+    if (!onboardingDone)
+        expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));
     QCOMPARE(recorder.steps, expected);
     // The services that wait for the onboarding start during the launch once it was done.
     QCOMPARE(delegate.onboardedServicesObject()->activityMonitoringStarted(), onboardingDone);
