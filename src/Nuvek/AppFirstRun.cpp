@@ -39,7 +39,7 @@ QList<TourStop> tourStops()
         {QStringLiteral("calendar"), QStringLiteral("Your day. Join a meeting with one click.")},
         {QStringLiteral("screentime"), QStringLiteral("See where the time goes.")},
         {QStringLiteral("scratchpad"), QStringLiteral("Jot a thought. Type - for a list, [] for a to-do.")},
-        {QStringLiteral("ready"), QStringLiteral("Calls, music and AirPods show here. Settings are in the menu bar.")},
+        {QStringLiteral("ready"), QStringLiteral("Calls, music and AirPods show here. Settings are in the tray menu.")},
     };
 }
 
