@@ -70,8 +70,8 @@ void FirstRun::continueOnboarding()
 
 void FirstRun::finishOnboarding()
 {
-    qCInfo(lcApp) << "first run: onboarding done";
     m_inputs.defaults.setValue(QString::fromLatin1(WelcomeFlag::onboardingDoneKey), true);
+    qCInfo(lcApp) << "first run: onboarding done";
     m_inputs.services.startActivityMonitoring();
 }
 

@@ -216,7 +216,8 @@ void FirstRunProcessTest::firstRunFromWelcomeToDone()
         QVERIFY(press(nuvek, QStringLiteral("Continue")));
         QVERIFY(waitForLine(nuvek, QStringLiteral("first run: onboarding done")));
         // The defaults file keeps each value with its type.
-        QCOMPARE(storedDefault(defaultsFile, QStringLiteral("onboarding.done")), QJsonValue(QJsonObject{{"bool", true}}));
+        QTRY_COMPARE_WITH_TIMEOUT(storedDefault(defaultsFile, QStringLiteral("onboarding.done")),
+                                  QJsonValue(QJsonObject{{"bool", true}}), 5000);
         QVERIFY2(nuvek.quit(), qPrintable(nuvek.output()));
     }
 
