@@ -398,6 +398,9 @@ void FocusPanel::beginTyping()
         return;
     m_field->setText(clockText());
     setEditing(true);
+    // The keys must reach the field: a notch panel that is not the active window asks to be.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
     m_field->setFocus(Qt::MouseFocusReason);
     // On a later turn, once the field holds the focus, select everything so the first key
     // typed replaces the text.
