@@ -12,7 +12,8 @@ class QLabel;
 // (N the whole minutes, the fraction dropped) in the notch title font, then "Yes" (an accent
 // pill, 28 high: dismiss) and "No" (a plain pill: answer with active false), padded 14 left and
 // right and 12 at the bottom. It shows the open question, else the last one asked (so a card
-// that is closing keeps its text), and hides itself while nothing was ever asked.
+// that is closing keeps its text), and hides itself while nothing was ever asked. The check
+// must outlive the card.
 class AwayCard : public QWidget
 {
     Q_OBJECT

@@ -5,11 +5,11 @@
 #include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/NotchPreferences.h"
 #include "DesignSystem/SpringAnimator.h"
-#include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
 #include "TimerFeature/DurationText.h"
 #include "TimerFeature/SessionTimeline.h"
 #include "TimerFeature/TimerClockFace.h"
+#include "TimerFeature/TimerControls.h"
 #include "TimerFeature/TimerFormModel.h"
 
 #include <QAbstractButton>
@@ -19,8 +19,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -36,158 +34,7 @@ QColor timerRed()
 namespace {
 
 constexpr int chipsHeight = 24;
-constexpr int roundSide = 46;
-// The chips' text is 12.5 in the design; Qt sets fonts in whole pixels, and 13 is the nearer.
-constexpr int chipsFontSize = 13;
 const QString idleHelp = QStringLiteral("Click to type a time, for example 1h 22m 32s");
-
-QColor whiteAt(qreal opacity)
-{
-    QColor c = Qt::white;
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
-QColor withOpacity(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(c.alphaF() * opacity));
-    return c;
-}
-
-// A symbol centred in a filled 46 × 46 circle; the circle takes the click.
-class RoundButton : public QAbstractButton
-{
-public:
-    RoundButton(QString symbol, QColor foreground, QColor fill, QString help, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_symbol(std::move(symbol))
-        , m_foreground(foreground)
-        , m_fill(fill)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(roundSide, roundSide);
-        setHelp(help);
-    }
-
-    void setSymbol(const QString &symbol)
-    {
-        m_symbol = symbol;
-        update();
-    }
-    void setHelp(const QString &help)
-    {
-        setToolTip(help);
-        setAccessibleName(help);
-    }
-    const QString &symbol() const { return m_symbol; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawEllipse(QRectF(rect()));
-        Symbols::paint(p, QRectF(rect()), m_symbol, 17, m_foreground);
-    }
-    bool hitButton(const QPoint &pos) const override
-    {
-        const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
-        return std::hypot(d.x(), d.y()) <= roundSide / 2.0;
-    }
-
-private:
-    QString m_symbol;
-    QColor m_foreground;
-    QColor m_fill;
-};
-
-// One chip (a title) or the stopwatch toggle (a symbol): 20 high, 10 padding left and right, on
-// a rounded rectangle that is filled only while selected; the whole rectangle takes the click.
-class ChipButton : public QAbstractButton
-{
-public:
-    ChipButton(QString title, bool isSymbol, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_title(std::move(title))
-        , m_isSymbol(isSymbol)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setFont(NotchFont::system(chipsFontSize, QFont::Medium));
-        setFixedSize(sizeHint());
-        if (!isSymbol)
-            setAccessibleName(m_title);
-    }
-
-    void setSelected(bool selected)
-    {
-        if (selected == m_selected)
-            return;
-        m_selected = selected;
-        update();
-    }
-    bool isSelected() const { return m_selected; }
-
-    QSize sizeHint() const override
-    {
-        const qreal content = m_isSymbol ? chipsFontSize + 2 : QFontMetricsF(font()).horizontalAdvance(m_title);
-        return {int(std::ceil(content)) + 20, 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        if (m_selected) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 6, 6);
-            p.fillPath(path, whiteAt(0.22));
-        }
-        const QColor colour = m_selected ? NotchColor::primary : NotchColor::secondary;
-        if (m_isSymbol) {
-            Symbols::paint(p, QRectF(rect()), m_title, chipsFontSize + 1, colour);
-            return;
-        }
-        p.setFont(font());
-        p.setPen(colour);
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_title);
-    }
-
-private:
-    QString m_title;
-    bool m_isSymbol;
-    bool m_selected = false;
-};
-
-// A group of chips on a rounded rectangle of white at 0.1, padded 2 all round.
-class ChipGroup : public QWidget
-{
-public:
-    explicit ChipGroup(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(2, 2, 2, 2);
-        row->setSpacing(0);
-    }
-    void add(QWidget *w) { static_cast<QHBoxLayout *>(layout())->addWidget(w); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, whiteAt(0.1));
-    }
-};
 
 bool isTextInput(const QWidget *w)
 {
@@ -230,7 +77,7 @@ FocusPanel::FocusPanel(TimerSectionEnvironment environment, QList<TimerChip> chi
     row->addWidget(m_face, 0, Qt::AlignVCenter);
     row->addWidget(m_field, 0, Qt::AlignVCenter);
 
-    m_start = new RoundButton(QStringLiteral("play.fill"), NotchColor::accent, withOpacity(NotchColor::accent, 0.24),
+    m_start = new TimerControls::RoundButton(QStringLiteral("play.fill"), NotchColor::accent, TimerControls::withOpacity(NotchColor::accent, 0.24),
                               QStringLiteral("Start focus"), m_clockRow);
     connect(m_start, &QAbstractButton::clicked, this, &FocusPanel::start);
     row->addWidget(m_start, 0, Qt::AlignVCenter);
@@ -239,9 +86,9 @@ FocusPanel::FocusPanel(TimerSectionEnvironment environment, QList<TimerChip> chi
     auto *controls = new QHBoxLayout(m_sessionControls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(10);
-    m_pauseResume = new RoundButton(QStringLiteral("pause.fill"), Qt::white, whiteAt(0.16), QStringLiteral("Pause"),
+    m_pauseResume = new TimerControls::RoundButton(QStringLiteral("pause.fill"), Qt::white, TimerControls::whiteAt(0.16), QStringLiteral("Pause"),
                                     m_sessionControls);
-    m_end = new RoundButton(QStringLiteral("stop.fill"), timerRed(), withOpacity(timerRed(), 0.24),
+    m_end = new TimerControls::RoundButton(QStringLiteral("stop.fill"), timerRed(), TimerControls::withOpacity(timerRed(), 0.24),
                             QStringLiteral("End"), m_sessionControls);
     controls->addWidget(m_pauseResume);
     controls->addWidget(m_end);
@@ -288,9 +135,9 @@ void FocusPanel::buildChips(const QList<TimerChip> &chips)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    auto *group = new ChipGroup(m_chipsRow);
+    auto *group = new TimerControls::ChipGroup(m_chipsRow);
     for (const TimerChip &chip : chips) {
-        auto *button = new ChipButton(chip.title, false, group);
+        auto *button = new TimerControls::ChipButton(chip.title, false, group);
         connect(button, &QAbstractButton::clicked, this, [this, seconds = chip.seconds] {
             m_env.form.setIsStopwatch(false);
             m_env.form.setSeconds(seconds);
@@ -299,8 +146,8 @@ void FocusPanel::buildChips(const QList<TimerChip> &chips)
         m_chipButtons.append(button);
     }
     row->addWidget(group, 0, Qt::AlignVCenter);
-    auto *toggleGroup = new ChipGroup(m_chipsRow);
-    auto *toggle = new ChipButton(QStringLiteral("stopwatch"), true, toggleGroup);
+    auto *toggleGroup = new TimerControls::ChipGroup(m_chipsRow);
+    auto *toggle = new TimerControls::ChipButton(QStringLiteral("stopwatch"), true, toggleGroup);
     toggle->setToolTip(QStringLiteral("Stopwatch: counts up, no limit"));
     toggle->setAccessibleName(QStringLiteral("Stopwatch"));
     connect(toggle, &QAbstractButton::clicked, this, [this] { m_env.form.setIsStopwatch(!m_env.form.isStopwatch()); });
@@ -345,21 +192,21 @@ void FocusPanel::refresh()
     if (running && m_editing)
         commit(); // a session started elsewhere ends the typing, keeping what was typed
 
-    m_face->setColor(paused ? whiteAt(0.7) : NotchColor::primary);
+    m_face->setColor(paused ? TimerControls::whiteAt(0.7) : NotchColor::primary);
     m_face->setToolTip(running ? QString() : idleHelp);
     m_face->setCursor(running ? Qt::ArrowCursor : Qt::IBeamCursor);
     m_start->setVisible(!running);
     m_sessionControls->setVisible(running);
     m_showsResume = paused;
-    auto *pauseResume = static_cast<RoundButton *>(m_pauseResume);
+    auto *pauseResume = static_cast<TimerControls::RoundButton *>(m_pauseResume);
     pauseResume->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     pauseResume->setHelp(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 
     for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
-        static_cast<ChipButton *>(m_chipButtons[i])
+        static_cast<TimerControls::ChipButton *>(m_chipButtons[i])
             ->setSelected(!m_env.form.isStopwatch() && m_env.form.seconds() == m_chips[i].seconds);
     }
-    static_cast<ChipButton *>(m_stopwatch)->setSelected(m_env.form.isStopwatch());
+    static_cast<TimerControls::ChipButton *>(m_stopwatch)->setSelected(m_env.form.isStopwatch());
 
     m_chipsRow->setAttribute(Qt::WA_TransparentForMouseEvents, running);
     if (running != m_running) {
@@ -457,7 +304,7 @@ void FocusPanel::recolourField()
     QPalette pal = m_field->palette();
     pal.setColor(QPalette::Text, unreadable ? timerRed() : QColor(Qt::white));
     pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Highlight, whiteAt(0.3));
+    pal.setColor(QPalette::Highlight, TimerControls::whiteAt(0.3));
     pal.setColor(QPalette::HighlightedText, unreadable ? timerRed() : QColor(Qt::white));
     m_field->setPalette(pal);
 }
@@ -529,7 +376,7 @@ bool FocusPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_filteredWindow && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (isReturn && key->modifiers() == Qt::NoModifier && isVisible() && NotchEnvironment::pageIsCurrent(this)
+        if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isVisible() && NotchEnvironment::pageIsCurrent(this)
             && !isTextInput(QApplication::focusWidget()) && !runningRecord(m_env.timeline.sessions().state())) {
             start();
             return true;

@@ -17,6 +17,7 @@
 // a planned session at 00:00 waits for the session service to finish it. Each tick falls just
 // after the moment the shown whole second changes, so a tick always moves the clock text.
 // A change of the session state is not a tick: views follow stateChanged() themselves.
+// The timeline, like the session service and the clock it is given, must outlive its views.
 class SessionTimeline : public QObject
 {
     Q_OBJECT
