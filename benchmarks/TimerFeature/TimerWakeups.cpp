@@ -22,16 +22,38 @@
 #include <cstdlib>
 
 namespace {
-double wakesPerSecond(double seconds)
+struct Rate
+{
+    double wakes;      // wake-ups from a sleep of 1 ms or more, per second
+    double iterations; // event-loop iterations, per second (a timer's deferred clean-up or a
+                       // repaint right after a wake adds iterations without a new sleep)
+};
+
+Rate measure(double seconds)
 {
     int wakes = 0;
+    int iterations = 0;
+    QElapsedTimer blocked;
     auto *dispatcher = QAbstractEventDispatcher::instance();
-    const auto connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    const auto sleeping = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { blocked.start(); });
+    const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        ++iterations;
+        if (blocked.isValid() && blocked.nsecsElapsed() >= 1'000'000)
+            ++wakes;
+        blocked.invalidate();
+    });
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit); // one wake of its own
     loop.exec();
-    QObject::disconnect(connection);
-    return (wakes - 1) / seconds;
+    QObject::disconnect(sleeping);
+    QObject::disconnect(awake);
+    return {(wakes - 1) / seconds, (iterations - 1) / seconds};
+}
+
+void report(const char *label, double seconds)
+{
+    const Rate r = measure(seconds);
+    std::printf("%-46s %5.2f wakes/s  (%5.2f loop iterations/s)\n", label, r.wakes, r.iterations);
 }
 }
 
@@ -70,14 +92,14 @@ int main(int argc, char **argv)
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
 
-    std::printf("closed notch, no session:                     %.2f wakes/s\n", wakesPerSecond(seconds));
+    report("closed notch, no session:", seconds);
     sessions.start(form.draft());
-    std::printf("closed notch, session running (wings shown):  %.2f wakes/s\n", wakesPerSecond(seconds));
+    report("closed notch, session running (wings shown):", seconds);
     page.show();
-    std::printf("expanded on the timer page, session running:  %.2f wakes/s\n", wakesPerSecond(seconds));
+    report("expanded on the timer page, session running:", seconds);
     page.hide();
     sessions.pause();
-    std::printf("closed notch, session paused:                 %.2f wakes/s\n", wakesPerSecond(seconds));
+    report("closed notch, session paused:", seconds);
     sessions.stop();
     return 0;
 }

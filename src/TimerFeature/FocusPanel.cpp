@@ -211,8 +211,12 @@ void FocusPanel::refresh()
     m_chipsRow->setAttribute(Qt::WA_TransparentForMouseEvents, running);
     if (running != m_running) {
         m_running = running;
+        // A page nobody sees (the notch closed, a session ended by the session clock) jumps:
+        // animating it would run display frames for nothing.
         const bool reduce = m_env.motion && m_env.motion->reduceMotion();
-        m_chipsFade->animateTo({running ? 0.0 : 1.0}, reduce ? NotchMotion::reduced : NotchMotion::standard);
+        const std::optional<Motion> motion =
+            isVisible() ? std::optional<Motion>(reduce ? NotchMotion::reduced : NotchMotion::standard) : std::nullopt;
+        m_chipsFade->moveTo({running ? 0.0 : 1.0}, motion);
         applyChipsOpacity();
     }
     m_face->refresh();

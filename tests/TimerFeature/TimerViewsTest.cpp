@@ -310,6 +310,7 @@ private Q_SLOTS:
         QVERIFY(panel->pauseResumeButton()->isVisible() && panel->endButton()->isVisible());
         QCOMPARE(panel->pauseResumeButton()->toolTip(), QStringLiteral("Pause"));
         QVERIFY(panel->chipsRow()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(f.frames.framesRunning()); // the chips fade out
         f.finishFade();
         QCOMPARE(panel->chipsOpacity(), 0.0);
         QVERIFY(panel->chipsRow()->isHidden());
@@ -340,6 +341,12 @@ private Q_SLOTS:
         f.finishFade();
         QCOMPARE(panel->chipsOpacity(), 1.0);
         QCOMPARE(f.shown(), QStringLiteral("25:00")); // the form was not reset
+
+        // Seen by nobody (the notch closed), the page jumps instead of running display frames.
+        f.pageHost.hide();
+        f.start(1500);
+        QVERIFY(!f.frames.framesRunning());
+        QCOMPARE(panel->chipsOpacity(), 0.0);
     }
 
     void returnStartsOnlyWhileNoTextFieldHasFocus()
