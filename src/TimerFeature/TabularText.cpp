@@ -1,0 +1,53 @@
+#include "TimerFeature/TabularText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+qreal digitCell(const QFontMetricsF &fm)
+{
+    qreal cell = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        cell = std::max(cell, fm.horizontalAdvance(QChar(d)));
+    return cell;
+}
+}
+
+namespace TabularText {
+
+qreal width(const QFont &font, const QString &text)
+{
+    const QFontMetricsF fm(font);
+    const qreal cell = digitCell(fm);
+    qreal w = 0;
+    for (QChar c : text)
+        w += isDigit(c) ? cell : fm.horizontalAdvance(c);
+    return w;
+}
+
+void draw(QPainter &painter, const QFont &font, const QPointF &origin, const QString &text)
+{
+    const QFontMetricsF fm(font);
+    const qreal cell = digitCell(fm);
+    painter.setFont(font);
+    qreal x = origin.x();
+    for (QChar c : text) {
+        const qreal advance = fm.horizontalAdvance(c);
+        if (isDigit(c)) {
+            painter.drawText(QPointF(x + (cell - advance) / 2, origin.y()), QString(c));
+            x += cell;
+        } else {
+            painter.drawText(QPointF(x, origin.y()), QString(c));
+            x += advance;
+        }
+    }
+}
+
+} // namespace TabularText
