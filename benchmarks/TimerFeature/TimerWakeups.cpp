@@ -69,8 +69,11 @@ int main(int argc, char **argv)
         return 1;
     }
     LocalStore &store = *opened.value();
-    SessionService &sessions = store.sessions();
-    SessionTimeline timeline(sessions, clock);
+    StoredSessionService &sessions = store.sessions();
+    // As the application makes it: the views tick on the session clock's checks.
+    SessionTimeline timeline(sessions, clock, [&sessions](QObject *context, std::function<void()> onTick) {
+        QObject::connect(&sessions, &StoredSessionService::ticked, context, std::move(onTick));
+    });
     TimerFormModel form;
     FrameTicker frames;
     AwayCheck check(AwayCheckEnvironment{sessions, clock, [] { return std::optional<double>(1.0); }, nullptr});

@@ -119,6 +119,7 @@ void StoredSessionService::resume()
     m_entity->setPausedTotal(m_entity->pausedTotal() + TimeMath::secondsBetween(*pausedAt, m_clock.now()));
     m_entity->setPausedAt(std::nullopt);
     persist();
+    startTick(); // the paused time moved the session's whole seconds
 }
 
 void StoredSessionService::addPausedTime(double seconds)
@@ -136,6 +137,7 @@ void StoredSessionService::addPausedTime(double seconds)
         return;
     m_entity->setPausedTotal(total);
     persist();
+    startTick(); // the added time moved the session's whole seconds
 }
 
 void StoredSessionService::discard()

@@ -12,7 +12,8 @@ class StoreContext;
 
 // Work sessions kept as SessionEntity rows of the local store. It is the only writer of
 // sessions. Besides the commands it runs the session clock (a check once a second while a
-// session runs, which finishes a planned session whose plan is used up), pauses the running
+// session runs, placed on the session's whole seconds and announced by ticked(), which
+// finishes a planned session whose plan is used up), pauses the running
 // session when the machine goes to sleep and resumes it at the wake if the sleep paused it,
 // pauses it when the application quits, and on creation takes up the newest session that an
 // earlier run left without an end.
@@ -44,6 +45,13 @@ public:
     void handleDidWake();
     // The application is about to quit: pauses the running session so it is saved paused.
     void handleWillTerminate();
+
+Q_SIGNALS:
+    // The session clock checked the running session (paused too) and it goes on. While the
+    // session runs unpaused the checks fall just after each change of its shown whole second
+    // (remaining with a plan, else elapsed), so views of its time can redraw on this signal
+    // alone; the service's state did not change.
+    void ticked();
 
 private:
     void setState(SessionState state);

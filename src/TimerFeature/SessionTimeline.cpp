@@ -15,7 +15,24 @@ SessionTimeline::SessionTimeline(SessionService &sessions, Clock &clock, QObject
     connect(&m_sessions, &SessionService::stateChanged, this, &SessionTimeline::reschedule);
 }
 
+SessionTimeline::SessionTimeline(SessionService &sessions, Clock &clock, const TickSource &ticks, QObject *parent)
+    : SessionTimeline(sessions, clock, parent)
+{
+    m_followsSource = bool(ticks);
+    if (ticks)
+        ticks(this, [this] { sourceTicked(); });
+}
+
 SessionTimeline::~SessionTimeline() = default;
+
+void SessionTimeline::sourceTicked()
+{
+    // The source's checks are placed on the session's whole seconds; the rule of when to tick
+    // is the same as with a timer of our own.
+    reschedule();
+    if (m_ticking)
+        Q_EMIT tick();
+}
 
 void SessionTimeline::setWatching(const QObject *watcher, bool watching)
 {
@@ -58,7 +75,7 @@ void SessionTimeline::reschedule()
             delay = secondsToNextChange(*record, m_clock.now());
     }
     m_ticking = delay.has_value();
-    if (!delay) {
+    if (!delay || m_followsSource) {
         m_timer = ClockTimer();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 // The once-a-second timeline of the running work session, shared by every view that shows its
@@ -17,12 +18,20 @@
 // a planned session at 00:00 waits for the session service to finish it. Each tick falls just
 // after the moment the shown whole second changes, so a tick always moves the clock text.
 // A change of the session state is not a tick: views follow stateChanged() themselves.
+//
+// Given a tick source (the session service's own clock, whose checks fall on the same moments),
+// the timeline keeps no timer of its own and ticks on that clock's checks under the same rule,
+// so showing the session's time adds no wake-up to the session clock's.
 // The timeline, like the session service and the clock it is given, must outlive its views.
 class SessionTimeline : public QObject
 {
     Q_OBJECT
 public:
+    // Connects `onTick` to the source's ticks for as long as `context` lives.
+    using TickSource = std::function<void(QObject *context, std::function<void()> onTick)>;
+
     SessionTimeline(SessionService &sessions, Clock &clock, QObject *parent = nullptr);
+    SessionTimeline(SessionService &sessions, Clock &clock, const TickSource &ticks, QObject *parent = nullptr);
     ~SessionTimeline() override;
 
     SessionService &sessions() const { return m_sessions; }
@@ -43,10 +52,12 @@ Q_SIGNALS:
 
 private:
     void reschedule();
+    void sourceTicked();
 
     SessionService &m_sessions;
     Clock &m_clock;
     QSet<const QObject *> m_watchers;
     ClockTimer m_timer;
     bool m_ticking = false;
+    bool m_followsSource = false;
 };

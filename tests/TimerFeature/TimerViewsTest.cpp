@@ -194,6 +194,43 @@ private Q_SLOTS:
         QCOMPARE(f.clock.pending(), 0);
     }
 
+    // On the session clock's checks the timeline keeps no timer: the service's clock is the one
+    // wake-up, each check moves the shown second (after a pause too), and the plan ends on time.
+    void timelineOnTheSessionClock()
+    {
+        SessionFixture f;
+        StoredSessionService &sessions = f.sessions();
+        SessionTimeline timeline(sessions, f.clock, [&sessions](QObject *context, std::function<void()> onTick) {
+            QObject::connect(&sessions, &StoredSessionService::ticked, context, std::move(onTick));
+        });
+        QObject view;
+        timeline.setWatching(&view, true);
+        f.start(90);
+        QVERIFY(timeline.isTicking());
+        QCOMPARE(f.clock.pending(), 1);
+        QList<int> shown;
+        connect(&timeline, &SessionTimeline::tick, this, [&] {
+            shown << int(std::ceil(TimerClosedTime::value(*f.record(), f.clock.now())));
+        });
+        f.clock.advance(30.5);
+        QCOMPARE(shown.size(), 30);
+        QCOMPARE(f.clock.pending(), 1);
+
+        sessions.pause();
+        f.clock.advance(10);
+        QVERIFY(!timeline.isTicking());
+        QCOMPARE(shown.size(), 30); // the paused clock checks, but nothing moves
+        sessions.resume();
+        f.clock.advance(59.499);
+        QVERIFY(f.record());
+        f.clock.advance(0.001); // 90 s of work: the plan ends at once
+        QVERIFY(!f.record());
+        QCOMPARE(f.clock.pending(), 0);
+        QCOMPARE(shown.size(), 89);
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(shown.at(i), 89 - i);
+    }
+
     void chipsAndStopwatchSetTheForm()
     {
         ViewsFixture f;
