@@ -16,6 +16,9 @@
 #include "OnboardingFeature/Tour.h"
 #include "Platform/EventSound.h"
 #include "SettingsFeature/FeedbackWindowController.h"
+#include "TimerFeature/AwayCheck.h"
+#include "TimerFeature/SessionTimeline.h"
+#include "TimerFeature/TimerFormModel.h"
 #include "Nuvek/MainMenu.h"
 #include "Nuvek/MoveToApplications.h"
 #include "Nuvek/SettingsActions.h"
@@ -80,6 +83,9 @@ AppDelegate::~AppDelegate()
     tour.reset();
     m_welcome.reset();
     m_onboardedServices.reset();
+    m_timeline.reset();
+    m_timerForm.reset();
+    m_awayCheck.reset();
     feedback.reset();
     onboarding.reset();
     m_settingsActions.reset();

@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppShellPreferences;
+class AwayCheck;
 class BrowserCallback;
 class ClosedNotchContent;
 class CrashReports;
@@ -44,12 +45,14 @@ class NotificationBus;
 class QNetworkAccessManager;
 class QuitSignals;
 class ScreenManager;
+class SessionTimeline;
 class SecretStore;
 class SettingsActions;
 class SettingsInstance;
 class SleepMonitor;
 class StatusItem;
 class StatusMenu;
+class TimerFormModel;
 class UserDefaultsPreferences;
 
 // The application delegate and composition root: one per process. It decides the process's
@@ -95,6 +98,9 @@ public:
     OnboardingWindowController *onboardingObject() const { return onboarding.get(); }
     FeedbackWindowController *feedbackObject() const { return feedback.get(); }
     ClosedNotchContent *closedContentObject() const { return m_closedContent.get(); }
+    AwayCheck *awayCheckObject() const { return m_awayCheck.get(); }
+    TimerFormModel *timerFormObject() const { return m_timerForm.get(); }
+    SessionTimeline *sessionTimelineObject() const { return m_timeline.get(); }
 
     // The feedback window's send: the diagnostics when asked for, to the report server.
     QCoro::Task<Result<QString>> sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics);
@@ -131,6 +137,9 @@ private:
     void installCrashCapture();
     void makeReports();
     void makeFeedbackWindow();
+    // Work sessions (AppFirstRun.cpp).
+    void makeAwayCheck();
+    void makeTimer();
     // The first run and what the notch shows (AppFirstRun.cpp).
     void makeOnboardingWindow();
     void startOnboardedServices();
@@ -177,6 +186,9 @@ private:
     std::unique_ptr<AppShellPreferences> m_shellPreferences;
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<OnboardedServices> m_onboardedServices;
+    std::unique_ptr<AwayCheck> m_awayCheck;
+    std::unique_ptr<TimerFormModel> m_timerForm;
+    std::unique_ptr<SessionTimeline> m_timeline; // outlives the panels, whose timer views watch it
     std::unique_ptr<WelcomeFlag> m_welcome;
     std::unique_ptr<NotchActions> m_notchActions;
     std::unique_ptr<ClosedNotchContent> m_closedContent;

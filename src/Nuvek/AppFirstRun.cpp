@@ -1,8 +1,11 @@
 // The delegate's first run and what the notch shows: the onboarding window, the services that
 // wait for the onboarding, the welcome flag and the tour, the notch sections and the closed-notch
-// table, the tour's hooks and the end-of-session sound.
+// table, the tour's hooks, the work sessions' away check, form and timeline, and the end-of-session
+// sound.
 #include "Nuvek/AppDelegate.h"
 
+#include "DesignSystem/Motion.h"
+#include "DesignSystem/SpringAnimator.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/MeetingLinks.h"
 #include "Nuvek/AccessItems.h"
@@ -23,6 +26,12 @@
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
+#include "TimerFeature/AwayCard.h"
+#include "TimerFeature/AwayCheck.h"
+#include "TimerFeature/SessionTimeline.h"
+#include "TimerFeature/TimerClosedViews.h"
+#include "TimerFeature/TimerFormModel.h"
+#include "TimerFeature/TimerSection.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -61,6 +70,31 @@ void AppDelegate::makeOnboardingWindow()
         },
         [] { return QStringLiteral("Welcome"); }, OnboardingWindowController::Environment{m_clock, *m_frontWindow});
     stepDone("onboarding");
+}
+
+void AppDelegate::makeAwayCheck()
+{
+    // The idle time comes from the launch's environment; without one the desktop offers no
+    // reading yet, and a check without readings never asks.
+    auto idleSeconds = m_environment.idleSeconds;
+    if (!idleSeconds)
+        idleSeconds = [] { return std::optional<double>(); };
+    m_awayCheck = std::make_unique<AwayCheck>(
+        AwayCheckEnvironment{store->sessions(), m_clock, std::move(idleSeconds), m_sleep.get()});
+    stepDone("awayCheck");
+}
+
+void AppDelegate::makeTimer()
+{
+    m_timerForm = std::make_unique<TimerFormModel>();
+    // The timer views tick on the session clock's own checks, so a running session wakes the
+    // process once a second however many views show its time.
+    StoredSessionService &sessions = store->sessions();
+    m_timeline = std::make_unique<SessionTimeline>(
+        sessions, m_clock, [&sessions](QObject *context, std::function<void()> onTick) {
+            QObject::connect(&sessions, &StoredSessionService::ticked, context, std::move(onTick));
+        });
+    stepDone("timer");
 }
 
 void AppDelegate::startOnboardedServices()
@@ -112,10 +146,30 @@ void AppDelegate::makeNotchContent()
     };
     // The three previews (call, music and device wings) come with those activities.
     sections.pages.ready = [] { return new ReadyPage({}); };
+    // The frame ticker and the motion settings are made with the panels, before any page is.
+    sections.pages.timer = [this] {
+        return new TimerSection(TimerSectionEnvironment{*m_timeline, *m_timerForm, *m_frameTicker, m_motion.get()});
+    };
     m_notchContent.sections = makeNotchSections(*m_welcome, *tour, std::move(sections));
 
     // Each activity's model fills its column here once it exists.
     ClosedNotchInputs closed;
+    SessionService &sessions = store->sessions();
+    SessionTimeline *timeline = m_timeline.get();
+    closed.session.running = [&sessions] { return std::holds_alternative<SessionRunning>(sessions.state()); };
+    closed.session.wings = {[timeline] { return new TimerClosedRing(*timeline); },
+                            [timeline] { return new TimerClosedTime(*timeline); }};
+    closed.session.changes = observeSignal(&sessions, &SessionService::stateChanged);
+    AwayCheck *away = m_awayCheck.get();
+    closed.awayCheck.away = [away] { return away->away().has_value(); };
+    closed.awayCheck.lastAway = [away] { return away->lastAway().has_value(); };
+    closed.awayCheck.card = [away] { return new AwayCard(*away); };
+    closed.awayCheck.changes = [source = QPointer<AwayCheck>(away)](QObject *context, std::function<void()> onChange) {
+        if (!source)
+            return;
+        QObject::connect(source.data(), &AwayCheck::awayChanged, context, onChange);
+        QObject::connect(source.data(), &AwayCheck::lastAwayChanged, context, std::move(onChange));
+    };
     m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);
     m_closedContent->fill(m_notchContent);
     stepDone("notchContent");

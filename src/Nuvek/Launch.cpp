@@ -91,6 +91,8 @@ void AppDelegate::launchNotchInstance()
     observeSettingsMessages();      // "changed", account changes, "ready", "action"
     makeOnboardingWindow();         // permission items and OnboardingWindowController (not shown)
     makeFeedbackWindow();           // FeedbackWindowController, sending through sendFeedback
+    makeAwayCheck();                // AwayCheck over the session service (the meeting alert comes before it)
+    makeTimer();                    // TimerFormModel and the SessionTimeline every timer view shares
     startOnboardedServices();       // OnboardedServices; started now when the onboarding was done
     makeTour();                     // WelcomeFlag and Tour
     makeNotchContent();             // the notch sections and the closed-notch table

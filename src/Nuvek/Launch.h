@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class EventSound;
@@ -29,6 +30,9 @@ struct LaunchEnvironment
     bool captureCrashes = false;
     // The event sounds; null: the desktop's sound theme.
     std::shared_ptr<EventSound> eventSound;
+    // Seconds since the user's last input, for the away check; none when unknown. Empty: the
+    // desktop's own idle source (none yet, so the away check never asks).
+    std::function<std::optional<double>()> idleSeconds;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);
 };

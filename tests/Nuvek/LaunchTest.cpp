@@ -4,6 +4,7 @@
 #include "Support/ManualClock.h"
 
 #include "Nuvek/AppDelegate.h"
+#include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/FirstRun.h"
 #include "Nuvek/ReportClient.h"
 #include "Support/AwaitTask.h"
@@ -13,15 +14,27 @@
 #include "SettingsFeature/FeedbackWindowController.h"
 #include "Nuvek/StatusMenu.h"
 #include "NotchShell/NotchDisplays.h"
+#include "NotchShell/NotchPanel.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
+#include "SessionStore/LocalStore.h"
+#include "TimerFeature/AwayCard.h"
+#include "TimerFeature/AwayCheck.h"
+#include "TimerFeature/SessionTimeline.h"
+#include "TimerFeature/TimerClosedViews.h"
+#include "TimerFeature/TimerFormModel.h"
+#include "TimerFeature/TimerSection.h"
+#include "DesignSystem/PillButton.h"
+#include "Domain/TimeMath.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +50,7 @@ private Q_SLOTS:
     void burstOfChangesReloadsOnce();
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
+    void workSessionsInTheNotch();
     // Last: it ends the event loop as the application does, which no later test could run in.
     void storeThatCannotOpen();
 
@@ -47,6 +61,8 @@ private:
         QList<QPair<QString, QString>> alerts;
     };
     static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
+    // With NUVEK_SHOTS_DIR set, saves a picture of the first visible notch panel there.
+    static void saveShot(const QString &name);
 };
 
 LaunchEnvironment LaunchTest::environment(Recorder &recorder, Clock *clock)
@@ -88,7 +104,7 @@ void LaunchTest::launchOrder()
     // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
     QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
                                "store",      "preferences", "calendar",         "reports",  "messages",
-                               "onboarding", "feedback",    "onboardedServices", "tour",    "notchContent",
+                               "onboarding", "feedback",    "awayCheck", "timer", "onboardedServices", "tour", "notchContent",
                                "screenManager", "firstRun", "endSound"};
     if (!onboardingDone)
         expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));
@@ -229,6 +245,103 @@ void LaunchTest::feedbackFromTheStatusMenu()
     const std::optional<Result<QString>> sent = awaitTask(delegate.sendFeedback(FeedbackKind::idea, QStringLiteral("hi"), true));
     QVERIFY(sent && !sent->ok());
     QVERIFY(delegate.diagnosticsText().startsWith(QStringLiteral("App: ")));
+}
+
+// The timer page, the closed notch's session column and the away card, as the launch wires them
+// to the store's session service: a session started from the page shows in the wings, and a
+// return after an idle stretch asks its question in the alert slot.
+void LaunchTest::workSessionsInTheNotch()
+{
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    ManualClock clock;
+    QDateTime lastInput = clock.now();
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder, &clock);
+    env.idleSeconds = [&] { return std::optional<double>(TimeMath::secondsBetween(lastInput, clock.now())); };
+    AppDelegate delegate(env);
+    delegate.applicationDidFinishLaunching();
+    ClosedNotchContent &closed = *delegate.closedContentObject();
+    SessionService &sessions = delegate.storeObject()->sessions();
+    QCOMPARE(closed.column(), ClosedNotchContent::Column::otherwise);
+    QCOMPARE(closed.leadingView(), std::nullopt);
+
+    // The "timer" section is offered and its page works on the launch's form.
+    NotchController *controller = delegate.screenManagerObject()->controllers().begin()->second.get();
+    const NotchSectionItem *timerItem = nullptr;
+    for (const NotchSectionItem *item : controller->visibleSections()) {
+        if (item->id == QStringLiteral("timer"))
+            timerItem = item;
+    }
+    QVERIFY(timerItem);
+    std::unique_ptr<QWidget> page(timerItem->content());
+    auto *section = qobject_cast<TimerSection *>(page.get());
+    QVERIFY(section);
+    delegate.timerFormObject()->setSeconds(600);
+    QSignalSpy changed(&closed, &ClosedNotchContent::changed);
+    section->panel()->start();
+    const SessionState state = sessions.state();
+    QVERIFY(runningRecord(state));
+    QCOMPARE(runningRecord(state)->plannedDuration, std::optional<double>(600));
+
+    // The closed notch shows the session's ring and time, told by the service's change.
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(closed.column(), ClosedNotchContent::Column::session);
+    QCOMPARE(closed.activityID(), std::optional<QString>(QStringLiteral("timer")));
+    const auto leading = closed.leadingView();
+    const auto trailing = closed.trailingView();
+    QVERIFY(leading && trailing);
+    std::unique_ptr<QWidget> ring(leading->make());
+    std::unique_ptr<QWidget> time(trailing->make());
+    QVERIFY(qobject_cast<TimerClosedRing *>(ring.get()));
+    QVERIFY(qobject_cast<TimerClosedTime *>(time.get()));
+    QCOMPARE(static_cast<TimerClosedTime *>(time.get())->text(), QStringLiteral("10:00"));
+
+    // Seven minutes without input, then the user is back: the away card asks in the alert slot.
+    QCOMPARE(closed.alertCard(), ClosedNotchContent::Card::none);
+    clock.advance(420);
+    lastInput = clock.now();
+    changed.clear();
+    clock.advance(AwayCheck::pollInterval);
+    QVERIFY(delegate.awayCheckObject()->away());
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(closed.alertCard(), ClosedNotchContent::Card::away);
+    QCOMPARE(closed.alertSize(), ClosedNotchContent::smallAlertSize);
+    const auto alert = closed.alertView();
+    QVERIFY(alert);
+    std::unique_ptr<QWidget> card(alert->make());
+    auto *away = qobject_cast<AwayCard *>(card.get());
+    QVERIFY(away);
+    QVERIFY(away->text().startsWith(QStringLiteral("No input for 7 min")));
+    // "No": the idle time leaves the session, and the slot closes.
+    away->noButton()->click();
+    QVERIFY(runningRecord(sessions.state())->pausedTotal >= 420);
+    QCOMPARE(closed.alertSize(), QSizeF(0, 0));
+
+    // The notch opens on the timer page of the running session.
+    delegate.screenManagerObject()->open(QStringLiteral("timer"), true);
+    QTRY_COMPARE(controller->phase(), NotchPhase::expanded);
+    QCOMPARE(controller->selectedSectionID(), QStringLiteral("timer"));
+    saveShot(QStringLiteral("timer-section-session-running"));
+
+    // A stopped session leaves the closed notch to the other columns.
+    sessions.stop();
+    QCOMPARE(closed.column(), ClosedNotchContent::Column::otherwise);
+}
+
+void LaunchTest::saveShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("NUVEK_SHOTS_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(1200); // the notch's springs settle within a second
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<NotchPanel *>(window) && window->isVisible()) {
+            QDir().mkpath(folder);
+            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+            return;
+        }
+    }
 }
 
 void LaunchTest::storeThatCannotOpen()
