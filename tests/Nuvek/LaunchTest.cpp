@@ -61,7 +61,7 @@ private:
         QList<QPair<QString, QString>> alerts;
     };
     static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
-    // With NUVEK_SHOTS_DIR set, saves a picture of the first visible notch panel there.
+    // With NUVEK_SHOTS_DIR set, saves a picture of each visible notch panel there.
     static void saveShot(const QString &name);
 };
 
@@ -335,12 +335,11 @@ void LaunchTest::saveShot(const QString &name)
     if (folder.isEmpty())
         return;
     QTest::qWait(1200); // the notch's springs settle within a second
+    QDir().mkpath(folder);
+    int display = 0;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<NotchPanel *>(window) && window->isVisible()) {
-            QDir().mkpath(folder);
-            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-            return;
-        }
+        if (qobject_cast<NotchPanel *>(window) && window->isVisible())
+            window->grab().save(QStringLiteral("%1/%2-display%3.png").arg(folder, name).arg(++display));
     }
 }
 
