@@ -60,14 +60,25 @@ X11IdleMonitor::X11IdleMonitor(const QByteArray &display, QObject *parent)
             init ? xcb_sync_list_system_counters_reply(conn, xcb_sync_list_system_counters(conn), nullptr) : nullptr);
         if (counters) {
             m_syncEvent = sync->first_event;
-            for (auto c = xcb_sync_list_system_counters_counters_iterator(counters.get()); c.rem;
-                 xcb_sync_systemcounter_next(&c)) {
-                const char *name = xcb_sync_systemcounter_name(c.data);
-                const int length = xcb_sync_systemcounter_name_length(c.data);
-                if (QByteArray(name, length) == "IDLETIME") {
-                    m_idleCounter = c.data->counter;
+            // Each entry is a 14-byte head (counter, resolution, name length) and the name, padded
+            // to 4 bytes as a whole; libxcb's iterator pads the name alone and loses its way, so
+            // the entries are walked here, within the reply's length.
+            const auto *begin = reinterpret_cast<const char *>(
+                xcb_sync_list_system_counters_counters_iterator(counters.get()).data);
+            const char *end = reinterpret_cast<const char *>(counters.get()) + 32 + 4 * qsizetype(counters->length);
+            const char *at = begin;
+            for (quint32 i = 0; i < counters->counters_len && at + 14 <= end; ++i) {
+                xcb_sync_counter_t counter = 0;
+                quint16 length = 0;
+                std::memcpy(&counter, at, 4);
+                std::memcpy(&length, at + 12, 2);
+                if (at + 14 + length > end)
+                    break;
+                if (QByteArray(at + 14, length) == "IDLETIME") {
+                    m_idleCounter = counter;
                     break;
                 }
+                at += (14 + length + 3) & ~3;
             }
         }
     }
