@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <qcoro/qcorosignal.h>
+
 #include <memory>
 
 namespace {
@@ -113,6 +115,14 @@ char *toString(const Span &s)
                        .constData());
 }
 }
+
+// Holds back a site lookup's answer until the test releases it.
+class PendingAnswer : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void released();
+};
 
 class ActivityMonitorTest : public QObject
 {
@@ -440,6 +450,37 @@ private Q_SLOTS:
         QCOMPARE(rig.monitor->current(), ActivityMonitor::Open({std::nullopt, browser.id, browser.name, false, at(20)}));
         QCOMPARE(rig.storedSpans(),
                  QList<Span>({{kEditor.id, 0, 10}, {"example.org", 10, 15}, {"example.com", 15, 20}}));
+    }
+
+    // An answer that comes after the browser left the front, or after a pause began, is dropped.
+    void lateSiteAnswerIsDropped_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::newRow("another application in front") << false;
+        QTest::newRow("screen locked") << true;
+    }
+    void lateSiteAnswerIsDropped()
+    {
+        QFETCH(bool, lock);
+        Rig rig;
+        const FrontApplication browser{QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), 4010};
+        PendingAnswer answer;
+        rig.start(SiteLookup{
+            [&](const QString &id) { return id == browser.id; },
+            [&](QString) -> QCoro::Task<std::optional<QString>> {
+                co_await qCoro(&answer, &PendingAnswer::released);
+                co_return QStringLiteral("example.org");
+            },
+        });
+        rig.front.activate(browser);
+        QCOMPARE(rig.openKey(), browser.id);
+        rig.clock.advance(3);
+        if (lock)
+            rig.lock.lock();
+        else
+            rig.front.activate(kMail);
+        Q_EMIT answer.released();
+        QCOMPARE(rig.openKey(), lock ? std::nullopt : std::optional(kMail.id));
     }
 };
 
