@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,7 +80,8 @@ std::optional<QUuid> ActivityMonitor::currentSessionID() const
 
 bool ActivityMonitor::sessionRunning() const
 {
-    return runningRecord(m_deps.sessions.state()) != nullptr;
+    const SessionState state = m_deps.sessions.state();
+    return runningRecord(state) != nullptr;
 }
 
 bool ActivityMonitor::isOwn(const FrontApplication &application) const
@@ -101,9 +103,11 @@ void ActivityMonitor::open(const QString &key, const QString &label, bool isWebs
         return;
     const QDateTime now = m_deps.clock.now();
     close(now);
-    if (link)
-        if (const SessionRecord *record = runningRecord(m_deps.sessions.state()))
+    if (link) {
+        const SessionState state = m_deps.sessions.state();
+        if (const SessionRecord *record = runningRecord(state))
             m_linkedSessionStart = record->start;
+    }
     setCurrent(Open{link, key, label, isWebsite, now});
     m_awaitingInput = false;
 }
@@ -118,7 +122,8 @@ void ActivityMonitor::close(const QDateTime &end)
     // A session can be discarded while an interval linked to it is open: the time in front of
     // the application stays, but not a link to a session that no longer exists.
     if (open.sessionID) {
-        const SessionRecord *running = runningRecord(m_deps.sessions.state());
+        const SessionState state = m_deps.sessions.state();
+        const SessionRecord *running = runningRecord(state);
         if (!running || running->id != *open.sessionID) {
             const QList<SessionRecord> sameDay = m_deps.sessions.sessions(m_linkedSessionStart);
             const bool exists = std::any_of(sameDay.begin(), sameDay.end(),
@@ -253,7 +258,8 @@ QList<ActivityInterval> ActivityMonitor::intervals(const QDateTime &day, const Q
     for (const QDateTime &d : {date.addDays(-1).startOfDay(), dayStart})
         for (const SessionRecord &record : m_deps.sessions.sessions(d))
             known.insert(record.id);
-    if (const SessionRecord *running = runningRecord(m_deps.sessions.state()))
+    const SessionState state = m_deps.sessions.state();
+    if (const SessionRecord *running = runningRecord(state))
         known.insert(running->id);
     for (ActivityInterval &interval : result)
         if (interval.sessionID && !known.contains(*interval.sessionID))

@@ -83,7 +83,8 @@ struct Rig
     QUuid startSession()
     {
         store->sessions().start(SessionDraft{});
-        return runningRecord(store->sessions().state())->id;
+        const SessionState state = store->sessions().state();
+        return runningRecord(state)->id;
     }
 };
 
