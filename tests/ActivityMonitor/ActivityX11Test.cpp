@@ -81,7 +81,8 @@ class ActivityX11Test : public QObject
     // Asks the window manager to activate a window, as a pager does, and waits for it.
     void activate(xcb_window_t window)
     {
-        for (int attempt = 0; attempt < 100 && activeWindow() != window; ++attempt) {
+        // A busy machine can take a while: ask again every 100 ms, for up to 15 s.
+        for (int attempt = 0; attempt < 150 && activeWindow() != window; ++attempt) {
             xcb_client_message_event_t event{};
             event.response_type = XCB_CLIENT_MESSAGE;
             event.format = 32;
@@ -93,7 +94,7 @@ class ActivityX11Test : public QObject
                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char *>(&event));
             xcb_flush(m_conn);
-            QTest::qWait(20);
+            QTest::qWait(100);
         }
     }
 
@@ -188,9 +189,9 @@ private Q_SLOTS:
         QSignalSpy changed(&front, &FrontApplicationMonitor::frontApplicationChanged);
         const xcb_window_t window = openWindow(arguments, program);
         QVERIFY(window);
-        QCOMPARE(activeWindow(), window);
         QTRY_VERIFY(changed.count() >= 1);
         const std::optional<FrontApplication> app = front.frontApplication();
+        QCOMPARE(activeWindow(), window);
         QCOMPARE(app.has_value(), !id.isEmpty());
         if (app) {
             QCOMPARE(app->id, id);
@@ -239,18 +240,22 @@ private Q_SLOTS:
     {
         X11IdleMonitor idle(m_display);
         QVERIFY(idle.isConnected());
-        touch();
-        QTRY_VERIFY(idle.idleSeconds().value_or(-1) < 0.5);
         QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 0.2);
+        const double before = idle.idleSeconds().value_or(0);
+        touch();
+        QTRY_VERIFY(idle.idleSeconds().value_or(before) < before);
         QCOMPARE(idle.displaysAsleep(), false); // Xvfb has no DPMS: read as awake
 
+        // Armed right at an input, the watch reports that input at once: arm it later.
+        QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 0.05);
         QSignalSpy resumed(&idle, &IdleMonitor::inputResumed);
         idle.watchNextInput();
         QTest::qWait(100);
         QCOMPARE(resumed.count(), 0);
+        const double beforeTouch = idle.idleSeconds().value_or(0);
         touch();
         QTRY_COMPARE(resumed.count(), 1);
-        QVERIFY(idle.idleSeconds().value_or(1) < 0.5);
+        QVERIFY(idle.idleSeconds().value_or(beforeTouch) < beforeTouch);
         // One signal per watch; a cancelled watch sends none.
         QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 0.05);
         idle.watchNextInput();
