@@ -119,8 +119,8 @@ void ActivityMonitor::close(const QDateTime &end)
     Open open = *std::exchange(m_current, std::nullopt);
     Q_EMIT openIntervalChanged();
 
-    // A session can be discarded while an interval linked to it is open: the time in front of
-    // the application stays, but not a link to a session that no longer exists.
+    // A session can be discarded while an interval linked to it is open: that time belonged to
+    // the discarded session and goes with it, so the interval is not written back.
     if (open.sessionID) {
         const SessionState state = m_deps.sessions.state();
         const SessionRecord *running = runningRecord(state);
@@ -129,7 +129,7 @@ void ActivityMonitor::close(const QDateTime &end)
             const bool exists = std::any_of(sameDay.begin(), sameDay.end(),
                                             [&](const SessionRecord &r) { return r.id == *open.sessionID; });
             if (!exists)
-                open.sessionID.reset();
+                return;
         }
     }
     m_deps.store.record(ActivityInterval{open.sessionID, open.key, open.label, open.isWebsite, open.start, end});

@@ -355,7 +355,7 @@ private Q_SLOTS:
     }
 
     // Clearing the history while an interval is open must not bring back the time before the
-    // clear; a session discarded under an open interval leaves no link to it in the store.
+    // clear; an interval open under a session that is discarded goes with the session.
     void deletedHistoryIsNotWrittenBack()
     {
         Rig rig;
@@ -371,7 +371,7 @@ private Q_SLOTS:
         rig.startSession();
         rig.clock.advance(30);
         rig.store->sessions().discard();
-        QCOMPARE(rig.storedSpans(), QList<Span>({{kEditor.id, 100, 120}, {kMail.id, 120, 150}}));
+        QCOMPARE(rig.storedSpans(), QList<Span>({{kEditor.id, 100, 120}}));
         QCOMPARE(rig.monitor->current()->start, at(150));
     }
 
