@@ -28,11 +28,13 @@ public:
     // The note shown while saving is off.
     static QString savingOffText();
 
+    // Set by the editor (through the callback given to makePadEditor) while its link field is up.
+    void setLinkOpen(bool open);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setLinkOpen(bool open);
     void environmentChanged();
     void updatePreferences();
     void place();
