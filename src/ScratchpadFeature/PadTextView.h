@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class LinkField;
+#include "ScratchpadFeature/LinkField.h"
 class QTextBlock;
 
 // The scratchpad's text view: a QTextEdit whose document holds the blocks (PadFormat.h).
