@@ -60,7 +60,6 @@ LinkField::LinkField(const std::optional<QUrl> &url, std::function<void(const st
     if (url)
         m_field->setText(url->toString(QUrl::FullyEncoded));
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::returnPressed, this, &LinkField::submit);
     hide();
 }
 
@@ -114,9 +113,17 @@ void LinkField::close()
 bool LinkField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            close();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            // Handled here, so neither key travels on to the editor underneath.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape) {
+                close();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                submit();
+                return true;
+            }
         }
         if (event->type() == QEvent::FocusOut && !m_closed) {
             // A click elsewhere closes the field, as a transient popover does.

@@ -286,27 +286,36 @@ void applyBlockFormat(Kind kind, bool done, int level, const QTextBlock &block)
 
     const int start = block.position();
     const bool marked = hasMarker(kind) && block.length() > 1 && document->characterAt(start) == markerChar;
+    // The runs are read first: setting a format merges and splits fragments under an iterator.
+    struct Run
+    {
+        int from;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        int from = fragment.position();
-        int length = fragment.length();
-        if (marked && from == start) {
+        runs.append({fragment.position(), fragment.length(), fragment.charFormat()});
+    }
+    for (Run run : runs) {
+        if (marked && run.from == start) {
             const QTextCharFormat &marker = markerFormat(kind, done);
-            if (fragment.charFormat() != marker) {
+            if (run.format != marker || run.length > 1) {
                 cursor.setPosition(start);
                 cursor.setPosition(start + 1, QTextCursor::KeepAnchor);
                 cursor.setCharFormat(marker);
             }
-            ++from;
-            --length;
+            ++run.from;
+            --run.length;
         }
-        if (length <= 0)
+        if (run.length <= 0)
             continue;
-        const QTextCharFormat wanted = runFormat(kind, done, fragment.charFormat());
-        if (fragment.charFormat() == wanted)
+        const QTextCharFormat wanted = runFormat(kind, done, run.format);
+        if (run.format == wanted)
             continue;
-        cursor.setPosition(from);
-        cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+        cursor.setPosition(run.from);
+        cursor.setPosition(run.from + run.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(wanted);
     }
 }

@@ -106,7 +106,11 @@ std::optional<Decision> deleteOne(const Context &context, const ProposedEdit &ed
         return refuse({ShiftLevel{-1, L}});
     if (L < text.length() && text.charAt(L) == QLatin1Char('\n')) {
         const ParagraphInfo next = text.paragraphInfo(L + 1);
-        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0)
+        // A folded-away line is not outdented behind the user's back: the hidden-text rule
+        // refuses the deletion instead.
+        const bool hidden = std::any_of(context.hidden.begin(), context.hidden.end(),
+                                        [L](const TextRange &range) { return range.contains(L + 1); });
+        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0 && !hidden)
             return refuse({ShiftLevel{-1, L + 1}});
     }
     return std::nullopt;
