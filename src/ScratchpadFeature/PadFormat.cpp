@@ -344,10 +344,7 @@ bool isBlockFormatted(Kind kind, bool done, int level, const QTextBlock &block)
     if (hasMarker(kind) && tail.position() == block.position() && tail.length() == 1)
         return true; // only the marker
     const QTextCharFormat format = tail.charFormat();
-    const QColor colour = (kind == Kind::todo && done) ? PadTheme::muted : PadTheme::ink;
-    if (!linkOf(format) && format.foreground().color() != colour)
-        return false;
-    return format.font() == blockFont(kind, styleBits(format));
+    return format == runFormat(kind, done, format);
 }
 
 } // namespace PadFormat

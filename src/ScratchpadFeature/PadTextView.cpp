@@ -325,10 +325,15 @@ void PadTextView::runEdit(const std::function<void(QTextCursor &)> &change, bool
     change(cursor);
     const int editedLength = m_edited ? m_edited->length : 0;
     const TextRange paragraphs = takeEditedParagraphs();
-    if (mergeable)
+    // A typed character in a paragraph that already carries its format leaves the document's
+    // undo step alone, so consecutive characters undo together.
+    const QList<Restyle> work = restyleWork(paragraphs, editedLength);
+    if (mergeable && !work.isEmpty())
         cursor.joinPreviousEditBlock();
-    restyle(paragraphs, editedLength);
-    cursor.endEditBlock();
+    for (const Restyle &r : work)
+        applyBlockFormat(r.kind, r.done, r.level, document()->findBlock(r.position));
+    if (!mergeable || !work.isEmpty())
+        cursor.endEditBlock();
     m_edited.reset();
     m_inEdit = false;
     afterChange(paragraphs);
@@ -348,20 +353,23 @@ TextRange PadTextView::takeEditedParagraphs()
     return {start, std::max(0, end - start)};
 }
 
-void PadTextView::restyle(const TextRange &paragraphs, int editedLength)
+QList<PadTextView::Restyle> PadTextView::restyleWork(const TextRange &paragraphs, int editedLength) const
 {
-    QTextDocument *doc = document();
+    QList<Restyle> work;
+    const QTextDocument *doc = document();
     for (QTextBlock block = doc->findBlock(paragraphs.location); block.isValid(); block = block.next()) {
         if (block.position() > paragraphs.end())
             break;
         const ParagraphInfo info = m_source->paragraphInfo(block.position());
         Kind kind = info.kind;
+        // A paragraph whose marker went is text, whatever its format still says.
         if (kind != Kind::text && doc->characterAt(block.position()) != markerChar)
             kind = Kind::text;
         const bool done = info.done && (kind == Kind::todo || kind == Kind::toggle);
         if (m_applying || editedLength > 1 || !isBlockFormatted(kind, done, info.level, block))
-            applyBlockFormat(kind, done, info.level, block);
+            work.append({block.position(), kind, done, info.level});
     }
+    return work;
 }
 
 void PadTextView::afterChange(const TextRange &paragraphs)
@@ -484,35 +492,20 @@ void PadTextView::refreshTypingFormat()
         at.setPosition(c + 1);
         inLink = before.charFormat().isAnchor() && at.charFormat().isAnchor();
     }
-    if (!inLink) {
+    if (!inLink)
         working = withoutLink(working);
-        const ParagraphInfo info = m_source->paragraphInfo(c);
-        const bool checked = info.kind == Kind::todo && info.done;
-        const int bits = styleBits(working);
-        working.setForeground(checked ? PadTheme::muted : PadTheme::ink);
-        working.setFontStrikeOut(checked || (bits & ScratchTextStyle::strikethrough.rawValue));
-        if (bits & ScratchTextStyle::underline.rawValue)
-            working.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        if (!working.hasProperty(QTextFormat::FontPixelSize) && !working.hasProperty(QTextFormat::FontPointSize))
-            working.setFont(blockFont(info.kind, bits));
-    }
-    m_typing = working;
+    // Exactly what the change processing would give the typed text, so typing rewrites nothing.
+    const ParagraphInfo info = m_source->paragraphInfo(c);
+    m_typing = runFormat(info.kind, info.done, working);
 }
 
 void PadTextView::setTypingStyle(int bits)
 {
     const ParagraphInfo info = m_source->paragraphInfo(textCursor().selectionStart());
-    const bool checked = info.kind == Kind::todo && info.done;
     QTextCharFormat format = m_typing;
     if (bits != 0)
         format.setProperty(styleKey, bits);
     else
         format.clearProperty(styleKey);
-    format.setFont(blockFont(info.kind, bits));
-    if (bits & ScratchTextStyle::underline.rawValue)
-        format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-    else if (!format.isAnchor())
-        format.setUnderlineStyle(QTextCharFormat::NoUnderline);
-    format.setFontStrikeOut(checked || (bits & ScratchTextStyle::strikethrough.rawValue));
-    m_typing = format;
+    m_typing = runFormat(info.kind, info.done, format);
 }

@@ -122,7 +122,14 @@ private:
     void applyStandard(int location, int length, const QString &replacement);
     void runEdit(const std::function<void(QTextCursor &)> &change, bool mergeable);
     TextRange takeEditedParagraphs();
-    void restyle(const TextRange &paragraphs, int editedLength);
+    struct Restyle
+    {
+        int position;
+        ScratchBlock::Kind kind;
+        bool done;
+        int level;
+    };
+    QList<Restyle> restyleWork(const TextRange &paragraphs, int editedLength) const;
     void afterChange(const TextRange &paragraphs);
     void setCaret(int position);
     void onSelectionMoved();

@@ -164,6 +164,11 @@ private Q_SLOTS:
         Rig rig("|");
         type(&rig.view, "- milk<Return>eggs");
         QCOMPARE(rig.shown(), QStringLiteral("- milk\n- eggs|"));
+        // Typed characters undo together; each transformed edit is a step of its own.
+        type(&rig.view, "<C-z>");
+        QCOMPARE(rig.shown(), QStringLiteral("- milk\n- |"));
+        type(&rig.view, "<C-S-z>");
+        QCOMPARE(rig.shown(), QStringLiteral("- milk\n- eggs|"));
         for (int i = 0; i < 10 && !rig.view.blocks().isEmpty(); ++i)
             type(&rig.view, "<C-z>");
         QCOMPARE(rig.view.blocks(), QList<ScratchBlock>{});
