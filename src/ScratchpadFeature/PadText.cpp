@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 
@@ -83,7 +84,10 @@ void setBlocks(QTextDocument &document, const QList<ScratchBlock> &blocks)
 {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    // clear() resets the root frame, whose margins are the editor's line padding.
+    const QTextFrameFormat root = document.rootFrame()->frameFormat();
     document.clear();
+    document.rootFrame()->setFrameFormat(root);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.setBlockFormat(paragraphFormat(Kind::text, false, 0));

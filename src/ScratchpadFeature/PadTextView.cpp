@@ -80,18 +80,8 @@ PadTextView::PadTextView(QWidget *parent)
     : QTextEdit(parent)
     , m_source(nullptr)
 {
-    QTextDocument *doc = document();
-    m_source = new Source(doc);
-    BlockMarkers::install(doc);
-    doc->setDocumentMargin(0);
-    QTextFrameFormat root = doc->rootFrame()->frameFormat();
-    // The text sits 4 px in from both sides (the line padding), flush at top and bottom.
-    root.setLeftMargin(4);
-    root.setRightMargin(4);
-    root.setTopMargin(0);
-    root.setBottomMargin(0);
-    doc->rootFrame()->setFrameFormat(root);
-    doc->setDefaultFont(PadTheme::bodyFont());
+    m_source = new Source(document());
+    adoptDocument(prepareDocument(this));
 
     setAcceptRichText(false);
     setAcceptDrops(false);
@@ -99,23 +89,58 @@ PadTextView::PadTextView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
-    setUndoRedoEnabled(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PadTheme::ink);
+    // Every run carries its own colour; the palette's text colour is what the caret is drawn in.
+    palette.setColor(QPalette::Text, PadTheme::caret);
     palette.setColor(QPalette::Highlight, QColor(245, 163, 59, 90));
     palette.setColor(QPalette::HighlightedText, PadTheme::ink);
     setPalette(palette);
-    // The caret is drawn in the text colour of the palette's Text role by QTextEdit; a lighter
-    // grey than the ink keeps it apart from the text.
     setCursorWidth(2);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     m_typing = defaultTypingFormat();
-    setCurrentCharFormat(m_typing);
 
+    connect(this, &QTextEdit::cursorPositionChanged, this, &PadTextView::onSelectionMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &PadTextView::onSelectionMoved);
+}
+
+PadTextView::~PadTextView()
+{
+    delete m_source;
+}
+
+QTextDocument *PadTextView::prepareDocument(QObject *parent)
+{
+    auto *doc = new QTextDocument(parent);
+    doc->setUndoRedoEnabled(true);
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(PadTheme::bodyFont());
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    // The text sits 4 px in from both sides (the line padding), flush at top and bottom.
+    root.setLeftMargin(4);
+    root.setRightMargin(4);
+    root.setTopMargin(0);
+    root.setBottomMargin(0);
+    doc->rootFrame()->setFrameFormat(root);
+    return doc;
+}
+
+void PadTextView::adoptDocument(QTextDocument *doc)
+{
+    // The document gets its layout only now, with the marker handler, so nothing was laid out
+    // while the text was built; the view then lays out what it shows first.
+    BlockMarkers::install(doc);
+    // The view's first document belongs to QTextEdit, which deletes it on the switch; later ones
+    // are ours.
+    QPointer<QTextDocument> old = document();
+    const bool ours = old && old->parent() == this;
+    m_source->document = doc;
+    setDocument(doc);
+    if (old && ours && old != doc)
+        old->deleteLater();
     connect(doc, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         if (!m_edited) {
             m_edited = TextRange{position, added};
@@ -125,13 +150,6 @@ PadTextView::PadTextView(QWidget *parent)
             m_edited = TextRange{a, b - a};
         }
     });
-    connect(this, &QTextEdit::cursorPositionChanged, this, &PadTextView::onSelectionMoved);
-    connect(this, &QTextEdit::selectionChanged, this, &PadTextView::onSelectionMoved);
-}
-
-PadTextView::~PadTextView()
-{
-    delete m_source;
 }
 
 const PadTextSource &PadTextView::source() const
@@ -147,14 +165,20 @@ QString PadTextView::plainText() const
 void PadTextView::setBlocks(const QList<ScratchBlock> &blocks)
 {
     clearHover();
+    // The text is built in a document of its own, away from the view's layout, which then lays
+    // out only what it shows: a full document loads in a fraction of the time an in-place
+    // rebuild takes. A new document also starts with an empty undo history.
     m_inEdit = true;
-    PadText::setBlocks(*document(), blocks);
+    QTextDocument *doc = prepareDocument(this);
+    PadText::setBlocks(*doc, blocks);
+    doc->clearUndoRedoStacks();
+    adoptDocument(doc);
     m_inEdit = false;
-    document()->clearUndoRedoStacks();
     m_hasLinks = std::any_of(blocks.begin(), blocks.end(), [](const ScratchBlock &b) { return !b.links.isEmpty(); });
     m_edited.reset();
     m_folded.clear();
     refreshFolds();
+    m_lastSelection = {};
     setCaret(0);
     m_typing = defaultTypingFormat();
     refreshTypingFormat();

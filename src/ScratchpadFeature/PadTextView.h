@@ -116,6 +116,8 @@ protected:
 
 private:
     class Source;
+    static QTextDocument *prepareDocument(QObject *parent);
+    void adoptDocument(QTextDocument *document);
     bool handleShortcut(QKeyEvent *event);
     void carryOut(const TypingRules::Decision &decision, int location, int length, const QString &replacement);
     void carryOut(const TypingRules::Action &action);

@@ -290,11 +290,16 @@ private Q_SLOTS:
         Rig rig("");
         rig.view.openUrl = [&opened](const QUrl &url) { opened.append(url.toString()); };
         rig.view.setBlocks({block, ftp});
-        const QPoint onLink = rig.view.cursorRect(QTextCursor(rig.view.document()->findBlock(0))).center();
         QTextCursor probe(rig.view.document());
         probe.setPosition(8);
         const QPoint point = rig.view.cursorRect(probe).center();
-        Q_UNUSED(onLink);
+        // The pointer over the link turns its underline to the accent, drawing only.
+        QTest::mouseMove(rig.view.viewport(), point);
+        QCOMPARE(rig.view.hovered(), std::optional(TextRange{6, 4}));
+        QCOMPARE(rig.view.extraSelections().size(), 1);
+        QCOMPARE(rig.view.extraSelections()[0].format.underlineColor(), PadTheme::accent);
+        QTest::mouseMove(rig.view.viewport(), QPoint(2, point.y() + 60));
+        QCOMPARE(rig.view.hovered(), std::nullopt);
         QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, {}, point);
         QCOMPARE(opened, QStringList{"https://example.com"});
         QCOMPARE(rig.view.textCursor().position(), 8); // the caret went into the link
