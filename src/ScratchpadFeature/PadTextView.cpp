@@ -165,6 +165,7 @@ QString PadTextView::plainText() const
 void PadTextView::setBlocks(const QList<ScratchBlock> &blocks)
 {
     clearHover();
+    const int caret = textCursor().position();
     // The text is built in a document of its own, away from the view's layout, which then lays
     // out only what it shows: a full document loads in a fraction of the time an in-place
     // rebuild takes. A new document also starts with an empty undo history.
@@ -178,8 +179,9 @@ void PadTextView::setBlocks(const QList<ScratchBlock> &blocks)
     m_edited.reset();
     m_folded.clear();
     refreshFolds();
+    // The caret stays where it was, as far as the new text reaches.
     m_lastSelection = {};
-    setCaret(0);
+    setCaret(caret);
     m_typing = defaultTypingFormat();
     refreshTypingFormat();
 }

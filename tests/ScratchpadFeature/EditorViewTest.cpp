@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -229,6 +231,41 @@ private Q_SLOTS:
         QCOMPARE(PadFormat::styleBits(rig.view.typingFormat()), 0);
     }
 
+    void shortcutsFollowThePhysicalKey()
+    {
+        // On a layout where the key in the B position types another letter, Ctrl with it is
+        // still bold (X11 key code 56), not cut.
+        Rig rig("ab|");
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, 56, 0, 0, QStringLiteral("x"));
+        QApplication::sendEvent(&rig.view, &press);
+        QCOMPARE(PadFormat::styleBits(rig.view.typingFormat()), 1);
+        QCOMPARE(rig.view.blocks()[0].text, QStringLiteral("ab"));
+    }
+
+    void inputMethodCommitsMeetTheRules()
+    {
+        Rig rig("-|");
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral(" "));
+        QApplication::sendEvent(&rig.view, &commit);
+        QCOMPARE(rig.shown(), QStringLiteral("- |"));
+        QInputMethodEvent word;
+        word.setCommitString(QStringLiteral("ça"));
+        QApplication::sendEvent(&rig.view, &word);
+        QCOMPARE(rig.shown(), QStringLiteral("- ça|"));
+    }
+
+    void typingIntoHiddenTextOpensItsToggle()
+    {
+        // The caret at the very end, after hidden text without a final line feed, is inside it:
+        // what is typed there opens the fold.
+        Rig rig(">> t\n  c");
+        QCOMPARE(rig.view.folded(), (QList<TextRange>{{3, 1}}));
+        type(&rig.view, "x");
+        QTRY_COMPARE(rig.shown(), QStringLiteral("> t\n  cx|"));
+        QCOMPARE(rig.view.folded(), QList<TextRange>{});
+    }
+
     void linkFieldSetsAndRemovesALink()
     {
         QStringList opened;
@@ -422,6 +459,11 @@ private Q_SLOTS:
         type(&word.view, "<C-v>");
         QCOMPARE(word.view.blocks()[0].text, QStringLiteral("a word"));
         QCOMPARE(word.view.blocks()[0].links, (QList<ScratchLink>{{2, 4, QUrl("mailto:me@example.com")}}));
+
+        Rig tab("a|");
+        QGuiApplication::clipboard()->setText(QStringLiteral("\t"));
+        type(&tab.view, "<C-v>");
+        QCOMPARE(tab.shown(), QStringLiteral("a|")); // a tab alone is never pasted
 
         Rig spaced("|");
         QGuiApplication::clipboard()->setText(QStringLiteral("https://a.com b"));
