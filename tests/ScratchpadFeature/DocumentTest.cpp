@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+Q_DECLARE_METATYPE(ScratchBlock)
+
 namespace {
 
 // Fixtures are written with single quotes, read as double quotes.
@@ -147,8 +149,6 @@ private Q_SLOTS:
         QVERIFY(a != b);
     }
 };
-
-Q_DECLARE_METATYPE(ScratchBlock)
 
 QTEST_GUILESS_MAIN(DocumentTest)
 #include "DocumentTest.moc"

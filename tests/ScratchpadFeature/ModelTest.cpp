@@ -10,6 +10,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ScratchBlock)
+
 namespace {
 
 QCoro::Task<> loadInto(ScratchpadStore &store, std::optional<std::optional<QList<ScratchBlock>>> &out)
@@ -250,8 +252,6 @@ private Q_SLOTS:
         QCOMPARE(model->exportText(), QString("a\n- b\n\n"));
     }
 };
-
-Q_DECLARE_METATYPE(ScratchBlock)
 
 QTEST_GUILESS_MAIN(ModelTest)
 #include "ModelTest.moc"
