@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using Kind = ScratchBlock::Kind;
 
@@ -44,6 +45,15 @@ QList<ScratchBlock> fullDocument()
         blocks.append(block);
     }
     return blocks;
+}
+
+// CPU time of this thread: on a machine busy with other work the wall time also counts the
+// waits for a core, so both are printed.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 struct Figures
@@ -78,13 +88,16 @@ int benchmark()
         }
     }
     QList<double> load;
+    QList<double> loadCpu;
     for (int run = 0; run < 15; ++run) {
         QElapsedTimer timer;
+        const double cpu = threadCpuMs();
         timer.start();
         view.setBlocks(blocks);
         const double set = timer.nsecsElapsed() / 1e6;
         view.viewport()->repaint();
         load.append(timer.nsecsElapsed() / 1e6);
+        loadCpu.append(threadCpuMs() - cpu);
         if (qEnvironmentVariableIsSet("PAD_DETAIL"))
             std::printf("set %.2f total %.2f\n", set, load.last());
         QApplication::processEvents();
@@ -98,16 +111,23 @@ int benchmark()
     view.setTextCursor(cursor);
     view.setFocus();
     QList<double> key;
+    QList<double> keyCpu;
     for (int run = 0; run < 200; ++run) {
         QElapsedTimer timer;
+        const double cpu = threadCpuMs();
         timer.start();
         QTest::keyClick(&view, run % 2 ? Qt::Key_Backspace : Qt::Key_X);
         key.append(timer.nsecsElapsed() / 1e6);
+        keyCpu.append(threadCpuMs() - cpu);
     }
     const Figures l = figures(load);
     const Figures k = figures(key);
-    std::printf("load and show: median %.2f ms, worst %.2f ms (budget 50 ms)\n", l.median, l.worst);
-    std::printf("keystroke:     median %.3f ms, worst %.3f ms (budget 2 ms)\n", k.median, k.worst);
+    const Figures lc = figures(loadCpu);
+    const Figures kc = figures(keyCpu);
+    std::printf("load and show: median %.2f ms, worst %.2f ms wall; CPU median %.2f ms, worst %.2f ms (budget 50 ms)\n",
+                l.median, l.worst, lc.median, lc.worst);
+    std::printf("keystroke:     median %.3f ms, worst %.3f ms wall; CPU median %.3f ms, worst %.3f ms (budget 2 ms)\n",
+                k.median, k.worst, kc.median, kc.worst);
     return 0;
 }
 
