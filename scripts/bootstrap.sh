@@ -25,6 +25,8 @@ packages=(
   at-spi2-core
   # benchmarks
   libbenchmark-dev polybar python3-xlib
+  # a real MPRIS player for the now-playing tests
+  mpv mpv-mpris
 )
 
 missing=()
