@@ -70,7 +70,7 @@ std::optional<NowPlaying> nowPlaying(const MediaPayload &record, const std::opti
         const QString text = artText.toString();
         if (!artwork || artwork->base64 != text) {
             const int decodes = artwork ? artwork->decodes + 1 : 1;
-            auto decoded = QByteArray::fromBase64Encoding(text.toLatin1());
+            auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             bool ascii = true;
             for (QChar c : text)
                 ascii = ascii && c.unicode() < 0x80;
