@@ -29,6 +29,8 @@ packages=(
   mpv mpv-mpris
   # the audio route through libpulse; a real server with null devices for its tests
   libpulse-dev pulseaudio pulseaudio-utils
+  # BlueZ stand-in for the Bluetooth device tests
+  python3-dbusmock
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "Domain/MediaValues.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 // The machine's audio devices as the media service reads and changes them. An implementation
@@ -20,7 +21,13 @@ public:
     // Makes the first device of that name the default; a name that matches nothing changes nothing.
     virtual void setDefaultOutput(const QString &name) = 0;
     virtual void setDefaultInput(const QString &name) = 0;
+    // Names of the Bluetooth audio devices listed now (outputs and inputs).
+    virtual QSet<QString> bluetoothDeviceNames() const { return {}; }
+    // False until the first device list has been read.
+    virtual bool isReady() const { return true; }
 
 Q_SIGNALS:
     void defaultOutputChanged();
+    // The device list or the streams may have changed.
+    void devicesChanged();
 };

@@ -207,7 +207,7 @@ void PulseAudioSystem::finishOne()
         m_reloadAgain = false;
         reload();
     }
-    Q_EMIT changed();
+    Q_EMIT devicesChanged();
     if (m_snapshot.defaultSink != oldDefault)
         Q_EMIT defaultOutputChanged();
 }
@@ -286,4 +286,16 @@ void PulseAudioSystem::setDefaultInput(const QString &name)
             return;
         }
     }
+}
+
+QSet<QString> PulseAudioSystem::bluetoothDeviceNames() const
+{
+    QSet<QString> names;
+    for (const QList<Device> *list : {&m_snapshot.sinks, &m_snapshot.sources}) {
+        for (const Device &d : *list) {
+            if (d.facts.bus == QLatin1String("bluetooth") && AudioSymbols::symbolFor(d.facts, true))
+                names.insert(d.facts.name);
+        }
+    }
+    return names;
 }

@@ -43,11 +43,8 @@ public:
     void setDefaultOutput(const QString &name) override;
     void setDefaultInput(const QString &name) override;
 
-    bool isReady() const { return m_loaded; }
-
-Q_SIGNALS:
-    // A new snapshot is in place.
-    void changed();
+    QSet<QString> bluetoothDeviceNames() const override;
+    bool isReady() const override { return m_loaded; }
 
 private:
     struct Device
