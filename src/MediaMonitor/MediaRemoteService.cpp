@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QLoggingCategory>
@@ -34,6 +35,28 @@ MediaRemoteService::MediaRemoteService(MediaRemoteServiceOptions options, QObjec
         m_options.adapterProgram = defaultAdapterProgram();
     if (m_options.audio)
         connect(m_options.audio, &AudioSystem::defaultOutputChanged, this, &MediaRemoteService::refresh);
+
+    // Which followed players run is kept from the bus's owner changes, so the once-a-second pass
+    // never waits on the bus.
+    auto *watcher = new QDBusServiceWatcher(this);
+    watcher->setConnection(m_options.bus);
+    watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    for (const QString &id : scriptablePlayers())
+        watcher->addWatchedService(Mpris::namePrefix + id);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &name, const QString &, const QString &owner) {
+                const QString id = name.mid(Mpris::namePrefix.size());
+                if (owner.isEmpty())
+                    m_runningPlayers.remove(id);
+                else
+                    m_runningPlayers.insert(id);
+            });
+    if (QDBusConnectionInterface *bus = m_options.bus.interface()) {
+        for (const QString &id : scriptablePlayers()) {
+            if (bus->isServiceRegistered(Mpris::namePrefix + id).value())
+                m_runningPlayers.insert(id);
+        }
+    }
     m_tickTimer = m_clock.after(1.0, [this] { tick(); });
 }
 
@@ -162,8 +185,7 @@ std::optional<QString> MediaRemoteService::usesPlayerScript() const
 
 bool MediaRemoteService::isPlayerRunning(const QString &id) const
 {
-    QDBusConnectionInterface *bus = m_options.bus.interface();
-    return bus && bus->isServiceRegistered(Mpris::namePrefix + id).value();
+    return m_runningPlayers.contains(id);
 }
 
 void MediaRemoteService::refresh()

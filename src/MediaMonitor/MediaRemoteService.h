@@ -94,5 +94,6 @@ private:
     std::optional<MediaPayloads::ArtworkCache> m_artwork;
     std::optional<std::optional<NowPlaying>> m_last;
     ArtworkFetcher *m_artFetcher;
+    QSet<QString> m_runningPlayers;
     bool m_stopping = false;
 };

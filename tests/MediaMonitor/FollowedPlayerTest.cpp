@@ -140,9 +140,10 @@ void FollowedPlayerTest::followsAPlayerProducingSound()
 
     // It quits: the adapter's browser is shown again.
     player.reset();
-    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kName).value());
-    clock.advance(1);
-    QCOMPARE(service.followed(), std::nullopt);
+    QTRY_VERIFY([&] {
+        clock.advance(1);
+        return !service.followed();
+    }());
     QCoreApplication::processEvents();
     QCOMPARE(latest()->title, QStringLiteral("Video"));
 
