@@ -27,6 +27,12 @@ packages=(
   at-spi2-core
   # benchmarks
   libbenchmark-dev polybar python3-xlib
+  # a real MPRIS player for the now-playing tests
+  mpv mpv-mpris
+  # the audio route through libpulse; a real server with null devices for its tests
+  libpulse-dev pulseaudio pulseaudio-utils
+  # BlueZ stand-in for the Bluetooth device tests
+  python3-dbusmock
 )
 
 missing=()
