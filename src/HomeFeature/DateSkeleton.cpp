@@ -17,7 +17,22 @@ QByteArray icuLocaleName(const QLocale &locale)
     return locale.name().toLatin1();
 }
 
-// One formatter per locale and skeleton; building a pattern generator takes milliseconds.
+// One pattern generator per locale (making one reads the locale's data: milliseconds) and one
+// formatter per locale and skeleton.
+icu::DateTimePatternGenerator *generator(const QByteArray &name)
+{
+    static QHash<QByteArray, std::shared_ptr<icu::DateTimePatternGenerator>> generators;
+    if (auto it = generators.constFind(name); it != generators.constEnd())
+        return it->get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::shared_ptr<icu::DateTimePatternGenerator> made(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(name.constData()), status));
+    if (U_FAILURE(status))
+        made.reset();
+    generators.insert(name, made);
+    return made.get();
+}
+
 icu::SimpleDateFormat *formatter(const QLocale &locale, const QString &skeleton)
 {
     static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formatters;
@@ -27,15 +42,12 @@ icu::SimpleDateFormat *formatter(const QLocale &locale, const QString &skeleton)
         return it->get();
 
     std::shared_ptr<icu::SimpleDateFormat> made;
-    const icu::Locale icuLocale(name.constData());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_SUCCESS(status) && generator) {
+    if (icu::DateTimePatternGenerator *patterns = generator(name)) {
+        UErrorCode status = U_ZERO_ERROR;
         const icu::UnicodeString icuSkeleton(reinterpret_cast<const UChar *>(skeleton.utf16()), int32_t(skeleton.size()));
-        const icu::UnicodeString pattern = generator->getBestPattern(icuSkeleton, status);
+        const icu::UnicodeString pattern = patterns->getBestPattern(icuSkeleton, status);
         if (U_SUCCESS(status)) {
-            auto format = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
+            auto format = std::make_shared<icu::SimpleDateFormat>(pattern, icu::Locale(name.constData()), status);
             if (U_SUCCESS(status)) {
                 // Dates are passed as noon UTC of the day, so no zone can move them.
                 format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
