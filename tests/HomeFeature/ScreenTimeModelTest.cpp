@@ -413,6 +413,10 @@ void ScreenTimeModelTest::activityAppearingFindsFirstDay()
     f.add(ScreenTimeFixture::local(today.addDays(-3), 9), ScreenTimeFixture::local(today.addDays(-3), 10));
     ScreenTimeSource source(f.clock, f.store->sessions(), [] { return false; });
     ScreenTimeModel model(source, us);
+    // Without a service: every column empty, no rows, the scale 1.
+    QCOMPARE(model.columns().size(), 24);
+    QCOMPARE(totalSeconds(model.scoped()), 0.0);
+    QCOMPARE(model.rows(), (AppRows{{}, 1.0}));
     QVERIFY(!model.canGoBack()); // remembered: no first day
     source.setActivity(f.activity.get());
     QVERIFY(model.canGoBack());
