@@ -11,6 +11,8 @@ packages=(
   # Qt and friends
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libssl-dev
+  # locale date patterns (skeletons) for the calendar card
+  libicu-dev
   # X11 pieces the notch panel talks to directly
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # fonts
