@@ -387,15 +387,15 @@ void TimelineCanvas::paintBlock(QPainter &p, const TimelineItem &item) const
         const QString start = cal.timeText(e.start);
         const QFont font = digitsFont(14);
         const qreal timeWidth = QFontMetricsF(font).horizontalAdvance(start);
-        const qreal titleWidth = std::max<qreal>(0, content.width() - timeWidth - 4);
-        const QRectF row(content.left(), r.top(), titleWidth, r.height());
-        paintTitleRow(p, e, row, color);
-        // The title row takes only what it needs; the time follows it.
-        qreal used = (DayLayout::hasJoinLink(e) ? 20 : 0) + QFontMetricsF(titleFont()).horizontalAdvance(e.title);
-        used = std::min(used, titleWidth);
+        // The time keeps its natural width; the title row takes what is left, down to nothing.
+        const qreal rowWidth = std::max<qreal>(0, content.width() - timeWidth - 4);
+        const qreal natural = (DayLayout::hasJoinLink(e) ? 20 : 0) + QFontMetricsF(titleFont()).horizontalAdvance(e.title);
+        const qreal used = std::min(natural, rowWidth);
+        if (used >= 14)
+            paintTitleRow(p, e, QRectF(content.left(), r.top(), used, r.height()), color);
         p.setFont(font);
         p.setPen(faded);
-        p.drawText(QRectF(content.left() + used + 4, r.top(), timeWidth + 1, r.height()),
+        p.drawText(QRectF(content.left() + (used >= 14 ? used + 4 : 0), r.top(), timeWidth + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, start);
     } else {
         paintTitleRow(p, e, QRectF(content.left(), r.top() + 6, content.width(), 20), color);
