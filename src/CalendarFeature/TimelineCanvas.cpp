@@ -11,6 +11,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+// The fonts of the timeline, made once per paint rather than once per block.
+struct TimelineFonts
+{
+    QFont title = NotchFont::system(14, QFont::DemiBold);
+    QFont f12 = NotchFont::system(12);
+    QFont f13 = NotchFont::system(13);
+    QFont f14 = NotchFont::system(14);
+    QFontMetricsF titleMetrics{title};
+    QFontMetricsF f14Metrics{f14};
+};
+
 namespace {
 
 constexpr double gridX = 50;   // blocks and hour lines start here
@@ -21,17 +32,6 @@ QColor brighter(const QColor &c, double amount)
 {
     return QColor::fromRgbF(float(std::min(1.0, c.redF() + amount)), float(std::min(1.0, c.greenF() + amount)),
                             float(std::min(1.0, c.blueF() + amount)), c.alphaF());
-}
-
-QFont titleFont()
-{
-    return NotchFont::system(14, QFont::DemiBold);
-}
-
-QFont digitsFont(int size)
-{
-    QFont f = NotchFont::system(size);
-    return f;
 }
 
 // The block's fill for its state.
@@ -53,16 +53,16 @@ QColor blockFill(const CalendarEvent &e, bool dimmed, bool ended, bool previewed
 }
 
 // Title row: the video symbol for meetings, then the title on one line, cut at the tail.
-void paintTitleRow(QPainter &p, const CalendarEvent &e, const QRectF &row, const QColor &color)
+void paintTitleRow(QPainter &p, const TimelineFonts &fonts, const CalendarEvent &e, const QRectF &row, const QColor &color)
 {
     qreal x = row.left();
     if (DayLayout::hasJoinLink(e)) {
         Symbols::paint(p, QRectF(x, row.top(), 14, row.height()), QStringLiteral("video"), 11, color);
         x += 14 + 6;
     }
-    p.setFont(titleFont());
+    p.setFont(fonts.title);
     p.setPen(color);
-    const QFontMetricsF fm(p.font());
+    const QFontMetricsF &fm = fonts.titleMetrics;
     const qreal width = std::max<qreal>(0, row.right() - x);
     p.drawText(QRectF(x, row.top(), width, row.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fm.elidedText(e.title, Qt::ElideRight, width));
@@ -189,8 +189,9 @@ void PreviewContent::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     p.fillPath(shape, blockFill(m_event, false, false, true));
     const QColor color = eventTextColor(m_event.color);
-    paintTitleRow(p, m_event, QRectF(10, 6, width() - 20 - (m_canJoin ? 62 : 0), 20), color);
-    p.setFont(digitsFont(13));
+    const TimelineFonts fonts;
+    paintTitleRow(p, fonts, m_event, QRectF(10, 6, width() - 20 - (m_canJoin ? 62 : 0), 20), color);
+    p.setFont(fonts.f13);
     QColor faded = color;
     faded.setAlphaF(0.75f);
     p.setPen(faded);
@@ -355,7 +356,7 @@ void TimelineCanvas::leaveEvent(QEvent *)
     }
 }
 
-void TimelineCanvas::paintBlock(QPainter &p, const TimelineItem &item) const
+void TimelineCanvas::paintBlock(QPainter &p, const TimelineItem &item, const TimelineFonts &fonts) const
 {
     const CalendarEvent &e = item.event;
     const QDateTime &now = m_timeline.now();
@@ -385,21 +386,21 @@ void TimelineCanvas::paintBlock(QPainter &p, const TimelineItem &item) const
     faded.setAlphaF(color.alphaF() * 0.75f);
     if (r.height() < tallHeight) {
         const QString start = cal.timeText(e.start);
-        const QFont font = digitsFont(14);
-        const qreal timeWidth = QFontMetricsF(font).horizontalAdvance(start);
+        const QFont &font = fonts.f14;
+        const qreal timeWidth = fonts.f14Metrics.horizontalAdvance(start);
         // The time keeps its natural width; the title row takes what is left, down to nothing.
         const qreal rowWidth = std::max<qreal>(0, content.width() - timeWidth - 4);
-        const qreal natural = (DayLayout::hasJoinLink(e) ? 20 : 0) + QFontMetricsF(titleFont()).horizontalAdvance(e.title);
+        const qreal natural = (DayLayout::hasJoinLink(e) ? 20 : 0) + fonts.titleMetrics.horizontalAdvance(e.title);
         const qreal used = std::min(natural, rowWidth);
         if (used >= 14)
-            paintTitleRow(p, e, QRectF(content.left(), r.top(), used, r.height()), color);
+            paintTitleRow(p, fonts, e, QRectF(content.left(), r.top(), used, r.height()), color);
         p.setFont(font);
         p.setPen(faded);
         p.drawText(QRectF(content.left() + (used >= 14 ? used + 4 : 0), r.top(), timeWidth + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, start);
     } else {
-        paintTitleRow(p, e, QRectF(content.left(), r.top() + 6, content.width(), 20), color);
-        p.setFont(digitsFont(13));
+        paintTitleRow(p, fonts, e, QRectF(content.left(), r.top() + 6, content.width(), 20), color);
+        p.setFont(fonts.f13);
         p.setPen(faded);
         const qreal inset = DayLayout::hasJoinLink(e) ? 20 : 0;
         p.drawText(QRectF(content.left() + inset, r.top() + 26, content.width() - inset, 17),
@@ -420,7 +421,8 @@ void TimelineCanvas::paintEvent(QPaintEvent *event)
 
     // Hour rows: label centred on the line, the line from x 50 to the right edge.
     p.setOpacity(previewOpen ? 0.35 : 1.0);
-    const QFont labelFont = digitsFont(12);
+    const TimelineFonts fonts;
+    const QFont &labelFont = fonts.f12;
     const QFontMetricsF labelMetrics(labelFont);
     for (int h = 0; h <= 24; ++h) {
         const QDateTime instant = m_timeline.day().addSecs(qint64(h) * 3600);
@@ -446,7 +448,7 @@ void TimelineCanvas::paintEvent(QPaintEvent *event)
         if (isPreviewed(item) && m_previewContent->isVisibleTo(this))
             continue; // the preview draws itself, above everything
         if (blockRect(item).intersects(dirty))
-            paintBlock(p, item);
+            paintBlock(p, item, fonts);
     }
 
     // The current-time marker on today.

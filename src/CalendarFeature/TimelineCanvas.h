@@ -13,6 +13,7 @@
 
 class DayTimeline;
 class LinkText;
+struct TimelineFonts;
 
 // The "Join" capsule of a meeting: white, blue semibold text. Opens the event's join link
 // (https or http only) and changes nothing else.
@@ -102,7 +103,7 @@ protected:
 private:
     bool isPreviewed(const TimelineItem &item) const;
     int itemAt(const QPointF &pos) const;
-    void paintBlock(QPainter &p, const TimelineItem &item) const;
+    void paintBlock(QPainter &p, const TimelineItem &item, const TimelineFonts &fonts) const;
     void placeChildren();
 
     DayTimeline &m_timeline;
