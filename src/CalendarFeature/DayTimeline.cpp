@@ -48,6 +48,8 @@ DayTimeline::DayTimeline(CalendarSystem cal, UrlOpener opener, bool reduceMotion
     , m_scroll(new QVariantAnimation(this))
 {
     setFrameShape(QFrame::NoFrame);
+    // The card keeps the keyboard: arrows step months there, not scroll here.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);

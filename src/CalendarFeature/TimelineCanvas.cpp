@@ -231,7 +231,7 @@ bool TimelineCanvas::isPreviewed(const TimelineItem &item) const
 QRectF TimelineCanvas::blockRect(const TimelineItem &item) const
 {
     const bool previewed = isPreviewed(item)
-        && m_previewContent->isVisibleTo(this) && m_previewContent->event().id == item.event.id;
+        && m_previewContent->isVisibleTo(this) && m_previewContent->shownEvent().id == item.event.id;
     const int n = previewed ? 1 : item.columns;
     const double columnWidth = (width() - gridX - columnGap * (n - 1)) / n;
     const double h = std::max(double(item.start.msecsTo(item.end)) / 3600000.0 * DayTimeline::hour - 2, 24.0);

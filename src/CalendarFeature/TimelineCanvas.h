@@ -51,7 +51,7 @@ class PreviewContent final : public QWidget
 public:
     PreviewContent(UrlOpener opener, QWidget *parent);
     void setEvent(const CalendarEvent &event, const QDateTime &now, const QString &timeRange);
-    const CalendarEvent &event() const { return m_event; }
+    const CalendarEvent &shownEvent() const { return m_event; }
     QAbstractButton *joinButton() const { return m_join; }
     LinkText *location() const { return m_location; }
     LinkText *notes() const { return m_notes; }
