@@ -3,6 +3,7 @@
 #include "Domain/CalendarService.h"
 #include "Domain/LinkRules.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/SleepMonitor.h"
 
 #include <QVariantMap>
 
@@ -24,6 +25,8 @@ MeetingAlert::MeetingAlert(MeetingAlertDependencies dependencies, QObject *paren
     , m_deps(std::move(dependencies))
 {
     loadDismissed();
+    if (m_deps.sleep)
+        connect(m_deps.sleep, &SleepMonitor::didWake, this, &MeetingAlert::evaluate);
     // The first evaluation runs as soon as the event loop is free.
     m_wakeAt = m_deps.clock.now();
     m_wake = m_deps.clock.after(0, [this] {

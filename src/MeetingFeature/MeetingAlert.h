@@ -15,6 +15,7 @@
 
 class CalendarService;
 class DefaultsStore;
+class SleepMonitor;
 
 // What the meeting alert works with; owned by the composition root and outliving the alert.
 struct MeetingAlertDependencies
@@ -27,6 +28,9 @@ struct MeetingAlertDependencies
     // Feedback when a new meeting comes up. Linux desktops have no haptic engine, so the
     // application passes nothing; tests count the calls.
     std::function<void()> haptic = {};
+    // Wake from sleep: timers do not run while the machine sleeps, so the alert evaluates again
+    // on wake. Optional.
+    SleepMonitor *sleep = nullptr;
 };
 
 // Decides which meeting the closed notch announces. It keeps the latest list of meetings and

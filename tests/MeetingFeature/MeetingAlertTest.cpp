@@ -2,6 +2,7 @@
 
 #include "MeetingFeature/MeetingAlert.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/FakeSleepMonitor.h"
 #include "Support/ManualClock.h"
 
 #include <QTest>
@@ -17,6 +18,7 @@ struct Rig
     }
     ManualClock clock;
     DefaultsStore defaults{QString()};
+    FakeSleepMonitor sleep;
     QList<QUrl> opened;
     int haptics = 0;
     std::unique_ptr<MeetingAlert> alert;
@@ -24,7 +26,7 @@ struct Rig
     MeetingAlert &make()
     {
         alert = std::make_unique<MeetingAlert>(MeetingAlertDependencies{
-            clock, defaults, [this](const QUrl &u) { opened << u; return true; }, [this] { ++haptics; }});
+            clock, defaults, [this](const QUrl &u) { opened << u; return true; }, [this] { ++haptics; }, &sleep});
         clock.advance(0); // the first evaluation
         return *alert;
     }
@@ -89,6 +91,19 @@ private Q_SLOTS:
         QCOMPARE(rig.clock.pending(), 0);
         QCOMPARE(changes, 2);
         QCOMPARE(rig.haptics, 1);
+    }
+
+    // Timers stand still while the machine sleeps: a wake re-evaluates at once.
+    void wakeFromSleepCatchesUp()
+    {
+        Rig rig(at(8, 0));
+        MeetingAlert &alert = rig.make();
+        alert.update({meetingAt("a", at(10, 0))});
+        rig.clock.set(at(10, 2)); // slept through the moment; the timer has not run
+        QVERIFY(!alert.current());
+        Q_EMIT rig.sleep.didWake();
+        QCOMPARE(rig.currentID(), QString("a"));
+        QCOMPARE(rig.clock.dueTimes(), QList<QDateTime>{at(10, 30)});
     }
 
     void dismissedAndSkipped()
