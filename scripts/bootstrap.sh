@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev
   # event sounds (the end-of-session sound) through the freedesktop sound theme
   libcanberra-dev
-  # locale-ordered dates from a set of fields (the screen-time card's titles)
+  # locale-ordered dates from a set of fields (the screen-time and calendar cards)
   libicu-dev
   # X11 pieces the notch panel talks to directly
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
