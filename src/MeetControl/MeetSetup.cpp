@@ -157,6 +157,8 @@ QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideSt
 std::optional<bool> MeetSetup::recheckScripting(MeetBrowser browser)
 {
     const QString key = flagKey(browser);
+    // The answer is what is stored now; a check started here shows on a later query.
+    const QVariant flag = m_deps.defaults.objectForKey(key);
     if (m_deps.permission && m_deps.permission(MeetBrowsers::bundleId(browser)) == true) {
         const QDateTime now = m_deps.clock.now();
         auto it = m_lastRecheck.find(browser);
@@ -165,7 +167,6 @@ std::optional<bool> MeetSetup::recheckScripting(MeetBrowser browser)
             refreshFlag(browser);
         }
     }
-    const QVariant flag = m_deps.defaults.objectForKey(key);
     return flag.typeId() == QMetaType::Bool ? std::optional<bool>(flag.toBool()) : std::nullopt;
 }
 
