@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ public:
         std::function<QCoro::Task<bool>(const QString &bundleId)> requestPermission;
         // The folder the user loads as an unpacked extension (shown in the guide).
         QString extensionFolder;
+        // The frame of the browser's front window on the desktop, for the guide panel to dock
+        // beside (may be empty: the panel then stays where it was placed).
+        std::function<std::optional<QRect>(BrowserKind)> browserWindow;
     };
 
     struct StepText
@@ -76,6 +80,7 @@ public:
     static constexpr double minimumCheckSeconds = 0.8;
     static constexpr double recheckThrottleSeconds = 3.0;
     static constexpr double watchSeconds = 2.0;
+    static constexpr double followSeconds = 0.5;
 
     static QString flagKey(MeetBrowser browser);
 
