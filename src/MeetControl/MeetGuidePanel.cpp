@@ -25,7 +25,7 @@ void MeetGuidePanel::resizeKeepingTop(QSize size)
 
 void MeetGuidePanel::placeHome(const QRect &screen)
 {
-    m_home = QPoint(screen.center().x() - width() / 2, screen.top() + 8);
+    m_home = QPoint(screen.x() + (screen.width() - width()) / 2, screen.top() + 8);
     move(m_home);
 }
 
@@ -36,8 +36,8 @@ void MeetGuidePanel::dockBeside(const QRect &window, const QRect &screen)
         m_right.reset();
     }
     if (!m_right)
-        m_right = screen.right() >= window.right() + 12 + width();
-    int x = *m_right ? window.right() + 13 : window.left() - 12 - width();
+        m_right = screen.x() + screen.width() >= window.x() + window.width() + 12 + width();
+    int x = *m_right ? window.x() + window.width() + 12 : window.x() - 12 - width();
     x = std::max(x, screen.left());
     const QPoint target(x, window.top());
     if (std::abs(target.x() - pos().x()) > 4 || std::abs(target.y() - pos().y()) > 4)

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void keysAndClose();
     void pictures_data();
     void pictures();
+    void docksBesideTheBrowserWindow_data();
+    void docksBesideTheBrowserWindow();
 };
 
 void MeetGuideTest::stepsWithoutTheAccessStep()
@@ -170,6 +172,32 @@ void MeetGuideTest::pictures()
             colours.insert(image.pixel(x, y));
     QVERIFY2(colours.size() > 3, "the picture box is empty");
     shoot(*c.panel, QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void MeetGuideTest::docksBesideTheBrowserWindow_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1920, 1080);
+    Q_UNUSED(screen)
+    QTest::newRow("room on the right") << QRect(100, 200, 800, 600) << QPoint(912, 200);
+    QTest::newRow("no room: left") << QRect(1000, 100, 900, 700) << QPoint(1000 - 12 - 460, 100);
+    QTest::newRow("no room either side: the screen's left edge") << QRect(300, 50, 1600, 900) << QPoint(0, 50);
+}
+
+void MeetGuideTest::docksBesideTheBrowserWindow()
+{
+    QFETCH(QRect, window);
+    QFETCH(QPoint, expected);
+    Card c(false);
+    const QRect screen(0, 0, 1920, 1080);
+    c.panel->placeHome(screen);
+    QCOMPARE(c.panel->home(), QPoint(960 - 230, 8));
+    c.panel->dockBeside(window, screen);
+    QCOMPARE(c.panel->pos(), expected);
+    // A window that moved by a few points does not drag the panel along.
+    c.panel->dockBeside(window.translated(0, 3), screen);
+    QCOMPARE(c.panel->pos(), expected);
 }
 
 QTEST_MAIN(MeetGuideTest)
