@@ -86,7 +86,8 @@ QCoro::Task<std::optional<bool>> MeetSetup::scriptingIfRunning(MeetBrowser brows
     if (!kind || !m_deps.bridge.isRunning(*kind))
         co_return std::nullopt;
     MeetController meet(m_deps.bridge);
-    co_return co_await meet.checkScripting(browser);
+    const std::optional<bool> answer = co_await meet.checkScripting(browser);
+    co_return answer;
 }
 
 void MeetSetup::markScriptingOn(MeetBrowser browser, GuideStep &guide)

@@ -50,9 +50,11 @@ struct DBusBrowserBridge::Waiter
 };
 
 namespace {
+// Holds the waiter by plain pointer: the awaiting frame keeps it alive, and g++ 12 mishandles
+// temporaries with destructors inside co_await expressions.
 struct WaiterAwaiter
 {
-    std::shared_ptr<DBusBrowserBridge::Waiter> waiter;
+    DBusBrowserBridge::Waiter *waiter;
     bool await_ready() const noexcept { return waiter->done; }
     void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
     std::optional<QJsonValue> await_resume() { return waiter->result; }
@@ -259,7 +261,9 @@ QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::request(BrowserKind ki
     }
     auto waiter = std::make_shared<Waiter>();
     send(kind, std::move(request), waiter);
-    co_return co_await WaiterAwaiter{waiter};
+    WaiterAwaiter awaiter{waiter.get()};
+    std::optional<QJsonValue> result = co_await awaiter;
+    co_return result;
 }
 
 QList<BrowserKind> DBusBrowserBridge::installed() const
