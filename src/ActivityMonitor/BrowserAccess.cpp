@@ -1,6 +1,7 @@
 #include "ActivityMonitor/BrowserAccess.h"
 
 #include "Platform/BridgeMessages.h"
+#include "Platform/BrowserProcesses.h"
 #include "Platform/DefaultsStore.h"
 
 #include <QJsonArray>
@@ -159,4 +160,24 @@ QCoro::Task<std::optional<QString>> BrowserAccess::host(QString bundleId)
         co_return siteHost(tab.value(QLatin1String("url")).toString());
     }
     co_return std::nullopt;
+}
+
+QString BrowserAccess::bundleIdOf(BrowserKind kind)
+{
+    switch (kind) {
+    case BrowserKind::chrome:
+    case BrowserKind::chromium:
+        return chromeId;
+    case BrowserKind::edge:
+        return edgeId;
+    case BrowserKind::brave:
+        return braveId;
+    }
+    return {};
+}
+
+std::optional<QString> BrowserAccess::defaultBrowserId()
+{
+    const auto kind = BrowserProcesses::defaultBrowser();
+    return kind ? std::optional<QString>(bundleIdOf(*kind)) : std::nullopt;
 }

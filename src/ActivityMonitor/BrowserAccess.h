@@ -51,6 +51,11 @@ public:
     // none for a private window, a page without host, or a browser that does not answer.
     QCoro::Task<std::optional<QString>> host(QString bundleId);
 
+    // The bundle identifier of a browser program ("com.google.Chrome" for Chrome and Chromium).
+    static QString bundleIdOf(BrowserKind kind);
+    // The default browser's bundle identifier, when it is a supported browser.
+    static std::optional<QString> defaultBrowserId();
+
     // The browser program standing for a bundle identifier (none for an unknown one).
     std::optional<BrowserKind> kindOf(const QString &bundleId) const;
     // The host of an address as the front-tab lookup gives it.

@@ -81,3 +81,43 @@ QList<qint64> BrowserProcesses::processIds(BrowserKind kind, const QString &proc
     }
     return pids;
 }
+
+std::optional<BrowserKind> BrowserProcesses::defaultBrowserFrom(const QStringList &files)
+{
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inDefaults = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine(64 * 1024)).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inDefaults = line == QLatin1String("[Default Applications]");
+                continue;
+            }
+            if (!inDefaults || !line.startsWith(QLatin1String("x-scheme-handler/https")))
+                continue;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq < 0 || line.left(eq).trimmed() != QLatin1String("x-scheme-handler/https"))
+                continue;
+            const QString entry = line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).value(0).trimmed();
+            if (entry.isEmpty())
+                continue;
+            QString name = entry;
+            if (name.endsWith(QLatin1String(".desktop")))
+                name.chop(8);
+            return kindOfExecutable(name);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BrowserKind> BrowserProcesses::defaultBrowser()
+{
+    QStringList files;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        files << dir + QStringLiteral("/mimeapps.list");
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        files << dir + QStringLiteral("/mimeapps.list");
+    return defaultBrowserFrom(files);
+}
