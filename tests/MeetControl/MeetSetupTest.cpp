@@ -22,7 +22,7 @@ struct Rig
     bool grant = false;
     int asked = 0;
     MeetSetup setup{{bridge, clock, defaults, [this](const QString &) { return permission; },
-                     [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext")}};
+                     [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext"), {}}};
 
     QCoro::Task<bool> request()
     {
