@@ -27,6 +27,9 @@ packages=(
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2
   # the accessibility bus, through which the two-instance test presses the settings window's buttons
   at-spi2-core
+  # the microphone watch of call control (libpulse), and its tests: a sound server, a recording
+  # client, and the browser the end-to-end test drives with the companion extension
+  libpulse-dev pulseaudio pulseaudio-utils chromium
   # benchmarks
   libbenchmark-dev polybar python3-xlib
   # a real MPRIS player for the now-playing tests
