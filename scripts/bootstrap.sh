@@ -13,8 +13,12 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev
   # event sounds (the end-of-session sound) through the freedesktop sound theme
   libcanberra-dev
+  # locale-ordered dates from a set of fields (the screen-time and calendar cards)
+  libicu-dev
   # X11 pieces the notch panel talks to directly
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
+  # idle time, display power and the return from idle for the activity monitor
+  libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-sync-dev
   # fonts
   fonts-inter fonts-material-design-icons-iconfont
   # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh)
@@ -23,8 +27,17 @@ packages=(
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2
   # the accessibility bus, through which the two-instance test presses the settings window's buttons
   at-spi2-core
+  # the microphone watch of call control (libpulse), and its tests: a sound server, a recording
+  # client, and the browser the end-to-end test drives with the companion extension
+  libpulse-dev pulseaudio pulseaudio-utils chromium
   # benchmarks
   libbenchmark-dev polybar python3-xlib
+  # a real MPRIS player for the now-playing tests
+  mpv mpv-mpris
+  # the audio route through libpulse; a real server with null devices for its tests
+  libpulse-dev pulseaudio pulseaudio-utils
+  # BlueZ stand-in for the Bluetooth device tests
+  python3-dbusmock
 )
 
 missing=()

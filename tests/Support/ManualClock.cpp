@@ -36,3 +36,11 @@ void ManualClock::advanceTo(const QDateTime &target)
     if (end > m_now.toMSecsSinceEpoch())
         m_now = target.toUTC();
 }
+
+QList<QDateTime> ManualClock::dueTimes() const
+{
+    QList<QDateTime> times;
+    for (const auto &entry : m_entries)
+        times << QDateTime::fromMSecsSinceEpoch(entry.first.dueMs, Qt::UTC);
+    return times;
+}

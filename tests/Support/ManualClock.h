@@ -2,6 +2,8 @@
 
 #include "Platform/Clock.h"
 
+#include <QList>
+
 #include <map>
 #include <memory>
 
@@ -25,6 +27,8 @@ public:
 
     // How many callbacks are scheduled and not yet run or cancelled.
     int pending() const { return int(m_entries.size()); }
+    // The due times of the scheduled callbacks, earliest first.
+    QList<QDateTime> dueTimes() const;
 
 private:
     struct Key

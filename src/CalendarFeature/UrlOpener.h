@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+// Hands a URL to the desktop's default handler (production: QDesktopServices::openUrl); returns
+// whether the desktop took it. The calendar views check every URL against LinkRules right before
+// they call it.
+using UrlOpener = std::function<bool(const QUrl &)>;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Domain/MediaService.h"
+#include "MediaMonitor/AdapterLineReader.h"
+#include "MediaMonitor/MediaPayload.h"
+#include "Platform/Clock.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class ArtworkFetcher;
+class AudioSystem;
+class QProcess;
+
+struct MediaRemoteServiceOptions
+{
+    Clock &clock;
+    // The adapter program; empty means nuvek-media-adapter beside the running executable.
+    QString adapterProgram;
+    QStringList adapterArguments = {QStringLiteral("stream"), QStringLiteral("--no-diff"),
+                                    QStringLiteral("--debounce=100")};
+    // Where followed players are called (the session bus in the application).
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Audio devices and the applications producing sound; none gives an empty route.
+    AudioSystem *audio = nullptr;
+    qsizetype lineCap = AdapterLineReader::defaultCap;
+};
+
+// The one MediaService of the application. What plays comes from the media adapter process
+// (which follows the MPRIS players) and, while it reports another application, from direct MPRIS
+// polls of a followed player; the audio route comes from the AudioSystem. The adapter starts with
+// the first nowPlaying() request, is restarted 2 s after every exit and is stopped with the
+// service. Main thread only.
+class MediaRemoteService final : public QObject, public MediaService
+{
+    Q_OBJECT
+public:
+    explicit MediaRemoteService(MediaRemoteServiceOptions options, QObject *parent = nullptr);
+    ~MediaRemoteService() override;
+
+    AsyncStream<std::optional<NowPlaying>> nowPlaying() override;
+    AsyncStream<AudioRoute> route() override;
+    void send(MediaCommand command) override;
+    void seek(double position) override;
+    void selectOutput(const QString &deviceName) override;
+    void selectInput(const QString &deviceName) override;
+
+    // The players whose MPRIS interface we call directly when the adapter reports another
+    // application while they produce sound (by desktop entry).
+    static const QSet<QString> &scriptablePlayers();
+    static QString defaultAdapterProgram();
+
+    // For tests: the adapter's process id (0 when none runs), and one payload applied as if the
+    // adapter had printed it.
+    qint64 adapterProcessId() const;
+    void applyPayload(const MediaPayload &payload);
+    const MediaPayloads::AdapterState &adapterState() const { return m_state; }
+    std::optional<QString> followed() const { return m_shown; }
+
+Q_SIGNALS:
+    // The adapter process started (pid) or ended.
+    void adapterStarted(qint64 pid);
+    void adapterEnded();
+
+private:
+    void startAdapter();
+    void writeCommand(const QByteArray &line);
+    void tick();
+    void refresh();
+    std::optional<QString> usesPlayerScript() const;
+    bool isPlayerRunning(const QString &id) const;
+    void pollPlayer(const QString &id);
+    void playerCall(const QString &id, const QString &method, const QVariantList &args);
+    void applyPlayerReply(const QString &id, const QVariantMap &properties, qint64 position);
+
+    MediaRemoteServiceOptions m_options;
+    Clock &m_clock;
+    QPointer<QProcess> m_adapter;
+    std::unique_ptr<AdapterLineReader> m_reader;
+    ClockTimer m_restart;
+    ClockTimer m_tickTimer;
+    LatestStream<std::optional<NowPlaying>> m_nowPlaying;
+    LatestStream<AudioRoute> m_route;
+    bool m_routeRequested = false;
+    bool m_nowPlayingRequested = false;
+    MediaPayloads::AdapterState m_state;
+    std::optional<QString> m_shown;
+    quint64 m_ticks = 0;
+    std::optional<MediaPayloads::ArtworkCache> m_artwork;
+    std::optional<std::optional<NowPlaying>> m_last;
+    ArtworkFetcher *m_artFetcher;
+    QSet<QString> m_runningPlayers;
+    bool m_stopping = false;
+};

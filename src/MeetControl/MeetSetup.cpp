@@ -1,0 +1,194 @@
+#include "MeetControl/MeetSetup.h"
+
+#include "Platform/DefaultsStore.h"
+
+#include <QWidget>
+
+namespace {
+
+// The address of the browser's extensions page.
+QString extensionsPage(MeetBrowser browser)
+{
+    switch (browser) {
+    case MeetBrowser::edge:
+        return QStringLiteral("edge://extensions");
+    case MeetBrowser::brave:
+        return QStringLiteral("brave://extensions");
+    default:
+        return QStringLiteral("chrome://extensions");
+    }
+}
+
+}
+
+MeetSetup::MeetSetup(Dependencies deps)
+    : m_deps(std::move(deps))
+    , m_meet(m_deps.bridge)
+{
+}
+
+MeetSetup::~MeetSetup()
+{
+    *m_alive = false;
+    if (m_panel)
+        m_panel->close();
+}
+
+QString MeetSetup::flagKey(MeetBrowser browser)
+{
+    return QStringLiteral("meetScripting.") + MeetBrowsers::bundleId(browser);
+}
+
+MeetSetup::StepText MeetSetup::stepText(MeetBrowser browser, const GuideStep &guide, const QString &extensionFolder)
+{
+    const QString name = MeetBrowsers::shortName(browser);
+    if (guide.askAccess() && guide.value() == 3)
+        return {QStringLiteral("Make sure **Nuvek call controls** is switched on."),
+                QStringLiteral("Then click **Check** to test it in your call tab.")};
+    switch (guide.value()) {
+    case 0:
+        return {QStringLiteral("In ") + name + QStringLiteral(", open **") + extensionsPage(browser) + QStringLiteral("**."),
+                QStringLiteral("Type it in the address bar and press **Enter**.")};
+    case 1:
+        return {QStringLiteral("Turn on **Developer mode** at the top right."),
+                QStringLiteral("New buttons show at the top left.")};
+    default:
+        return {QStringLiteral("Click **Load unpacked**, then choose the **browser-extension** folder."),
+                extensionFolder.isEmpty() ? std::nullopt
+                                          : std::optional<QString>(QStringLiteral("It is in ") + extensionFolder + QLatin1Char('.'))};
+    }
+}
+
+MeetSetup::StepText MeetSetup::stepText(MeetBrowser browser, const GuideStep &guide) const
+{
+    return stepText(browser, guide, m_deps.extensionFolder);
+}
+
+QString MeetSetup::blockedText(MeetBrowser browser)
+{
+    return QStringLiteral("Nuvek cannot reach its extension in ") + MeetBrowsers::shortName(browser) + QLatin1Char('.');
+}
+
+QString MeetSetup::stillOffText(MeetBrowser browser)
+{
+    return QStringLiteral("The extension in ") + MeetBrowsers::shortName(browser)
+         + QStringLiteral(" has no access to meet.google.com.");
+}
+
+QString MeetSetup::openCallText()
+{
+    return QStringLiteral("Open your call again, then click Check.");
+}
+
+QCoro::Task<std::optional<bool>> MeetSetup::scriptingIfRunning(MeetBrowser browser)
+{
+    const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
+    if (!kind || !m_deps.bridge.isRunning(*kind))
+        co_return std::nullopt;
+    MeetController meet(m_deps.bridge);
+    const std::optional<bool> answer = co_await meet.checkScripting(browser);
+    co_return answer;
+}
+
+void MeetSetup::markScriptingOn(MeetBrowser browser, GuideStep &guide)
+{
+    m_deps.defaults.setValue(flagKey(browser), true);
+    guide.setProblem(std::nullopt);
+    guide.setPhase(GuideStep::Phase::done);
+}
+
+QCoro::Task<> MeetSetup::allowAccess(MeetBrowser browser, QPointer<GuideStep> guide)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString id = MeetBrowsers::bundleId(browser);
+    if (!m_deps.permission || m_deps.permission(id).has_value() || !m_deps.requestPermission)
+        co_return;
+    const bool granted = co_await m_deps.requestPermission(id);
+    if (!*alive || !guide || granted)
+        co_return;
+    guide->setProblem(blockedText(browser));
+}
+
+QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideStep> guide)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (!guide)
+        co_return;
+    Clock &clock = m_deps.clock;
+    guide->setProblem(std::nullopt);
+    guide->setPhase(GuideStep::Phase::checking);
+    const QDateTime started = clock.now();
+    const QString id = MeetBrowsers::bundleId(browser);
+
+    std::optional<bool> state;
+    const std::optional<bool> permission = m_deps.permission ? m_deps.permission(id) : std::nullopt;
+    if (permission == true) {
+        state = co_await scriptingIfRunning(browser);
+    } else if (!permission.has_value() && m_deps.requestPermission) {
+        const bool granted = co_await m_deps.requestPermission(id);
+        if (!*alive)
+            co_return;
+        if (granted)
+            state = co_await scriptingIfRunning(browser);
+    }
+    if (!*alive)
+        co_return;
+    const double left = minimumCheckSeconds - started.msecsTo(clock.now()) / 1000.0;
+    if (left > 0)
+        co_await clock.sleep(left);
+    if (!*alive || !guide || guide->phase() != GuideStep::Phase::checking)
+        co_return;
+    if (state == true) {
+        markScriptingOn(browser, *guide);
+        co_return;
+    }
+    guide->setPhase(GuideStep::Phase::steps);
+    const std::optional<bool> now = m_deps.permission ? m_deps.permission(id) : std::nullopt;
+    if (now == true && state == false) {
+        guide->setValue(2);
+        guide->setProblem(stillOffText(browser));
+    } else if (now == true) {
+        guide->setProblem(openCallText());
+    } else {
+        guide->setProblem(blockedText(browser));
+        openExtensionsPage(browser);
+    }
+}
+
+std::optional<bool> MeetSetup::recheckScripting(MeetBrowser browser)
+{
+    const QString key = flagKey(browser);
+    // The answer is what is stored now; a check started here shows on a later query.
+    const QVariant flag = m_deps.defaults.objectForKey(key);
+    if (m_deps.permission && m_deps.permission(MeetBrowsers::bundleId(browser)) == true) {
+        const QDateTime now = m_deps.clock.now();
+        auto it = m_lastRecheck.find(browser);
+        if (it == m_lastRecheck.end() || it->second.msecsTo(now) > qint64(recheckThrottleSeconds * 1000)) {
+            m_lastRecheck[browser] = now;
+            refreshFlag(browser);
+        }
+    }
+    return flag.typeId() == QMetaType::Bool ? std::optional<bool>(flag.toBool()) : std::nullopt;
+}
+
+QCoro::Task<> MeetSetup::refreshFlag(MeetBrowser browser)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto answer = co_await scriptingIfRunning(browser);
+    if (!*alive || !answer)
+        co_return;
+    const QVariant flag = m_deps.defaults.objectForKey(flagKey(browser));
+    if (flag.typeId() != QMetaType::Bool || flag.toBool() != *answer)
+        m_deps.defaults.setValue(flagKey(browser), *answer);
+}
+
+void MeetSetup::openExtensionsPage(MeetBrowser browser)
+{
+    if (const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge))
+        m_deps.bridge.launch(*kind, {extensionsPage(browser)});
+}
+
+QWidget *MeetSetup::currentPanel() const
+{
+    return m_panel;
+}

@@ -1,0 +1,136 @@
+#include "MeetControl/PulseMicrophoneWatch.h"
+
+#include "Platform/BrowserProcesses.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <pulse/pulseaudio.h>
+
+Q_LOGGING_CATEGORY(lcMicrophones, "app.nuvek.calls")
+
+// The callbacks run on the mainloop's thread; results cross to the main thread by a queued call.
+struct PulseWatchCallbacks
+{
+    static void list(pa_context *c, PulseMicrophoneWatch *w)
+    {
+        if (w->m_listing) {
+            w->m_listAgain = true;
+            return;
+        }
+        w->m_listing = true;
+        w->m_collecting.clear();
+        if (pa_operation *op = pa_context_get_source_output_info_list(c, &PulseWatchCallbacks::entry, w))
+            pa_operation_unref(op);
+        else
+            w->m_listing = false;
+    }
+
+    static void entry(pa_context *c, const pa_source_output_info *info, int eol, void *data)
+    {
+        auto *w = static_cast<PulseMicrophoneWatch *>(data);
+        if (eol) {
+            w->m_listing = false;
+            const QSet<quint32> found = w->m_collecting;
+            QPointer<PulseMicrophoneWatch> target(w);
+            QMetaObject::invokeMethod(w, [target, found] { if (target) target->publish(found); }, Qt::QueuedConnection);
+            if (std::exchange(w->m_listAgain, false))
+                list(c, w);
+            return;
+        }
+        if (!info || info->corked)
+            return;
+        const char *binary = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+        const char *name = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
+        if (PulseMicrophoneWatch::isBrowser(QString::fromUtf8(binary ? binary : ""), QString::fromUtf8(name ? name : "")))
+            w->m_collecting.insert(info->index);
+    }
+
+    static void event(pa_context *c, pa_subscription_event_type_t type, uint32_t, void *data)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT)
+            list(c, static_cast<PulseMicrophoneWatch *>(data));
+    }
+
+    static void state(pa_context *c, void *data)
+    {
+        auto *w = static_cast<PulseMicrophoneWatch *>(data);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            pa_context_set_subscribe_callback(c, &PulseWatchCallbacks::event, w);
+            if (pa_operation *op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr))
+                pa_operation_unref(op);
+            list(c, w);
+            break;
+        case PA_CONTEXT_FAILED:
+            qCInfo(lcMicrophones) << "no sound server: browsers using the microphone are not seen";
+            {
+                QPointer<PulseMicrophoneWatch> target(w);
+                QMetaObject::invokeMethod(w, [target] { if (target) target->publish({}); }, Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+PulseMicrophoneWatch::PulseMicrophoneWatch(QString server, QObject *parent)
+    : MicrophoneWatch(parent)
+    , m_server(std::move(server))
+{
+}
+
+PulseMicrophoneWatch::~PulseMicrophoneWatch()
+{
+    if (m_loop) {
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_loop);
+    }
+}
+
+bool PulseMicrophoneWatch::start()
+{
+    if (m_loop)
+        return true;
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop)
+        return false;
+    pa_proplist *props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Nuvek", props);
+    pa_proplist_free(props);
+    if (!m_context)
+        return false;
+    pa_context_set_state_callback(m_context, &PulseWatchCallbacks::state, this);
+    const QByteArray server = m_server.toUtf8();
+    if (pa_context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        qCInfo(lcMicrophones) << "no sound server: browsers using the microphone are not seen";
+        return false;
+    }
+    return pa_threaded_mainloop_start(m_loop) == 0;
+}
+
+bool PulseMicrophoneWatch::isBrowser(const QString &processBinary, const QString &applicationName)
+{
+    if (!processBinary.isEmpty())
+        return BrowserProcesses::kindOfExecutable(processBinary).has_value();
+    for (BrowserKind kind : BrowserKinds::all()) {
+        if (applicationName == BrowserKinds::displayName(kind))
+            return true;
+    }
+    return false;
+}
+
+void PulseMicrophoneWatch::publish(const QSet<quint32> &streams)
+{
+    if (streams == m_streams)
+        return;
+    m_streams = streams;
+    Q_EMIT changed();
+}

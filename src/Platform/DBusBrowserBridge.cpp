@@ -1,0 +1,303 @@
+#include "Platform/DBusBrowserBridge.h"
+
+#include "BrowserBridgeAdaptor.h"
+#include "Platform/BridgeMessages.h"
+#include "Platform/BrowserProcesses.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcBridge, "app.nuvek.browser")
+
+namespace {
+
+// Whether process `pid` runs the program file at `path` (same device and inode).
+bool runsProgram(quint32 pid, const QString &path)
+{
+    struct stat exe{};
+    struct stat wanted{};
+    const QByteArray exePath = "/proc/" + QByteArray::number(pid) + "/exe";
+    if (path.isEmpty() || ::stat(exePath.constData(), &exe) != 0 || ::stat(QFile::encodeName(path).constData(), &wanted) != 0)
+        return false;
+    return exe.st_dev == wanted.st_dev && exe.st_ino == wanted.st_ino;
+}
+
+}
+
+struct DBusBrowserBridge::Waiter
+{
+    std::optional<QJsonValue> result;
+    bool done = false;
+    std::coroutine_handle<> handle;
+
+    void complete(std::optional<QJsonValue> value)
+    {
+        if (done)
+            return;
+        result = std::move(value);
+        done = true;
+        if (auto h = std::exchange(handle, {}))
+            h.resume();
+    }
+};
+
+namespace {
+// Holds the waiter by plain pointer: the awaiting frame keeps it alive, and g++ 12 mishandles
+// temporaries with destructors inside co_await expressions.
+struct WaiterAwaiter
+{
+    DBusBrowserBridge::Waiter *waiter;
+    bool await_ready() const noexcept { return waiter->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
+    std::optional<QJsonValue> await_resume() { return waiter->result; }
+};
+}
+
+DBusBrowserBridgeObject::DBusBrowserBridgeObject(DBusBrowserBridge &bridge)
+    : QObject(&bridge)
+    , m_bridge(bridge)
+{
+}
+
+void DBusBrowserBridgeObject::Attach(const QString &browser)
+{
+    if (calledFromDBus())
+        m_bridge.attachCalled(message().service(), browser);
+}
+
+void DBusBrowserBridgeObject::Deliver(const QString &text)
+{
+    if (calledFromDBus())
+        m_bridge.deliverCalled(message().service(), text);
+}
+
+DBusBrowserBridge::DBusBrowserBridge(QDBusConnection connection, Clock &clock, Options options, QObject *parent)
+    : BrowserBridge(parent)
+    , m_connection(std::move(connection))
+    , m_clock(clock)
+    , m_options(std::move(options))
+{
+}
+
+DBusBrowserBridge::~DBusBrowserBridge()
+{
+    *m_alive = false;
+    auto pending = std::move(m_pending);
+    for (auto &[id, p] : pending)
+        p.waiter->complete(std::nullopt);
+}
+
+bool DBusBrowserBridge::start()
+{
+    if (!m_connection.isConnected()) {
+        qCWarning(lcBridge) << "no session bus: the browser extension cannot reach the application";
+        return false;
+    }
+    m_object = new DBusBrowserBridgeObject(*this);
+    new BrowserBridgeAdaptor(m_object);
+    if (!m_connection.registerObject(objectPath(), m_object)) {
+        qCWarning(lcBridge) << "cannot export" << objectPath();
+        return false;
+    }
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_connection);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DBusBrowserBridge::hostGone);
+    const auto reply = m_connection.interface()->registerService(
+        m_options.serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        qCWarning(lcBridge) << "cannot own" << m_options.serviceName;
+        return false;
+    }
+    return true;
+}
+
+void DBusBrowserBridge::attachCalled(const QString &service, const QString &browser)
+{
+    const auto kind = BrowserKinds::fromKey(browser);
+    if (!kind) {
+        qCWarning(lcBridge) << "a host named an unknown browser";
+        return;
+    }
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus"),
+                                               QStringLiteral("GetConnectionUnixProcessID"));
+    call << service;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    const BrowserKind k = *kind;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, service, k] {
+        watcher->deleteLater();
+        const QDBusPendingReply<quint32> reply = *watcher;
+        if (reply.isError() || !runsProgram(reply.value(), m_options.hostProgram)) {
+            qCWarning(lcBridge) << "refused a bridge caller that is not the browser host program";
+            return;
+        }
+        attachVerified(service, k);
+    });
+}
+
+void DBusBrowserBridge::attachVerified(const QString &service, BrowserKind kind)
+{
+    auto it = m_hosts.find(kind);
+    if (it != m_hosts.end() && it->second.service != service)
+        m_watcher->removeWatchedService(it->second.service);
+    m_hosts[kind] = Host{service, std::nullopt};
+    m_watcher->addWatchedService(service);
+    qCInfo(lcBridge) << "extension connected from" << BrowserKinds::key(kind);
+    Q_EMIT connectionChanged(kind);
+    refreshAccess(kind);
+}
+
+QCoro::Task<> DBusBrowserBridge::refreshAccess(BrowserKind kind)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    const auto answer = co_await request(kind, BridgeMessages::accessRequest());
+    if (alive.expired() || !answer || !answer->isBool())
+        co_return;
+    auto it = m_hosts.find(kind);
+    if (it != m_hosts.end() && it->second.access != answer->toBool()) {
+        it->second.access = answer->toBool();
+        Q_EMIT connectionChanged(kind);
+    }
+}
+
+void DBusBrowserBridge::hostGone(const QString &service)
+{
+    m_watcher->removeWatchedService(service);
+    for (auto it = m_hosts.begin(); it != m_hosts.end(); ++it) {
+        if (it->second.service != service)
+            continue;
+        const BrowserKind kind = it->first;
+        m_hosts.erase(it);
+        std::vector<qint64> ended;
+        for (const auto &[id, p] : m_pending) {
+            if (p.kind == kind)
+                ended.push_back(id);
+        }
+        for (qint64 id : ended)
+            finish(id, std::nullopt);
+        qCInfo(lcBridge) << "extension disconnected from" << BrowserKinds::key(kind);
+        Q_EMIT connectionChanged(kind);
+        return;
+    }
+}
+
+void DBusBrowserBridge::deliverCalled(const QString &service, const QString &text)
+{
+    std::optional<BrowserKind> kind;
+    for (const auto &[k, host] : m_hosts) {
+        if (host.service == service)
+            kind = k;
+    }
+    if (!kind)
+        return; // not an attached, verified host
+    const auto message = BridgeMessages::parseObject(text.toUtf8());
+    if (!message || !BridgeMessages::isFromExtension(*message)) {
+        qCWarning(lcBridge) << "dropped a malformed message from" << BrowserKinds::key(*kind);
+        return;
+    }
+    if (message->value(QLatin1String("event")) == QLatin1String("access")) {
+        const bool access = message->value(QLatin1String("value")).toBool();
+        auto &host = m_hosts[*kind];
+        if (host.access != access) {
+            host.access = access;
+            Q_EMIT connectionChanged(*kind);
+        }
+        return;
+    }
+    if (message->contains(QLatin1String("event")))
+        return;
+    const qint64 id = message->value(QLatin1String("id")).toInteger();
+    auto it = m_pending.find(id);
+    if (it == m_pending.end() || it->second.kind != *kind)
+        return; // late, or an answer for another browser's request
+    if (message->value(QLatin1String("ok")).toBool())
+        finish(id, message->value(QLatin1String("result")));
+    else
+        finish(id, std::nullopt);
+}
+
+void DBusBrowserBridge::finish(qint64 id, std::optional<QJsonValue> result)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    auto waiter = it->second.waiter;
+    m_pending.erase(it);
+    waiter->complete(std::move(result));
+}
+
+qint64 DBusBrowserBridge::send(BrowserKind kind, QJsonObject request, std::shared_ptr<Waiter> waiter)
+{
+    const qint64 id = m_nextId;
+    m_nextId = m_nextId >= 2147483647 ? 1 : m_nextId + 1;
+    request.insert(QStringLiteral("id"), id);
+    auto call = QDBusMessage::createMethodCall(m_hosts.at(kind).service, hostObjectPath(), hostInterface(),
+                                               QStringLiteral("Send"));
+    call << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    call.setAutoStartService(false);
+    ClockTimer timer = m_clock.after(m_options.requestLimit, [this, id] { finish(id, std::nullopt); });
+    m_pending.emplace(id, Pending{kind, std::move(waiter), std::move(timer)});
+    m_connection.send(call);
+    return id;
+}
+
+QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::request(BrowserKind kind, QJsonObject request)
+{
+    if (!isConnected(kind))
+        co_return std::nullopt;
+    request.insert(QStringLiteral("id"), 0);
+    if (!BridgeMessages::isRequest(request)) {
+        qCWarning(lcBridge) << "refused to send a malformed request";
+        co_return std::nullopt;
+    }
+    auto waiter = std::make_shared<Waiter>();
+    send(kind, std::move(request), waiter);
+    WaiterAwaiter awaiter{waiter.get()};
+    std::optional<QJsonValue> result = co_await awaiter;
+    co_return result;
+}
+
+QList<BrowserKind> DBusBrowserBridge::installed() const
+{
+    QList<BrowserKind> kinds;
+    for (BrowserKind kind : BrowserKinds::all()) {
+        if (!BrowserProcesses::findLauncher(kind).isEmpty())
+            kinds << kind;
+    }
+    return kinds;
+}
+
+bool DBusBrowserBridge::isRunning(BrowserKind kind) const
+{
+    return isConnected(kind) || !BrowserProcesses::processIds(kind).isEmpty();
+}
+
+bool DBusBrowserBridge::isConnected(BrowserKind kind) const
+{
+    return m_hosts.contains(kind);
+}
+
+std::optional<bool> DBusBrowserBridge::meetAccess(BrowserKind kind) const
+{
+    auto it = m_hosts.find(kind);
+    return it == m_hosts.end() ? std::nullopt : it->second.access;
+}
+
+void DBusBrowserBridge::launch(BrowserKind kind, const QStringList &urls)
+{
+    // A running browser opens a new window for a bare start; only pages are handed over then.
+    if (urls.isEmpty() && isRunning(kind))
+        return;
+    const QString program = BrowserProcesses::findLauncher(kind);
+    if (program.isEmpty() || !QProcess::startDetached(program, urls))
+        qCInfo(lcBridge) << "cannot start" << BrowserKinds::key(kind);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/IdleMonitor.h"
+#include "Platform/X11/XcbReply.h"
+
+#include <deque>
+#include <memory>
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+// IdleMonitor on an X11 display, on a connection of its own.
+//
+// - Idle time: the XScreenSaver extension's time since the last user input.
+// - Display power: the DPMS extension; asleep when DPMS is enabled and the level is not "on".
+// - The next input: an alarm on the SYNC extension's IDLETIME counter that fires when the
+//   counter falls below its value at arming, which happens only when input resets it. The
+//   alarm's event arrives through a QSocketNotifier; nothing is polled.
+//
+// Without an X display, or without an extension, the reads degrade (no idle time, displays
+// awake, no input signal) and one warning is logged.
+class X11IdleMonitor final : public IdleMonitor
+{
+    Q_OBJECT
+public:
+    // `display`: an X display name; empty for $DISPLAY.
+    explicit X11IdleMonitor(const QByteArray &display = {}, QObject *parent = nullptr);
+    ~X11IdleMonitor() override;
+
+    bool isConnected() const { return m_conn != nullptr; }
+    std::optional<double> idleSeconds() override;
+    bool displaysAsleep() override;
+    void watchNextInput() override;
+    void cancelWatch() override;
+
+private:
+    void readEvents();
+    void takeQueuedEvents();
+    void disconnectDisplay();
+
+    xcb_connection_t *m_conn = nullptr;
+    quint32 m_root = 0;
+    bool m_hasScreenSaver = false;
+    bool m_hasDpms = false;
+    quint8 m_syncEvent = 0;
+    quint32 m_idleCounter = 0; // 0: no IDLETIME counter
+    quint32 m_alarm = 0;       // while armed
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::deque<XcbReply<void>> m_queued;
+};

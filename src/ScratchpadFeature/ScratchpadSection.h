@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class ScratchpadModel;
+struct NotchSectionItem;
+
+// The scratchpad's page in the expanded notch: the editor in a page of fixed height, the
+// placeholder "Write…" while the document is empty, and a note while saving is off. It keeps
+// the notch open and takes Escape while the editor's link field is up on the current page, and
+// saves the document when the page goes out of sight (the panel collapses or the user pages
+// away). Every panel shows its own section for the one model.
+class ScratchpadSection : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int pageHeight = 336;
+
+    explicit ScratchpadSection(ScratchpadModel &model, QWidget *parent = nullptr);
+
+    // The editor widget (from makePadEditor).
+    QWidget *editor() const { return m_editor; }
+    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *savingOffNote() const { return m_savingOff; }
+    bool linkOpen() const { return m_linkOpen; }
+
+    // The note shown while saving is off.
+    static QString savingOffText();
+
+    // Set by the editor (through the callback given to makePadEditor) while its link field is up.
+    void setLinkOpen(bool open);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void environmentChanged();
+    void updatePreferences();
+    void place();
+
+    ScratchpadModel &m_model;
+    QWidget *m_editor = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QLabel *m_savingOff = nullptr;
+    bool m_linkOpen = false;
+    bool m_onScreen = false; // expanded and current, as last seen
+};
+
+// The section as the notch lists it: "scratchpad", "lucide-notes", "Scratchpad", 648 wide, on the
+// trailing side, with a ScratchpadSection for `model` as its page.
+NotchSectionItem scratchpadSectionItem(ScratchpadModel &model);

@@ -1,0 +1,290 @@
+#include "ScratchpadFeature/ScratchpadStore.h"
+
+#include "Platform/SecretStore.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString keyAccount = QStringLiteral("key");
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+}
+
+QByteArray ScratchSeal::encodePayload(const QList<ScratchBlock> &blocks)
+{
+    const QJsonObject file{{"v", 1}, {"blocks", toJson(blocks)}};
+    return QJsonDocument(file).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<ScratchBlock>> ScratchSeal::decodePayload(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject file = document.object();
+    const QJsonValue version = file.value(QLatin1String("v"));
+    if (!version.isDouble() || version.toDouble() != std::floor(version.toDouble()))
+        return std::nullopt;
+    return blocksFromJson(file.value(QLatin1String("blocks")));
+}
+
+QByteArray ScratchSeal::randomKey()
+{
+    QByteArray key(keySize, Qt::Uninitialized);
+    if (RAND_bytes(bytes(key), keySize) != 1)
+        return {};
+    return key;
+}
+
+std::optional<QByteArray> ScratchSeal::seal(const QByteArray &key, const QByteArray &plaintext)
+{
+    if (key.size() != keySize)
+        return std::nullopt;
+    QByteArray out(nonceSize + plaintext.size() + tagSize, Qt::Uninitialized);
+    unsigned char *nonce = bytes(out);
+    unsigned char *cipher = nonce + nonceSize;
+    if (RAND_bytes(nonce, nonceSize) != 1)
+        return std::nullopt;
+
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
+        || EVP_EncryptUpdate(ctx.get(), cipher, &length, bytes(plaintext), int(plaintext.size())) != 1
+        || EVP_EncryptFinal_ex(ctx.get(), cipher + length, &finalLength) != 1
+        || length + finalLength != plaintext.size()
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, cipher + plaintext.size()) != 1)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> ScratchSeal::open(const QByteArray &key, const QByteArray &sealed)
+{
+    if (key.size() != keySize || sealed.size() < nonceSize + tagSize)
+        return std::nullopt;
+    const qsizetype cipherSize = sealed.size() - nonceSize - tagSize;
+    const unsigned char *nonce = bytes(sealed);
+    const unsigned char *cipher = nonce + nonceSize;
+    QByteArray tag = sealed.right(tagSize);
+    QByteArray plain(cipherSize, Qt::Uninitialized);
+
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int length = 0;
+    int finalLength = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
+        || EVP_DecryptUpdate(ctx.get(), bytes(plain), &length, cipher, int(cipherSize)) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, bytes(tag)) != 1
+        || EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + length, &finalLength) != 1)
+        return std::nullopt;
+    plain.truncate(length + finalLength);
+    return plain;
+}
+
+ScratchpadStore::ScratchpadStore(QString folder, QString service, SecretStore &secrets)
+    : m_folder(std::move(folder))
+    , m_main(QDir(m_folder).filePath(QStringLiteral("scratchpad.nuvek")))
+    , m_prev(QDir(m_folder).filePath(QStringLiteral("scratchpad.prev.nuvek")))
+    , m_lost(QDir(m_folder).filePath(QStringLiteral("scratchpad.lost.nuvek")))
+    , m_service(std::move(service))
+    , m_secrets(secrets)
+{
+}
+
+ScratchpadStore::~ScratchpadStore()
+{
+    // Saves still waiting for the key can no longer get one: they end as failed, in order.
+    const QList<Pending> waiting = std::exchange(m_waitingForKey, {});
+    for (const Pending &pending : waiting) {
+        if (pending.completion)
+            m_queue.async([completion = pending.completion, this] { completion(m_canSave.load(), false); });
+    }
+    m_queue.waitUntilIdle();
+}
+
+std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto plain = ScratchSeal::open(m_cachedKey, file.readAll());
+    if (!plain)
+        return std::nullopt;
+    return ScratchSeal::decodePayload(*plain);
+}
+
+QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
+{
+    if (!QFileInfo::exists(m_main))
+        co_return QList<ScratchBlock>{};
+
+    QPointer<ScratchpadStore> self(this);
+    const SecretStore::ReadResult key = co_await m_secrets.read(m_service, keyAccount);
+    if (!self)
+        co_return std::nullopt;
+
+    if (key.status == SecretStore::Status::notFound) {
+        // Without its key the file can never be opened again: set it aside and start afresh.
+        QFile::remove(m_lost);
+        if (!QFile::rename(m_main, m_lost)) {
+            m_canSave = false;
+            co_return std::nullopt;
+        }
+        QFile::remove(m_prev);
+        co_return QList<ScratchBlock>{};
+    }
+    if (key.status != SecretStore::Status::ok || !key.data || key.data->size() != ScratchSeal::keySize) {
+        m_canSave = false;
+        co_return std::nullopt;
+    }
+    m_cachedKey = *key.data;
+
+    if (auto blocks = readFile(m_main))
+        co_return blocks;
+    if (auto blocks = readFile(m_prev)) {
+        m_keepPrev = true;
+        co_return blocks;
+    }
+    m_canSave = false;
+    co_return std::nullopt;
+}
+
+void ScratchpadStore::save(QList<ScratchBlock> blocks, bool sync, Completion completion)
+{
+    if (m_cachedKey.isEmpty() && m_canSave.load()) {
+        m_waitingForKey.append(Pending{std::move(blocks), std::move(completion)});
+        if (!m_fetchingKey) {
+            m_fetchingKey = true;
+            fetchKey();
+        }
+        if (sync) {
+            // Only the first save of a run that started without a file gets here; at quit that
+            // is the last thing the process does.
+            QEventLoop loop;
+            m_keySettled = [&loop] { loop.quit(); };
+            if (m_fetchingKey)
+                loop.exec();
+            m_keySettled = nullptr;
+            m_queue.waitUntilIdle();
+        }
+        return;
+    }
+    Pending pending{std::move(blocks), std::move(completion)};
+    if (sync) {
+        dispatch(std::move(pending));
+        m_queue.waitUntilIdle();
+    } else {
+        dispatch(std::move(pending));
+    }
+}
+
+void ScratchpadStore::waitUntilIdle()
+{
+    m_queue.waitUntilIdle();
+}
+
+QCoro::Task<> ScratchpadStore::fetchKey()
+{
+    QPointer<ScratchpadStore> self(this);
+    QByteArray key;
+    bool failed = false;
+    const SecretStore::ReadResult read = co_await m_secrets.read(m_service, keyAccount);
+    if (!self)
+        co_return;
+    if (read.status == SecretStore::Status::ok && read.data && read.data->size() == ScratchSeal::keySize) {
+        key = *read.data;
+    } else if (read.status == SecretStore::Status::notFound) {
+        key = ScratchSeal::randomKey();
+        failed = key.isEmpty();
+        if (!failed) {
+            const SecretStore::Status added = co_await m_secrets.write(m_service, keyAccount, key);
+            if (!self)
+                co_return;
+            failed = added != SecretStore::Status::ok;
+        }
+    } else {
+        failed = true;
+    }
+
+    m_fetchingKey = false;
+    const QList<Pending> waiting = std::exchange(m_waitingForKey, {});
+    if (failed) {
+        // The first waiting save fails and turns saving off; the rest find saving off.
+        m_canSave = false;
+        bool first = true;
+        for (const Pending &pending : waiting) {
+            m_queue.async([completion = pending.completion, first] {
+                if (completion)
+                    completion(false, !first);
+            });
+            first = false;
+        }
+    } else {
+        m_cachedKey = key;
+        for (const Pending &pending : waiting)
+            dispatch(pending);
+    }
+    if (m_keySettled)
+        m_keySettled();
+}
+
+void ScratchpadStore::dispatch(Pending pending)
+{
+    m_queue.async([this, key = m_cachedKey, pending = std::move(pending)] {
+        bool succeeded = true;
+        if (m_canSave.load()) {
+            succeeded = false;
+            if (QDir().mkpath(m_folder)) {
+                bool backedUp = true;
+                if (QFileInfo::exists(m_main) && !m_keepPrev) {
+                    QFile::remove(m_prev);
+                    backedUp = QFile::copy(m_main, m_prev);
+                }
+                const auto sealed = backedUp ? ScratchSeal::seal(key, ScratchSeal::encodePayload(pending.blocks))
+                                             : std::nullopt;
+                if (sealed) {
+                    QSaveFile file(m_main);
+                    succeeded = file.open(QIODevice::WriteOnly) && file.write(*sealed) == sealed->size() && file.commit();
+                }
+                if (succeeded && m_keepPrev) {
+                    // The previous copy stays the one to fall back to until the main file
+                    // reads back.
+                    QFile written(m_main);
+                    if (written.open(QIODevice::ReadOnly) && ScratchSeal::open(key, written.readAll()))
+                        m_keepPrev = false;
+                }
+            }
+        }
+        if (pending.completion)
+            pending.completion(m_canSave.load(), succeeded);
+    });
+}

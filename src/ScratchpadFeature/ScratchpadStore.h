@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ScratchpadFeature/ScratchDocument.h"
+#include "ScratchpadFeature/SerialQueue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SecretStore;
+
+// The sealed payload of a scratchpad file: compact JSON {"v":1,"blocks":[...]} sealed with
+// AES-256-GCM as nonce (12 bytes) + ciphertext + tag (16 bytes), no additional data.
+namespace ScratchSeal {
+inline constexpr int keySize = 32;
+inline constexpr int nonceSize = 12;
+inline constexpr int tagSize = 16;
+
+QByteArray encodePayload(const QList<ScratchBlock> &blocks);
+// Needs an integer "v" (any value) and a readable "blocks" array.
+std::optional<QList<ScratchBlock>> decodePayload(const QByteArray &json);
+
+// A fresh random nonce for every call; none only when the crypto library fails.
+std::optional<QByteArray> seal(const QByteArray &key, const QByteArray &plaintext);
+// None for fewer than 28 bytes, a key of the wrong size, a wrong key or any changed byte.
+std::optional<QByteArray> open(const QByteArray &key, const QByteArray &sealed);
+
+QByteArray randomKey();
+}
+
+// Keeps the scratchpad document on disk in one sealed file, with a copy of the file as it was
+// before the last save and a third name for a file whose key has gone missing:
+//
+//   <folder>/scratchpad.nuvek        the document
+//   <folder>/scratchpad.prev.nuvek   the document before the last save
+//   <folder>/scratchpad.lost.nuvek   a document set aside because its key was gone
+//
+// The 32-byte key lives in the desktop's secret service (account "key" of `service`), never on
+// disk. Key lookups run on the main thread (the secret store's thread); sealing and writing run
+// on one worker thread, one save at a time in the order they were asked for.
+//
+// Saving turns off for the rest of the run when nothing readable was found at start, when the
+// key item exists but cannot be read, or when the key can be neither read nor made: from then on
+// every save reports success and writes nothing, so a file the store cannot read is never
+// replaced.
+class ScratchpadStore : public QObject
+{
+    Q_OBJECT
+public:
+    // canSave after the write, and whether the write ended without error. Called on the worker
+    // thread.
+    using Completion = std::function<void(bool canSave, bool succeeded)>;
+
+    ScratchpadStore(QString folder, QString service, SecretStore &secrets);
+    // Finishes every save already asked for.
+    ~ScratchpadStore() override;
+
+    QString mainPath() const { return m_main; }
+    QString prevPath() const { return m_prev; }
+    QString lostPath() const { return m_lost; }
+    QString service() const { return m_service; }
+    bool canSave() const { return m_canSave.load(); }
+
+    // Reads the document once, before the first save: the blocks, an empty list for a fresh
+    // start (no file, or a file set aside because its key was gone), or none when nothing could
+    // be read (saving is then off). Reads the key but never makes one.
+    QCoro::Task<std::optional<QList<ScratchBlock>>> load();
+
+    // Seals and writes `blocks` behind every earlier save. With `sync` the call returns once this
+    // save has ended (it may run the event loop while the key is looked up for the first save).
+    void save(QList<ScratchBlock> blocks, bool sync, Completion completion);
+
+    // Returns once every save asked for so far has ended.
+    void waitUntilIdle();
+
+private:
+    struct Pending
+    {
+        QList<ScratchBlock> blocks;
+        Completion completion;
+    };
+
+    QCoro::Task<> fetchKey();
+    void dispatch(Pending pending);
+    std::optional<QList<ScratchBlock>> readFile(const QString &path) const;
+
+    QString m_folder;
+    QString m_main;
+    QString m_prev;
+    QString m_lost;
+    QString m_service;
+    SecretStore &m_secrets;
+
+    std::atomic<bool> m_canSave{true};
+    QByteArray m_cachedKey; // set at most once, on the main thread, before the writes that use it
+    bool m_fetchingKey = false;
+    QList<Pending> m_waitingForKey;
+    std::function<void()> m_keySettled; // wakes a synchronous save waiting for the key
+    // Set when the start fell back to the previous copy because the main file was unreadable:
+    // the previous copy is then the only readable one and must not be replaced by the backup
+    // step. Cleared once a save has written a main file that reads back. Worker thread only
+    // after load.
+    bool m_keepPrev = false;
+    SerialQueue m_queue;
+};

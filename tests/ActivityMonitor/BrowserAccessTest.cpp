@@ -1,0 +1,187 @@
+// Browser access over the bridge: the remembered permission, the bounded request, the front tab's host.
+#include "Support/AwaitTask.h"
+#include "Support/FakeBrowserBridge.h"
+#include "Support/ManualClock.h"
+
+#include "ActivityMonitor/BrowserAccess.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QTemporaryDir>
+
+#include <QJsonArray>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+QCoro::Task<> requestInto(BrowserAccess &access, QString id, std::optional<bool> &result)
+{
+    result = co_await access.requestPermission(id);
+}
+}
+
+class BrowserAccessTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void permissionIsRememberedWhileTheBrowserRuns();
+    void requestLooksABoundedNumberOfTimes();
+    void requestAnswersOnceTheExtensionConnects();
+    void frontTabHost_data();
+    void frontTabHost();
+    void installedBrowsers();
+    void defaultBrowser_data();
+    void defaultBrowser();
+};
+
+void BrowserAccessTest::permissionIsRememberedWhileTheBrowserRuns()
+{
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    BrowserAccess access(&bridge, defaults, clock);
+    const QString chrome = QStringLiteral("com.google.Chrome");
+    // Not running, never seen: none, nothing written.
+    QCOMPARE(access.permission(chrome), std::nullopt);
+    QVERIFY(!defaults.objectForKey("browserAccess.com.google.Chrome").isValid());
+    // Chromium stands in for Chrome here (Chrome is not installed).
+    bridge.connectBrowser(BrowserKind::chromium, true);
+    QCOMPARE(access.permission(chrome), std::optional<bool>(true));
+    QCOMPARE(defaults.objectForKey("browserAccess.com.google.Chrome"), QVariant(true));
+    // Closed: the remembered answer stands in.
+    bridge.disconnectBrowser(BrowserKind::chromium);
+    QCOMPARE(access.permission(chrome), std::optional<bool>(true));
+    // Running without the extension answering: undetermined, and the remembered value goes.
+    bridge.running.insert(BrowserKind::chromium);
+    QCOMPARE(access.permission(chrome), std::nullopt);
+    QVERIFY(!defaults.objectForKey("browserAccess.com.google.Chrome").isValid());
+    bridge.connectBrowser(BrowserKind::chromium, false);
+    QCOMPARE(access.permission(chrome), std::optional<bool>(false));
+    // Without a bridge (the settings instance) only memory answers.
+    BrowserAccess memoryOnly(nullptr, defaults, clock);
+    QCOMPARE(memoryOnly.permission(chrome), std::optional<bool>(false));
+    QCOMPARE(memoryOnly.permission(QStringLiteral("com.apple.Safari")), std::nullopt);
+}
+
+void BrowserAccessTest::requestLooksABoundedNumberOfTimes()
+{
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    bridge.installedKinds = {BrowserKind::edge};
+    BrowserAccess access(&bridge, defaults, clock);
+    std::optional<bool> result;
+    auto task = requestInto(access, QStringLiteral("com.microsoft.edgemac"), result);
+    // The browser is started (it did not run), then looked at six times, 1 s apart.
+    QCOMPARE(bridge.launches.size(), 1);
+    QCOMPARE(bridge.launches.at(0).first, BrowserKind::edge);
+    clock.advance(5.9);
+    QCOMPARE(result, std::nullopt);
+    clock.advance(0.1);
+    QCOMPARE(result, std::optional<bool>(false));
+    QCOMPARE(clock.pending(), 0); // nothing keeps trying
+}
+
+void BrowserAccessTest::requestAnswersOnceTheExtensionConnects()
+{
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    bridge.running.insert(BrowserKind::brave);
+    BrowserAccess access(&bridge, defaults, clock);
+    std::optional<bool> result;
+    auto task = requestInto(access, QStringLiteral("com.brave.Browser"), result);
+    QVERIFY(bridge.launches.isEmpty()); // already running
+    clock.advance(2.5);
+    bridge.connectBrowser(BrowserKind::brave, true);
+    clock.advance(0.5);
+    QCOMPARE(result, std::optional<bool>(true));
+}
+
+void BrowserAccessTest::frontTabHost_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("incognito");
+    QTest::addColumn<std::optional<QString>>("host");
+    QTest::newRow("www dropped") << "https://www.example.com/a" << false << std::optional<QString>("example.com");
+    QTest::newRow("only once") << "https://www.www.example.com/" << false << std::optional<QString>("www.example.com");
+    QTest::newRow("no prefix") << "https://docs.example.com/x?y" << false << std::optional<QString>("docs.example.com");
+    QTest::newRow("private window") << "https://example.com/" << true << std::optional<QString>();
+    QTest::newRow("no host") << "about:blank" << false << std::optional<QString>();
+    QTest::newRow("only www.") << "https://www./" << false << std::optional<QString>();
+}
+
+void BrowserAccessTest::frontTabHost()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, incognito);
+    QFETCH(std::optional<QString>, host);
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    bridge.connectBrowser(BrowserKind::chromium);
+    const QJsonArray tabs{
+        QJsonObject{{"id", 1}, {"window", 1}, {"index", 0}, {"url", "https://background.test/"}, {"active", true}, {"focused", false}},
+        QJsonObject{{"id", 2}, {"window", 2}, {"index", 0}, {"url", "https://inactive.test/"}, {"active", false}, {"focused", true}},
+        QJsonObject{{"id", 3}, {"window", 2}, {"index", 1}, {"url", url}, {"active", true}, {"focused", true}, {"incognito", incognito}},
+    };
+    bridge.answer = [tabs](BrowserKind, const QJsonObject &) -> std::optional<QJsonValue> { return tabs; };
+    BrowserAccess access(&bridge, defaults, clock);
+    QCOMPARE(awaitTask(access.host(QStringLiteral("com.google.Chrome"))), std::optional<std::optional<QString>>(host));
+}
+
+void BrowserAccessTest::installedBrowsers()
+{
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    bridge.installedKinds = {BrowserKind::chrome, BrowserKind::chromium, BrowserKind::brave};
+    BrowserAccess access(&bridge, defaults, clock);
+    QStringList names;
+    for (const auto &b : access.installedBrowsers())
+        names << b.bundleId + "=" + b.name;
+    QCOMPARE(names, (QStringList{"com.brave.Browser=Brave Browser", "com.google.Chrome=Google Chrome"}));
+    bridge.installedKinds = {};
+    QVERIFY(access.installedBrowsers().isEmpty());
+}
+
+void BrowserAccessTest::defaultBrowser_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<std::optional<QString>>("bundleId");
+    const QString defaults = QStringLiteral("[Default Applications]\n");
+    QTest::newRow("chromium") << QStringList{defaults + "x-scheme-handler/https=chromium.desktop\n"}
+                              << std::optional<QString>("com.google.Chrome");
+    QTest::newRow("first entry of a list") << QStringList{defaults + "x-scheme-handler/https=brave-browser.desktop;firefox.desktop;\n"}
+                                           << std::optional<QString>("com.brave.Browser");
+    QTest::newRow("user file first") << QStringList{defaults + "x-scheme-handler/https=microsoft-edge.desktop\n",
+                                                    defaults + "x-scheme-handler/https=google-chrome.desktop\n"}
+                                     << std::optional<QString>("com.microsoft.edgemac");
+    QTest::newRow("another browser") << QStringList{defaults + "x-scheme-handler/https=firefox.desktop\n"} << std::optional<QString>();
+    QTest::newRow("added associations only") << QStringList{"[Added Associations]\nx-scheme-handler/https=chromium.desktop\n"}
+                                             << std::optional<QString>();
+    QTest::newRow("http only, then https in the next file")
+        << QStringList{defaults + "x-scheme-handler/http=chromium.desktop\n", defaults + "x-scheme-handler/https=brave-browser.desktop\n"}
+        << std::optional<QString>("com.brave.Browser");
+}
+
+void BrowserAccessTest::defaultBrowser()
+{
+    QFETCH(QStringList, files);
+    QFETCH(std::optional<QString>, bundleId);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < files.size(); ++i) {
+        QFile f(dir.filePath(QString::number(i)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(files.at(i).toUtf8());
+        paths << f.fileName();
+    }
+    paths.insert(0, dir.filePath("missing"));
+    const auto kind = BrowserProcesses::defaultBrowserFrom(paths);
+    QCOMPARE(kind ? std::optional<QString>(BrowserAccess::bundleIdOf(*kind)) : std::nullopt, bundleId);
+}
+
+QTEST_GUILESS_MAIN(BrowserAccessTest)
+#include "BrowserAccessTest.moc"

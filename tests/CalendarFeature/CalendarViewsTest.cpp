@@ -1,0 +1,342 @@
+#include "FakeCalendar.h"
+
+#include "CalendarFeature/CalendarView.h"
+#include "CalendarFeature/DayTimeline.h"
+#include "CalendarFeature/LinkText.h"
+#include "CalendarFeature/MonthGrid.h"
+#include "CalendarFeature/SyncStatus.h"
+#include "CalendarFeature/TimelineCanvas.h"
+#include "DesignSystem/PillButton.h"
+#include "Support/ManualClock.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+
+QDateTime local(int month, int day, int h, int m = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(h, m), berlin);
+}
+
+CalendarEvent makeEvent(const QString &id, const QDateTime &start, int minutes, std::optional<QString> link = {})
+{
+    CalendarEvent e;
+    e.id = id;
+    e.title = id;
+    e.start = start;
+    e.end = start.addSecs(minutes * 60);
+    if (link)
+        e.joinURL = QUrl(*link);
+    return e;
+}
+
+// A calendar card on a fake service and a manual clock; opened links are recorded.
+struct Card
+{
+    explicit Card(QDateTime now = local(3, 2, 9))
+        : clock(now)
+    {
+    }
+    ManualClock clock;
+    FakeCalendar calendar;
+    QList<QUrl> opened;
+    int settingsOpened = 0;
+    bool sample = false;
+    std::unique_ptr<CalendarView> view;
+
+    CalendarView &make()
+    {
+        view = std::make_unique<CalendarView>(CalendarViewInputs{
+            calendar, clock, [this] { ++settingsOpened; }, [this] { return sample; },
+            [this](const QUrl &u) {
+                opened << u;
+                return true;
+            },
+            CalendarSystem(berlin, QLocale("en_US"))});
+        view->resize(800, 344);
+        view->show();
+        return *view;
+    }
+    QStringList timelineTitles() const
+    {
+        QStringList titles;
+        for (const CalendarEvent &e : view->timeline()->events())
+            titles << e.title;
+        return titles;
+    }
+    bool key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(view.get(), &press);
+        return press.isAccepted();
+    }
+};
+
+} // namespace
+
+class CalendarViewsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dayBody_data()
+    {
+        QTest::addColumn<QList<CalendarAccount>>("accounts");
+        QTest::addColumn<bool>("sample");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("syncStatus");
+        const QList<CalendarAccount> none;
+        const QList<CalendarAccount> stale{{"a@example.com", true}};
+        const QList<CalendarAccount> one{{"a@example.com", true}, {"b@example.com", false}};
+        const QStringList samples{"Standup", "Design review", "1:1 with Veska"};
+        QTest::newRow("no accounts") << none << false << "Connect Google Calendar" << QStringList{} << false;
+        QTest::newRow("every account must sign in") << stale << false << "Sign in again" << QStringList{} << false;
+        QTest::newRow("one signed in") << one << false << "" << QStringList{"Focus"} << true;
+        QTest::newRow("tour without accounts") << none << true << "" << samples << false;
+        QTest::newRow("tour with a stale account") << stale << true << "" << samples << false;
+        QTest::newRow("tour with a signed-in account") << one << true << "" << QStringList{"Focus"} << true;
+    }
+    void dayBody()
+    {
+        QFETCH(QList<CalendarAccount>, accounts);
+        QFETCH(bool, sample);
+        QFETCH(QString, button);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, syncStatus);
+        Card card;
+        card.sample = sample;
+        card.calendar.accountList = accounts;
+        CalendarEvent allDay = makeEvent("Holiday", local(3, 2, 0), 24 * 60);
+        allDay.isAllDay = true;
+        card.calendar.month = {allDay, makeEvent("Focus", local(3, 2, 10), 60)};
+        CalendarView &view = card.make();
+        QCOMPARE(view.settingsButton() ? view.settingsButton()->title() : QString(), button);
+        QCOMPARE(view.timeline()->isVisibleTo(&view), button.isEmpty());
+        if (button.isEmpty())
+            QCOMPARE(card.timelineTitles(), titles);
+        QCOMPARE(view.syncStatus()->isVisibleTo(&view), syncStatus);
+        if (view.settingsButton()) {
+            QTest::mouseClick(view.settingsButton(), Qt::LeftButton);
+            QCOMPARE(card.settingsOpened, 1);
+        }
+    }
+
+    void keys()
+    {
+        Card card(local(12, 10, 9));
+        CalendarView &view = card.make();
+        QCOMPARE(view.titleText(), QString("December"));
+        QVERIFY(card.key(Qt::Key_Right));
+        QCOMPARE(view.titleText(), QString("January"));
+        QCOMPARE(card.calendar.loads.size(), 1);
+        QCOMPARE(view.dayHeaderText(), QString("Today"));
+        QVERIFY(card.key(Qt::Key_T));
+        QCOMPARE(view.titleText(), QString("December"));
+        QVERIFY(!view.shownMonth());
+
+        QVERIFY(!card.key(Qt::Key_R));
+        QVERIFY(!card.key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier));
+        const int before = int(card.calendar.syncs.size());
+        QVERIFY(card.key(Qt::Key_R, Qt::ControlModifier));
+        QCOMPARE(card.calendar.syncs.mid(before), QList<bool>{true});
+
+        // Escape is the card's only while the picker (or a preview) is open.
+        QTest::mouseClick(view.monthTitleButton(), Qt::LeftButton);
+        QVERIFY(view.pickerOpen());
+        QCOMPARE(view.titleText(), QString("2026"));
+        QVERIFY(card.key(Qt::Key_Escape));
+        QVERIFY(!view.pickerOpen());
+        QVERIFY(!card.key(Qt::Key_Escape));
+    }
+
+    void syncsWhenStale_data()
+    {
+        QTest::addColumn<int>("age"); // -1: never synced
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("syncs");
+        QTest::newRow("299 s") << 299 << true << 0;
+        QTest::newRow("301 s") << 301 << true << 1;
+        QTest::newRow("never") << -1 << true << 1;
+        QTest::newRow("no signed-in account") << -1 << false << 0;
+    }
+    void syncsWhenStale()
+    {
+        QFETCH(int, age);
+        QFETCH(bool, signedIn);
+        QFETCH(int, syncs);
+        Card card;
+        card.calendar.accountList = {{"a@example.com", !signedIn}};
+        if (age >= 0)
+            card.calendar.last = card.clock.now().addSecs(-age);
+        card.make();
+        QCOMPARE(card.calendar.syncs, QList<bool>(syncs, false));
+    }
+
+    void otherMonthsAndDays()
+    {
+        Card card;
+        CalendarView &view = card.make();
+        view.stepMonth(1);
+        QCOMPARE(card.calendar.loads.size(), 1);
+        QCOMPARE(card.calendar.loads.first(), *view.shownMonth());
+        MonthGrid *grid = view.monthGrid();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->dayCellRect(10).center().toPoint());
+        QCOMPARE(view.dayHeaderText(), QString("10 Friday"));
+        QVERIFY(card.timelineTitles().isEmpty()); // not loaded yet
+
+        card.calendar.others.insert(local(4, 1, 0), {makeEvent("Trip", local(4, 10, 8), 90)});
+        Q_EMIT card.calendar.otherMonthsChanged();
+        QCOMPARE(card.timelineTitles(), QStringList{"Trip"});
+
+        // Back to this month; clicking today's number reads "Today".
+        QVERIFY(card.key(Qt::Key_Left));
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->dayCellRect(2).center().toPoint());
+        QCOMPARE(view.dayHeaderText(), QString("Today"));
+    }
+
+    void timelineBlocksAndJoin()
+    {
+        QList<QUrl> opened;
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        timeline.resize(350, 300);
+        timeline.show();
+        const QString meet = "https://meet.google.com/abc-defg-hij";
+        timeline.setDay(local(3, 2, 0), local(3, 2, 9, 50),
+                        {makeEvent("a", local(3, 2, 10), 60, meet), makeEvent("b", local(3, 2, 10), 60),
+                         makeEvent("evil", local(3, 2, 13), 30, QString("file:///etc/passwd"))});
+        QCOMPARE(timeline.blockRect("a"), QRectF(50, 10 * 40 + 8 + 1, 148, 38));
+        QCOMPARE(timeline.blockRect("b").x(), 202.0);
+        QVERIFY(!timeline.joinButton("b"));
+        QVERIFY(!timeline.joinButton("evil"));
+        QAbstractButton *join = timeline.joinButton("a");
+        QVERIFY(join);
+        QCOMPARE(join->geometry().right() + 1, 50 + 148 - 8);
+        QTest::mouseClick(join, Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>{QUrl(meet)});
+        QVERIFY(!timeline.previewOpen()); // the click does not reach the block
+
+        // A join button checks the link again when clicked.
+        JoinButton direct(makeEvent("x", local(3, 2, 10), 30, QString("javascript:alert(1)")), [&](const QUrl &u) {
+            opened << u;
+            return true;
+        }, nullptr);
+        direct.click();
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void previewOpensInPlace()
+    {
+        QList<QUrl> opened;
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        timeline.resize(350, 300);
+        timeline.show();
+        CalendarEvent a = makeEvent("a", local(3, 2, 10), 60, QString("https://meet.google.com/abc"));
+        a.location = "Room <b>4</b>";
+        a.notes = "Agenda https://docs.example/agenda\nand more lines of notes that wrap around the block";
+        const CalendarEvent b = makeEvent("b", local(3, 2, 10, 30), 60);
+        const CalendarEvent later = makeEvent("later", local(3, 2, 14), 30);
+        timeline.setDay(local(3, 2, 0), local(3, 2, 9, 50), {a, b, later});
+        const double laterY = timeline.blockRect("later").y();
+
+        QTest::mouseClick(timeline.canvas(), Qt::LeftButton, {}, timeline.blockRect("b").center().toPoint());
+        QVERIFY(timeline.previewOpen());
+        QCOMPARE(timeline.preview()->id, QString("b"));
+        QCOMPARE(timeline.blockRect("b").x(), 50.0);
+        QCOMPARE(timeline.blockRect("b").width(), 300.0);
+
+        timeline.togglePreview(a);
+        QWidget *preview = timeline.previewWidget();
+        QVERIFY(preview);
+        QVERIFY(timeline.previewShift() > 0);
+        QCOMPARE(timeline.blockRect("later").y(), laterY + timeline.previewShift());
+        QVERIFY(!timeline.joinButton("a")); // the preview has its own
+        auto *content = static_cast<PreviewContent *>(preview);
+        QCOMPARE(content->location()->text(), QString("Room <b>4</b>"));
+        QCOMPARE(content->notes()->links().size(), 1);
+
+        QTest::mouseClick(timeline.previewJoinButton(), Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://meet.google.com/abc")});
+        QVERIFY(timeline.previewOpen());
+
+        // A click on the empty canvas closes it; so does a new day.
+        QTest::mouseClick(timeline.canvas(), Qt::LeftButton, {}, QPoint(10, 20));
+        QVERIFY(!timeline.previewOpen());
+        timeline.togglePreview(a);
+        timeline.setDay(local(3, 3, 0), local(3, 2, 9, 50), {});
+        QVERIFY(!timeline.previewOpen());
+    }
+
+    void linkTextOpensOnlyAllowedLinks()
+    {
+        QList<QUrl> opened;
+        LinkText text([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        text.resize(400, 100);
+        text.show();
+        text.setText("<b>Dial</b> javascript:alert(1) or file:///etc/passwd, then https://docs.example/a.", 0.8);
+        QCOMPARE(text.links().size(), 1);
+        QSignalSpy hovered(&text, &LinkText::linkHovered);
+        const QPoint onLink = text.linkPosition(0).toPoint();
+        QTest::mouseMove(&text, onLink);
+        QCOMPARE(hovered.size(), 1);
+        QVERIFY(text.hoveredLink());
+        QTest::mouseClick(&text, Qt::LeftButton, {}, onLink);
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://docs.example/a")});
+        // The same text again keeps the hover; a new text drops it.
+        text.setText(text.text(), 0.8);
+        QVERIFY(text.hoveredLink());
+        text.setText("nothing here", 0.8);
+        QVERIFY(!text.hoveredLink());
+        QCOMPARE(hovered.last().first().toBool(), false);
+    }
+
+    void syncStatusStates()
+    {
+        ManualClock clock(local(3, 2, 9));
+        FakeCalendar calendar;
+        int syncs = 0;
+        SyncStatus status(calendar, clock, CalendarSystem(berlin, QLocale("en_US")), [&] { ++syncs; });
+        status.show();
+        QCOMPARE(status.text(), QString());
+
+        calendar.setSyncState(false, false, clock.now().addSecs(-30));
+        QCOMPARE(status.text(), QString("Updated just now"));
+        QCOMPARE(clock.dueTimes(), QList<QDateTime>{clock.now().addSecs(30)});
+        clock.advance(30);
+        QCOMPARE(status.text(), QString("Updated 1 min ago"));
+        clock.advance(59 * 60);
+        QCOMPARE(status.text(), QString("Updated at 8:59 AM"));
+        QCOMPARE(clock.pending(), 0); // the text no longer changes: nothing wakes
+
+        calendar.setSyncState(true, true, calendar.last);
+        QCOMPARE(status.state(), SyncStatus::State::updating);
+        QCOMPARE(status.text(), QString("Updating events…"));
+        calendar.setSyncState(false, true, calendar.last);
+        QCOMPARE(status.state(), SyncStatus::State::failed);
+        QVERIFY(status.retryButton()->isVisibleTo(&status));
+        QTest::mouseClick(status.retryButton(), Qt::LeftButton);
+        QCOMPARE(syncs, 1);
+        status.hide();
+        QCOMPARE(clock.pending(), 0);
+    }
+};
+
+QObject *makeCalendarViewsTest()
+{
+    return new CalendarViewsTest;
+}
+
+#include "CalendarViewsTest.moc"

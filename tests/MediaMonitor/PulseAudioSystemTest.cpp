@@ -1,0 +1,190 @@
+#include "MediaMonitor/PulseAudioSystem.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <pulse/def.h>
+
+namespace {
+// A sound server of our own with null devices standing in for hardware: USB speakers, a
+// Bluetooth headset, a virtual sink, and a built-in microphone.
+const char *kScript = R"(load-module module-native-protocol-unix socket=%1/native auth-anonymous=1
+load-module module-null-sink sink_name=speakers sink_properties="device.description='Desk Speakers' device.class=sound device.bus=usb"
+load-module module-null-sink sink_name=bt sink_properties="device.description='AirPods Pro' device.class=sound device.bus=bluetooth device.form_factor=headset"
+load-module module-null-sink sink_name=virtual sink_properties="device.description='Virtual Out'"
+load-module module-null-source source_name=mic description=Microphone
+update-source-proplist mic device.description="Built-in Microphone" device.class=sound device.form_factor=internal
+set-default-sink speakers
+set-default-source mic
+)";
+}
+
+class PulseAudioSystemTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void symbols_data();
+    void symbols();
+    void init();
+    void cleanup();
+    void routeFromServer();
+    void selectingMovesStreams();
+
+private:
+    QString server() const { return QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("native")); }
+    std::unique_ptr<QProcess> client(const QString &program, const QStringList &args);
+    QString pactl(const QStringList &args);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_server;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
+};
+
+void PulseAudioSystemTest::symbols_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<QString>("formFactor");
+    QTest::addColumn<QString>("deviceClass");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<QString>("symbol"); // empty: not listed
+
+    QTest::newRow("hdmi port") << "Monitor" << "pci" << "" << "sound" << int(PA_DEVICE_PORT_TYPE_HDMI) << true << "display";
+    QTest::newRow("internal speakers") << "Speakers" << "pci" << "internal" << "sound" << 0 << true << "laptopcomputer";
+    QTest::newRow("internal mic") << "Mic" << "pci" << "internal" << "sound" << 0 << false << "laptopcomputer";
+    QTest::newRow("airpods max") << "My AirPods Max" << "bluetooth" << "headset" << "sound" << 0 << true << "airpodsmax";
+    QTest::newRow("airpods pro") << "AirPods Pro" << "bluetooth" << "" << "sound" << 0 << true << "airpodspro";
+    QTest::newRow("airpods") << "AirPods" << "bluetooth" << "" << "sound" << 0 << true << "airpods";
+    QTest::newRow("case matters") << "airpods pro" << "bluetooth" << "" << "sound" << 0 << true << "headphones";
+    QTest::newRow("bluetooth port") << "Speaker" << "" << "" << "sound" << int(PA_DEVICE_PORT_TYPE_BLUETOOTH) << true << "headphones";
+    QTest::newRow("usb output") << "Interface" << "usb" << "" << "sound" << 0 << true << "hifispeaker";
+    QTest::newRow("usb input") << "Interface" << "usb" << "" << "sound" << 0 << false << "mic";
+    QTest::newRow("virtual") << "Null" << "" << "" << "abstract" << 0 << true << "";
+    QTest::newRow("filter") << "Echo cancel" << "" << "" << "filter" << 0 << false << "";
+    QTest::newRow("monitor") << "Monitor of X" << "" << "" << "monitor" << 0 << false << "";
+}
+
+void PulseAudioSystemTest::symbols()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, bus);
+    QFETCH(QString, formFactor);
+    QFETCH(QString, deviceClass);
+    QFETCH(int, port);
+    QFETCH(bool, output);
+    QFETCH(QString, symbol);
+    const auto got = AudioSymbols::symbolFor({name, bus, formFactor, deviceClass, port, false}, output);
+    QCOMPARE(got.value_or(QString()), symbol);
+}
+
+void PulseAudioSystemTest::init()
+{
+    if (QString(QTest::currentTestFunction()).startsWith(QLatin1String("symbols")))
+        return;
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(), "pulseaudio is missing: run scripts/bootstrap.sh");
+    m_dir = std::make_unique<QTemporaryDir>();
+    QFile script(m_dir->filePath(QStringLiteral("test.pa")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QString::fromLatin1(kScript).arg(m_dir->path()).toUtf8());
+    script.close();
+
+    m_server = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir->path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_server->setProcessEnvironment(env);
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server->start(QStringLiteral("pulseaudio"),
+                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"), QStringLiteral("-F"),
+                     script.fileName()});
+    QVERIFY(m_server->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("native"))), 10000);
+}
+
+void PulseAudioSystemTest::cleanup()
+{
+    for (auto &c : m_clients) {
+        c->kill();
+        c->waitForFinished();
+    }
+    m_clients.clear();
+    if (m_server) {
+        m_server->terminate();
+        m_server->waitForFinished(5000);
+        m_server.reset();
+    }
+    m_dir.reset();
+}
+
+std::unique_ptr<QProcess> PulseAudioSystemTest::client(const QString &program, const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setStandardInputFile(QStringLiteral("/dev/zero"));
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(program, QStringList{QStringLiteral("--server=") + server()} + args);
+    return p;
+}
+
+QString PulseAudioSystemTest::pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + server()} + args);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void PulseAudioSystemTest::routeFromServer()
+{
+    PulseAudioSystem audio(server());
+    QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
+
+    const AudioRoute route = audio.currentRoute();
+    const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker")},
+                                     {QStringLiteral("AirPods Pro"), QStringLiteral("airpodspro")}};
+    QCOMPARE(route.outputs, outputs);
+    // Monitors of the sinks are not inputs.
+    const QList<AudioDevice> inputs{{QStringLiteral("Built-in Microphone"), QStringLiteral("laptopcomputer")}};
+    QCOMPARE(route.inputs, inputs);
+    QCOMPARE(route.output, std::optional<QString>(QStringLiteral("Desk Speakers")));
+    QCOMPARE(route.input, std::optional<QString>(QStringLiteral("Built-in Microphone")));
+    QVERIFY(!route.isMicInUse);
+    QVERIFY(audio.outputApplications().isEmpty());
+
+    // A recording makes the microphone in use; a playing stream names its program.
+    m_clients.push_back(client(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("mic")}));
+    m_clients.push_back(client(QStringLiteral("pacat"), {QStringLiteral("-d"), QStringLiteral("speakers")}));
+    QTRY_VERIFY_WITH_TIMEOUT(audio.currentRoute().isMicInUse, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(audio.outputApplications(), QStringList{QStringLiteral("pacat")}, 10000);
+}
+
+void PulseAudioSystemTest::selectingMovesStreams()
+{
+    PulseAudioSystem audio(server());
+    QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
+    m_clients.push_back(client(QStringLiteral("pacat"), {QStringLiteral("-d"), QStringLiteral("speakers")}));
+    QTRY_COMPARE_WITH_TIMEOUT(audio.outputApplications().size(), 1, 10000);
+    QSignalSpy defaultChanged(&audio, &AudioSystem::defaultOutputChanged);
+
+    // A prefix of a name and a virtual device change nothing.
+    audio.setDefaultOutput(QStringLiteral("AirPods"));
+    audio.setDefaultOutput(QStringLiteral("Virtual Out"));
+    audio.setDefaultOutput(QStringLiteral("AirPods Pro"));
+    QTRY_COMPARE_WITH_TIMEOUT(audio.currentRoute().output, std::optional<QString>(QStringLiteral("AirPods Pro")), 10000);
+    QCOMPARE(defaultChanged.size(), 1);
+    QCOMPARE(pactl({QStringLiteral("get-default-sink")}).trimmed(), QStringLiteral("bt"));
+    // The running stream moved to the new output.
+    QTRY_VERIFY_WITH_TIMEOUT(pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                                 .section(QLatin1Char('\t'), 1, 1) == QLatin1String("1"),
+                             10000);
+}
+
+QTEST_GUILESS_MAIN(PulseAudioSystemTest)
+#include "PulseAudioSystemTest.moc"

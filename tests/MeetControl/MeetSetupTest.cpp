@@ -1,0 +1,234 @@
+// The guide's model, its texts, its check and access actions, and the throttled recheck.
+#include "Support/AwaitTask.h"
+#include "Support/FakeBrowserBridge.h"
+#include "Support/ManualClock.h"
+
+#include "MeetControl/MeetSetup.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+namespace {
+
+struct Rig
+{
+    ManualClock clock;
+    DefaultsStore defaults{QString()};
+    FakeBrowserBridge bridge;
+    std::optional<bool> permission;
+    bool grant = false;
+    int asked = 0;
+    MeetSetup setup{{bridge, clock, defaults, [this](const QString &) { return permission; },
+                     [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext"), {}}};
+
+    QCoro::Task<bool> request()
+    {
+        ++asked;
+        co_return grant;
+    }
+    int accessRequests() const
+    {
+        int n = 0;
+        for (const auto &[k, r] : bridge.requests)
+            n += r.value("op") == "access" ? 1 : 0;
+        return n;
+    }
+};
+
+}
+
+class MeetSetupTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void guideStepRules();
+    void stepTexts_data();
+    void stepTexts();
+    void check_data();
+    void check();
+    void checkThatLostItsPhaseChangesNothing();
+    void accessActionAsksOnlyWhenUndecided();
+    void recheckIsThrottledPerBrowser();
+};
+
+void MeetSetupTest::guideStepRules()
+{
+    GuideStep guide(false);
+    QCOMPARE(guide.stepCount(), 3);
+    QCOMPARE(GuideStep(true).lastStep(), 3);
+    QSignalSpy value(&guide, &GuideStep::valueChanged);
+    QSignalSpy problem(&guide, &GuideStep::problemChanged);
+    guide.setProblem(QStringLiteral("x"));
+    guide.setProblem(QStringLiteral("x"));
+    QCOMPARE(problem.size(), 1);
+    // The same value again still clears the problem, without a value change.
+    guide.setValue(0);
+    QCOMPARE(value.size(), 0);
+    QCOMPARE(problem.size(), 2);
+    QCOMPARE(guide.problem(), std::nullopt);
+    guide.setValue(0);
+    QCOMPARE(problem.size(), 2);
+    guide.setValue(1);
+    QCOMPARE(value.size(), 1);
+}
+
+void MeetSetupTest::stepTexts_data()
+{
+    QTest::addColumn<int>("browser");
+    QTest::addColumn<bool>("askAccess");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("instruction");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("Chrome, 0") << int(MeetBrowser::chrome) << false << 0 << "In Chrome, open **chrome://extensions**."
+                               << "Type it in the address bar and press **Enter**.";
+    QTest::newRow("Brave, 0") << int(MeetBrowser::brave) << false << 0 << "In Brave, open **brave://extensions**."
+                              << "Type it in the address bar and press **Enter**.";
+    QTest::newRow("Edge, 1") << int(MeetBrowser::edge) << false << 1 << "Turn on **Developer mode** at the top right."
+                             << "New buttons show at the top left.";
+    QTest::newRow("Edge, 2") << int(MeetBrowser::edge) << true << 2
+                             << "Click **Load unpacked**, then choose the **browser-extension** folder."
+                             << "It is in /opt/nuvek/ext.";
+    QTest::newRow("access step") << int(MeetBrowser::chrome) << true << 3 << "Make sure **Nuvek call controls** is switched on."
+                                 << "Then click **Check** to test it in your call tab.";
+}
+
+void MeetSetupTest::stepTexts()
+{
+    QFETCH(int, browser);
+    QFETCH(bool, askAccess);
+    QFETCH(int, value);
+    QFETCH(QString, instruction);
+    QFETCH(QString, detail);
+    Rig rig;
+    GuideStep guide(askAccess);
+    guide.setValue(value);
+    QCOMPARE(rig.setup.stepText(MeetBrowser(browser), guide), (MeetSetup::StepText{instruction, detail}));
+}
+
+void MeetSetupTest::check_data()
+{
+    QTest::addColumn<std::optional<bool>>("permission");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<std::optional<bool>>("access");
+    QTest::addColumn<bool>("grant");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("opensExtensions");
+
+    const auto done = int(GuideStep::Phase::done);
+    const auto steps = int(GuideStep::Phase::steps);
+    QTest::newRow("works") << std::optional<bool>(true) << true << std::optional<bool>(true) << false << done << 1 << QString() << false;
+    QTest::newRow("no access to the Meet host") << std::optional<bool>(true) << true << std::optional<bool>(false) << false << steps
+                                                << 2 << MeetSetup::stillOffText(MeetBrowser::chrome) << false;
+    QTest::newRow("browser not running") << std::optional<bool>(true) << false << std::optional<bool>() << false << steps << 1
+                                         << MeetSetup::openCallText() << false;
+    QTest::newRow("refused") << std::optional<bool>(false) << true << std::optional<bool>(false) << false << steps << 1
+                             << MeetSetup::blockedText(MeetBrowser::chrome) << true;
+    QTest::newRow("undecided, not granted") << std::optional<bool>() << false << std::optional<bool>() << false << steps << 1
+                                            << MeetSetup::blockedText(MeetBrowser::chrome) << true;
+    QTest::newRow("undecided, then granted") << std::optional<bool>() << true << std::optional<bool>(true) << true << done << 1
+                                             << QString() << false;
+}
+
+void MeetSetupTest::check()
+{
+    QFETCH(std::optional<bool>, permission);
+    QFETCH(bool, connected);
+    QFETCH(std::optional<bool>, access);
+    QFETCH(bool, grant);
+    QFETCH(int, phase);
+    QFETCH(int, value);
+    QFETCH(QString, problem);
+    QFETCH(bool, opensExtensions);
+    Rig rig;
+    rig.permission = permission;
+    rig.grant = grant;
+    if (connected) {
+        rig.bridge.connectBrowser(BrowserKind::chromium, access);
+        rig.bridge.answer = [&](BrowserKind, const QJsonObject &) -> std::optional<QJsonValue> {
+            return access ? std::optional<QJsonValue>(*access) : std::nullopt;
+        };
+    }
+    GuideStep guide(false);
+    guide.setValue(1);
+    auto task = rig.setup.checkCallControls(MeetBrowser::chrome, &guide);
+    // The checking page shows for at least 0.8 s, however quickly the answer came.
+    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+    rig.clock.advance(0.79);
+    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+    if (grant)
+        rig.permission = true; // what the request found out
+    rig.clock.advance(0.01);
+    QCOMPARE(int(guide.phase()), phase);
+    QCOMPARE(guide.value(), value);
+    QCOMPARE(guide.problem().value_or(QString()), problem);
+    QCOMPARE(rig.defaults.objectForKey(MeetSetup::flagKey(MeetBrowser::chrome)).toBool(), phase == int(GuideStep::Phase::done));
+    QCOMPARE(!rig.bridge.launches.isEmpty(), opensExtensions);
+    if (opensExtensions)
+        QCOMPARE(rig.bridge.launches.at(0).second, QStringList{QStringLiteral("chrome://extensions")});
+}
+
+void MeetSetupTest::checkThatLostItsPhaseChangesNothing()
+{
+    Rig rig;
+    rig.permission = true;
+    GuideStep guide(false);
+    auto task = rig.setup.checkCallControls(MeetBrowser::edge, &guide);
+    guide.setPhase(GuideStep::Phase::steps);
+    guide.setValue(1);
+    rig.clock.advance(1);
+    QCOMPARE(guide.phase(), GuideStep::Phase::steps);
+    QCOMPARE(guide.problem(), std::nullopt);
+}
+
+void MeetSetupTest::accessActionAsksOnlyWhenUndecided()
+{
+    Rig rig;
+    GuideStep guide(true);
+    for (bool decided : {true, false}) {
+        rig.permission = decided;
+        QVERIFY(awaitTask(rig.setup.allowAccess(MeetBrowser::brave, &guide)));
+    }
+    QCOMPARE(rig.asked, 0);
+    QCOMPARE(guide.problem(), std::nullopt);
+    rig.permission = std::nullopt;
+    QVERIFY(awaitTask(rig.setup.allowAccess(MeetBrowser::brave, &guide)));
+    QCOMPARE(rig.asked, 1);
+    QCOMPARE(guide.problem(), MeetSetup::blockedText(MeetBrowser::brave));
+}
+
+void MeetSetupTest::recheckIsThrottledPerBrowser()
+{
+    Rig rig;
+    rig.permission = true;
+    rig.bridge.connectBrowser(BrowserKind::chromium, true);
+    rig.bridge.answer = [](BrowserKind, const QJsonObject &) -> std::optional<QJsonValue> { return true; };
+    // The first query answers what is stored (nothing) and starts a check that stores true.
+    QCOMPARE(rig.setup.recheckScripting(MeetBrowser::chrome), std::nullopt);
+    QCOMPARE(rig.accessRequests(), 1);
+    QCOMPARE(rig.setup.recheckScripting(MeetBrowser::chrome), std::optional<bool>(true));
+    // Queries 1 s apart: 3 s after a start is not enough, the gap must exceed it.
+    for (int second = 1; second <= 8; ++second) {
+        rig.clock.advance(1);
+        rig.setup.recheckScripting(MeetBrowser::chrome);
+    }
+    QCOMPARE(rig.accessRequests(), 3); // at 0, 4 and 8 s
+    // The extension loses its access: the next check stores false.
+    rig.bridge.answer = [](BrowserKind, const QJsonObject &) -> std::optional<QJsonValue> { return false; };
+    rig.clock.advance(3.5);
+    rig.setup.recheckScripting(MeetBrowser::chrome);
+    QCOMPARE(rig.setup.recheckScripting(MeetBrowser::chrome), std::optional<bool>(false));
+    // Without access granted, nothing is checked and the stored value stands.
+    rig.permission = std::nullopt;
+    rig.clock.advance(10);
+    QCOMPARE(rig.setup.recheckScripting(MeetBrowser::chrome), std::optional<bool>(false));
+    QCOMPARE(rig.accessRequests(), 4);
+}
+
+QTEST_MAIN(MeetSetupTest)
+#include "MeetSetupTest.moc"

@@ -1,0 +1,86 @@
+// Renders the scratchpad page offscreen into PNGs for a look by eye: the empty page with its
+// placeholder, a page with text, and the page while saving is off.
+// Run: QT_QPA_PLATFORM=offscreen build/tests/ScratchpadFeature/ScratchpadSectionShots <folder>
+#include "DesignSystem/NotchEnvironment.h"
+#include "ScratchpadFeature/ScratchpadModel.h"
+#include "ScratchpadFeature/ScratchpadSection.h"
+#include "ScratchpadFeature/ScratchpadStore.h"
+#include "Support/FakeSecretStore.h"
+#include "Support/ManualClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+void waitUntilLoaded(ScratchpadModel &model)
+{
+    if (model.isLoaded())
+        return;
+    QEventLoop loop;
+    QObject::connect(&model, &ScratchpadModel::loaded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void shoot(ScratchpadModel &model, const QString &path)
+{
+    QWidget card;
+    card.setAutoFillBackground(true);
+    QPalette palette = card.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    card.setPalette(palette);
+    auto *layout = new QVBoxLayout(&card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ScratchpadSection(model));
+    NotchEnvironment::setIsExpanded(&card, true);
+    card.resize(648, ScratchpadSection::pageHeight);
+    card.show();
+    QCoreApplication::processEvents();
+    card.grab().save(path);
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/shots/scratch-store");
+    QDir().mkpath(out);
+    ManualClock clock;
+    FakeSecretStore secrets;
+
+    QTemporaryDir empty;
+    ScratchpadModel blank({clock, secrets, empty.path(), "shots"});
+    waitUntilLoaded(blank);
+    shoot(blank, out + "/section-empty-placeholder.png");
+
+    QTemporaryDir filled;
+    {
+        ScratchpadModel model({clock, secrets, filled.path(), "shots"});
+        waitUntilLoaded(model);
+        const QList<ScratchBlock> blocks{{ScratchBlock::Kind::heading1, "Monday", false, {}, {}, {}},
+                                         {ScratchBlock::Kind::bullet, "Call the printer about the proofs", false, {}, {}, {}},
+                                         {ScratchBlock::Kind::todo, "Send the invoice", true, {}, {}, {}}};
+        model.markEdited(false, [blocks] { return std::optional(blocks); });
+        model.flush();
+    }
+    ScratchpadModel text({clock, secrets, filled.path(), "shots"});
+    waitUntilLoaded(text);
+    shoot(text, out + "/section-with-text.png");
+
+    // A main file that does not open under the stored key: saving is off.
+    QFile main(QDir(filled.path()).filePath("scratchpad.nuvek"));
+    main.open(QIODevice::WriteOnly);
+    main.write("damaged");
+    main.close();
+    QFile::remove(QDir(filled.path()).filePath("scratchpad.prev.nuvek"));
+    ScratchpadModel off({clock, secrets, filled.path(), "shots"});
+    waitUntilLoaded(off);
+    off.markEdited(false, [] { return std::optional(QList<ScratchBlock>{{ScratchBlock::Kind::text, "typed while saving is off", false, {}, {}, {}}}); });
+    shoot(off, out + "/section-saving-off.png");
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include "Platform/SecretServiceStore.h"
+#include "ScratchpadFeature/ScratchpadStore.h"
+#include "Support/AwaitTask.h"
+#include "Support/FakeSecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+QList<ScratchBlock> document(const QString &tag)
+{
+    return {ScratchBlock{ScratchBlock::Kind::heading1, "Plan " + tag, false, {}, {}, {}},
+            ScratchBlock{ScratchBlock::Kind::todo, "ship it", true, {{0, 4, QUrl("https://example.com")}}, 1,
+                         QList<ScratchSpan>{{0, 4, ScratchTextStyle::bold}}}};
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct SaveResult
+{
+    bool canSave = true;
+    bool succeeded = false;
+};
+
+SaveResult saveSync(ScratchpadStore &store, const QList<ScratchBlock> &blocks)
+{
+    SaveResult result;
+    store.save(blocks, true, [&result](bool canSave, bool succeeded) { result = {canSave, succeeded}; });
+    return result;
+}
+
+}
+
+// The file store on disk, with its key in the Secret Service of the test session (gnome-keyring
+// on the private bus), or in the in-memory fake where a failure of the service is needed.
+class StoreTest : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SecretServiceStore> m_keyring;
+    FakeSecretStore m_fake;
+    QString m_service; // unique per test, so runs never meet each other's key items
+
+    QString folder() const { return m_dir->filePath("Nuvek"); }
+    std::unique_ptr<ScratchpadStore> makeStore(SecretStore &secrets)
+    {
+        return std::make_unique<ScratchpadStore>(folder(), m_service, secrets);
+    }
+    std::optional<QList<ScratchBlock>> load(ScratchpadStore &store)
+    {
+        auto result = awaitTask(store.load());
+        if (!result)
+            qFatal("load did not finish");
+        return *result;
+    }
+    SecretStore &keyring()
+    {
+        if (!m_keyring)
+            m_keyring = std::make_unique<SecretServiceStore>();
+        return *m_keyring;
+    }
+    // A main file and its previous copy, written by two saves.
+    void writeTwoVersions(SecretStore &secrets)
+    {
+        auto store = makeStore(secrets);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QVERIFY(saveSync(*store, document("A")).succeeded);
+        QVERIFY(saveSync(*store, document("B")).succeeded);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_service = "app.nuvek.Nuvek.scratchpad.test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_fake = FakeSecretStore();
+        if (QByteArray(QTest::currentTestFunction()).startsWith("keyring")
+            && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no session bus; run through scripts/test.sh");
+    }
+    void cleanup()
+    {
+        if (m_keyring)
+            awaitTask(m_keyring->remove(m_service, "key"));
+        m_keyring.reset();
+    }
+
+    void payloadVersion()
+    {
+        const QByteArray blocks = "\"blocks\":[]";
+        QCOMPARE(ScratchSeal::decodePayload("{\"v\":7," + blocks + "}"), std::optional(QList<ScratchBlock>{}));
+        QCOMPARE(ScratchSeal::decodePayload("{" + blocks + "}"), std::nullopt);
+        QCOMPARE(ScratchSeal::decodePayload("{\"v\":\"1\"," + blocks + "}"), std::nullopt);
+        QCOMPARE(ScratchSeal::encodePayload({}), QByteArray("{\"blocks\":[],\"v\":1}"));
+    }
+
+    void sealedLayout()
+    {
+        const QByteArray key = ScratchSeal::randomKey();
+        const QByteArray plain = "{\"v\":1,\"blocks\":[]}";
+        const auto a = ScratchSeal::seal(key, plain);
+        const auto b = ScratchSeal::seal(key, plain);
+        QVERIFY(a && b);
+        QCOMPARE(a->size(), 12 + plain.size() + 16);
+        QVERIFY(a->left(12) != b->left(12)); // a fresh nonce every time
+        QCOMPARE(ScratchSeal::open(key, *a), std::optional(plain));
+        QCOMPARE(ScratchSeal::open(key, a->left(27)), std::nullopt);
+        QCOMPARE(ScratchSeal::open(ScratchSeal::randomKey(), *a), std::nullopt);
+        for (int at : {0, 12, int(a->size()) - 1}) {
+            QByteArray changed = *a;
+            changed[at] = char(changed[at] ^ 0x01);
+            QCOMPARE(ScratchSeal::open(key, changed), std::nullopt);
+        }
+        // An empty plaintext still seals to nonce + tag, and opens.
+        QCOMPARE(ScratchSeal::open(key, *ScratchSeal::seal(key, {})), std::optional(QByteArray()));
+    }
+
+    void keyringSaveLoadAcrossInstances()
+    {
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QVERIFY(!QDir(folder()).exists()); // a fresh start writes nothing
+        QCOMPARE(awaitTask(keyring().read(m_service, "key"))->status, SecretStore::Status::notFound);
+
+        QVERIFY(saveSync(*store, document("A")).succeeded);
+        QVERIFY(QFile::exists(store->mainPath()));
+        QVERIFY(!QFile::exists(store->prevPath())); // nothing to copy yet
+        const auto key = awaitTask(keyring().read(m_service, "key"));
+        QCOMPARE(key->status, SecretStore::Status::ok);
+        QCOMPARE(key->data->size(), 32);
+        const QByteArray first = contents(store->mainPath());
+
+        QVERIFY(saveSync(*store, document("A")).succeeded);
+        QCOMPARE(contents(store->prevPath()), first);
+        QVERIFY(contents(store->mainPath()) != first); // same document, fresh nonce
+        QCOMPARE(ScratchSeal::open(*key->data, contents(store->mainPath())),
+                 ScratchSeal::open(*key->data, first));
+        store.reset();
+
+        // A new run reads the file with the key kept in the keyring.
+        auto next = makeStore(keyring());
+        QCOMPARE(load(*next), std::optional(document("A")));
+        QVERIFY(next->canSave());
+    }
+
+    void keyringDamagedMainFallsBackToPrevious_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("27 bytes") << QByteArray("short");
+        QTest::newRow("flipped byte") << QByteArray("flip");
+        QTest::newRow("empty") << QByteArray("empty");
+        QTest::newRow("sealed under another key") << QByteArray("other key");
+        QTest::newRow("not a payload") << QByteArray("bad payload");
+    }
+    void keyringDamagedMainFallsBackToPrevious()
+    {
+        QFETCH(QByteArray, damage);
+        writeTwoVersions(keyring());
+        const QString main = QDir(folder()).filePath("scratchpad.nuvek");
+        QByteArray bytes = contents(main);
+        const QByteArray key = *awaitTask(keyring().read(m_service, "key"))->data;
+        if (damage == "short")
+            bytes.truncate(27);
+        else if (damage == "flip")
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x80);
+        else if (damage == "empty")
+            bytes.clear();
+        else if (damage == "other key")
+            bytes = *ScratchSeal::seal(ScratchSeal::randomKey(), ScratchSeal::encodePayload(document("X")));
+        else
+            bytes = *ScratchSeal::seal(key, "{\"blocks\":[]}");
+        put(main, bytes);
+
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::optional(document("A")));
+        QVERIFY(store->canSave());
+    }
+
+    void keyringMissingKeySetsTheFileAside()
+    {
+        writeTwoVersions(keyring());
+        const QString main = QDir(folder()).filePath("scratchpad.nuvek");
+        const QByteArray unreadable = contents(main);
+        put(QDir(folder()).filePath("scratchpad.lost.nuvek"), "an older lost file");
+        QCOMPARE(*awaitTask(keyring().remove(m_service, "key")), SecretStore::Status::ok);
+
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QVERIFY(store->canSave());
+        QVERIFY(!QFile::exists(main));
+        QVERIFY(!QFile::exists(store->prevPath()));
+        QCOMPARE(contents(store->lostPath()), unreadable);
+
+        // The first save makes a new key; the new file reads back in the next run.
+        QVERIFY(saveSync(*store, document("C")).succeeded);
+        store.reset();
+        auto next = makeStore(keyring());
+        QCOMPARE(load(*next), std::optional(document("C")));
+        QCOMPARE(contents(next->lostPath()), unreadable);
+    }
+
+    // Neither file readable: nothing is ever written over them, and every save "succeeds".
+    void keyringBothFilesUnreadableTurnSavingOff()
+    {
+        writeTwoVersions(keyring());
+        auto probe = makeStore(keyring());
+        put(probe->mainPath(), "x");
+        put(probe->prevPath(), QByteArray(40, 'y'));
+
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::nullopt);
+        QVERIFY(!store->canSave());
+        const SaveResult result = saveSync(*store, document("D"));
+        QVERIFY(result.succeeded);
+        QVERIFY(!result.canSave);
+        QCOMPARE(contents(store->mainPath()), QByteArray("x"));
+        QCOMPARE(contents(store->prevPath()), QByteArray(40, 'y'));
+    }
+
+    // After a start from the previous copy, the backup step must not replace that copy with the
+    // unreadable main file.
+    void keyringStartFromPreviousKeepsItUntilMainReadsBack()
+    {
+        writeTwoVersions(keyring());
+        auto probe = makeStore(keyring());
+        const QByteArray goodPrev = contents(probe->prevPath());
+        put(probe->mainPath(), "damaged");
+
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::optional(document("A")));
+        QVERIFY(saveSync(*store, document("E")).succeeded);
+        QCOMPARE(contents(store->prevPath()), goodPrev); // kept, not the damaged bytes
+        const QByteArray written = contents(store->mainPath());
+        QVERIFY(saveSync(*store, document("F")).succeeded);
+        QCOMPARE(contents(store->prevPath()), written); // ordinary backups from then on
+    }
+
+    // The same start, when the write of the new main file then fails: the readable previous copy
+    // must survive (copying over it first would have left no readable file).
+    void keyringFailedWriteAfterFallbackKeepsPrevious()
+    {
+        writeTwoVersions(keyring());
+        auto probe = makeStore(keyring());
+        const QByteArray goodPrev = contents(probe->prevPath());
+        QVERIFY(QFile::remove(probe->mainPath()));
+        QVERIFY(QDir().mkdir(probe->mainPath())); // unreadable, and cannot be copied or replaced
+
+        auto store = makeStore(keyring());
+        QCOMPARE(load(*store), std::optional(document("A")));
+        const SaveResult result = saveSync(*store, document("G"));
+        QVERIFY(!result.succeeded);
+        QVERIFY(result.canSave);
+        QCOMPARE(contents(store->prevPath()), goodPrev);
+    }
+
+    void keyFailures_data()
+    {
+        QTest::addColumn<int>("readStatus");
+        QTest::addColumn<QByteArray>("storedKey");
+        QTest::newRow("access denied") << int(SecretStore::Status::accessDenied) << QByteArray(32, 'k');
+        QTest::newRow("no secret service") << int(SecretStore::Status::noBackend) << QByteArray(32, 'k');
+        QTest::newRow("key of 16 bytes") << int(SecretStore::Status::ok) << QByteArray(16, 'k');
+    }
+    // A key item that exists but cannot be used: saving off, the file untouched.
+    void keyFailures()
+    {
+        QFETCH(int, readStatus);
+        QFETCH(QByteArray, storedKey);
+        writeTwoVersions(m_fake);
+        auto probe = makeStore(m_fake);
+        const QByteArray main = contents(probe->mainPath());
+        m_fake.items[{m_service, "key"}] = storedKey;
+        m_fake.failReads(SecretStore::Status(readStatus));
+
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::nullopt);
+        QVERIFY(!store->canSave());
+        QVERIFY(saveSync(*store, document("H")).succeeded);
+        QCOMPARE(contents(store->mainPath()), main);
+        QVERIFY(!QFile::exists(store->lostPath()));
+    }
+
+    // No key can be made for the first save: it fails and saving turns off; no file is written.
+    void keyCannotBeMade()
+    {
+        m_fake.failWrites(SecretStore::Status::noBackend);
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        const SaveResult first = saveSync(*store, document("I"));
+        QVERIFY(!first.succeeded);
+        QVERIFY(!first.canSave);
+        const SaveResult second = saveSync(*store, document("J"));
+        QVERIFY(second.succeeded);
+        QVERIFY(!QFile::exists(store->mainPath()));
+        QVERIFY(m_fake.items.isEmpty());
+    }
+
+    // Saves end in the order they were asked for, the first ones waiting for the key.
+    void savesRunInOrder()
+    {
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QList<int> ended;
+        for (int i = 0; i < 20; ++i)
+            store->save(document(QString::number(i)), false, [&ended, i](bool, bool ok) {
+                if (ok)
+                    ended.append(i);
+            });
+        saveSync(*store, document("last"));
+        QCOMPARE(ended.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(ended[i], i);
+        store.reset();
+        auto next = makeStore(m_fake);
+        QCOMPARE(load(*next), std::optional(document("last")));
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "StoreTest.moc"
