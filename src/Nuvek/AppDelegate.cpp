@@ -16,6 +16,7 @@
 #include "OnboardingFeature/Tour.h"
 #include "Platform/EventSound.h"
 #include "SettingsFeature/FeedbackWindowController.h"
+#include "HomeFeature/ScreenTimeSource.h"
 #include "TimerFeature/AwayCheck.h"
 #include "TimerFeature/SessionTimeline.h"
 #include "TimerFeature/TimerFormModel.h"
@@ -83,6 +84,7 @@ AppDelegate::~AppDelegate()
     tour.reset();
     m_welcome.reset();
     m_onboardedServices.reset();
+    m_screenTime.reset();
     m_timeline.reset();
     m_timerForm.reset();
     m_awayCheck.reset();

@@ -45,6 +45,7 @@ class NotificationBus;
 class QNetworkAccessManager;
 class QuitSignals;
 class ScreenManager;
+class ScreenTimeSource;
 class SessionTimeline;
 class SecretStore;
 class SettingsActions;
@@ -101,6 +102,7 @@ public:
     AwayCheck *awayCheckObject() const { return m_awayCheck.get(); }
     TimerFormModel *timerFormObject() const { return m_timerForm.get(); }
     SessionTimeline *sessionTimelineObject() const { return m_timeline.get(); }
+    ScreenTimeSource *screenTimeObject() const { return m_screenTime.get(); }
 
     // The feedback window's send: the diagnostics when asked for, to the report server.
     QCoro::Task<Result<QString>> sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics);
@@ -189,6 +191,7 @@ private:
     std::unique_ptr<AwayCheck> m_awayCheck;
     std::unique_ptr<TimerFormModel> m_timerForm;
     std::unique_ptr<SessionTimeline> m_timeline; // outlives the panels, whose timer views watch it
+    std::unique_ptr<ScreenTimeSource> m_screenTime; // outlives the panels' screen-time cards
     std::unique_ptr<WelcomeFlag> m_welcome;
     std::unique_ptr<NotchActions> m_notchActions;
     std::unique_ptr<ClosedNotchContent> m_closedContent;

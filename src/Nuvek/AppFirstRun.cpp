@@ -8,6 +8,8 @@
 #include "DesignSystem/SpringAnimator.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/MeetingLinks.h"
+#include "HomeFeature/ScreenTimeSource.h"
+#include "HomeFeature/ScreenTimeView.h"
 #include "Nuvek/AccessItems.h"
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/FirstRun.h"
@@ -138,6 +140,11 @@ void AppDelegate::makeNotchContent()
 
     // Each feature puts its page at its place here.
     SectionInputs sections;
+    // The cards show sample data while the tour runs; the activity service comes with the
+    // activity monitor.
+    m_screenTime = std::make_unique<ScreenTimeSource>(m_clock, store->sessions(),
+                                                      [this] { return tour && tour->index().has_value(); });
+    sections.pages.screentime = [this] { return new ScreenTimeSection(*m_screenTime); };
     sections.pages.welcome = [self = QPointer<AppDelegate>(this)] {
         return new WelcomePage([self] {
             if (self && self->m_firstRun)

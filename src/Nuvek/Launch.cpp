@@ -9,6 +9,7 @@
 #include "GoogleCalendar/GoogleAuth.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/GoogleConfiguration.h"
+#include "HomeFeature/ScreenTimeSource.h"
 #include "Nuvek/AccessItems.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/ClosedNotchContent.h"
@@ -244,7 +245,13 @@ void AppDelegate::observeSettingsMessages()
     SettingsActionsInputs inputs;
     inputs.clock = &m_clock;
     inputs.exportCSV = [this](const QString &folder) { return store->exportCSV(folder); };
-    inputs.clearActivity = [this] { return store->clearActivity(); };
+    inputs.clearActivity = [this] {
+        StoreStatus status = store->clearActivity();
+        // The screen-time cards would otherwise keep the deleted history on screen.
+        if (m_screenTime)
+            m_screenTime->clearCaches();
+        return status;
+    };
     if (updater)
         inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
     inputs.startTour = [this] { if (tour) tour->start(); };

@@ -32,6 +32,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QApplication>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -274,6 +275,10 @@ void LaunchTest::workSessionsInTheNotch()
             timerItem = item;
     }
     QVERIFY(timerItem);
+    // The screen-time card is offered beside it.
+    const auto offered = controller->visibleSections();
+    QVERIFY(std::any_of(offered.begin(), offered.end(),
+                        [](const NotchSectionItem *item) { return item->id == QStringLiteral("screentime"); }));
     std::unique_ptr<QWidget> page(timerItem->content());
     auto *section = qobject_cast<TimerSection *>(page.get());
     QVERIFY(section);
