@@ -184,11 +184,15 @@ bool installHandler()
     const std::size_t stackSize = std::max<std::size_t>(64 * 1024, std::size_t(SIGSTKSZ));
     stack_t stack;
     std::memset(&stack, 0, sizeof(stack));
-    stack.ss_sp = new char[stackSize]; // lives for the rest of the process
+    // The stack lives for the rest of the process (a fault may come during exit), so it is never
+    // freed; the static keeps it reachable.
+    static char *alternateStack = nullptr;
+    if (!alternateStack)
+        alternateStack = new char[stackSize];
+    stack.ss_sp = alternateStack;
     stack.ss_size = stackSize;
     if (::sigaltstack(&stack, nullptr) != 0) {
         qCWarning(lcReports, "Crash capture has no alternate stack: %s", std::strerror(errno));
-        delete[] static_cast<char *>(stack.ss_sp);
         return false;
     }
 

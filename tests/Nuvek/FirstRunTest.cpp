@@ -234,6 +234,9 @@ void FirstRunTest::endSound()
     store->sessions().discard();
     QCoreApplication::processEvents();
     QCOMPARE(played, 2);
+    // The store's end finishes the stream, and with it the task.
+    store.reset();
+    QCoreApplication::processEvents();
 }
 
 void FirstRunTest::endSoundWithoutASoundSystem()
