@@ -1,4 +1,5 @@
 #include "DesignSystem/ProgressRing.h"
+#include "DesignSystem/Symbols.h"
 #include "DeviceFeature/DeviceActivity.h"
 #include "DeviceFeature/DeviceViews.h"
 #include "Domain/DeviceService.h"
@@ -170,6 +171,11 @@ void DeviceBannerTest::pictureOrSymbol()
     QVERIFY(!DeviceImage(device("A", 50, broken.fileName()), 18).showsPicture());
     QVERIFY(!DeviceImage(device("A", 50, dir.filePath("missing.png")), 18).showsPicture());
     QVERIFY(!DeviceImage(device("A"), 18).showsPicture());
+
+    // Every symbol the device and audio services name can be drawn.
+    for (const char *name : {"headphones", "airpods", "airpodspro", "airpodsmax", "hifispeaker",
+                             "laptopcomputer", "display", "mic"})
+        QVERIFY2(Symbols::codepoint(name), name);
 }
 
 void DeviceBannerTest::closedNotchWings()
