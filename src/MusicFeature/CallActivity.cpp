@@ -37,15 +37,15 @@ void CallActivity::perform(CallAction action)
 {
     if (m_call) {
         m_holdUntil = m_clock.now().addMSecs(qint64(holdDuration * 1000));
-        std::optional<Call> pressed = m_call;
+        Call pressed = *m_call;
         switch (action) {
         case CallAction::toggleMute:
-            if (pressed->isMicMuted)
-                pressed->isMicMuted = !*pressed->isMicMuted;
+            if (pressed.isMicMuted)
+                pressed.isMicMuted = !*pressed.isMicMuted;
             break;
         case CallAction::toggleCamera:
-            if (pressed->isCameraOff)
-                pressed->isCameraOff = !*pressed->isCameraOff;
+            if (pressed.isCameraOff)
+                pressed.isCameraOff = !*pressed.isCameraOff;
             break;
         case CallAction::leave:
             break; // the call goes when the service reports none
