@@ -18,6 +18,8 @@ struct SymbolEntry
 
 // Sorted by name. Each comment names the Material icon chosen.
 constexpr std::array symbolTable{
+    SymbolEntry{"airpods", 0xf01f},                  // headphones
+    SymbolEntry{"airpodsmax", 0xf01f},               // headphones
     SymbolEntry{"airpodspro", 0xf01f},               // headphones
     SymbolEntry{"arrow.right", 0xe5c8},              // arrow_forward
     SymbolEntry{"backward.fill", 0xe045},            // skip_previous
@@ -34,6 +36,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"chevron.up", 0xe5ce},               // expand_less
     SymbolEntry{"circle", 0xe836},                   // radio_button_unchecked
     SymbolEntry{"clock", 0xe192},                    // access_time
+    SymbolEntry{"display", 0xe30c},                  // desktop_windows
     SymbolEntry{"doc.on.clipboard", 0xe14f},         // content_paste
     SymbolEntry{"doc.on.doc", 0xe14d},               // content_copy
     SymbolEntry{"dot.radiowaves.left.and.right", 0xe1e2}, // wifi_tethering
@@ -41,8 +44,10 @@ constexpr std::array symbolTable{
     SymbolEntry{"forward.fill", 0xe044},             // skip_next
     SymbolEntry{"gearshape", 0xe8b8},                // settings
     SymbolEntry{"headphones", 0xf01f},               // headphones
+    SymbolEntry{"hifispeaker", 0xe32d},              // speaker
     SymbolEntry{"hourglass", 0xe88b},                // hourglass_empty
     SymbolEntry{"info.circle", 0xe88e},              // info
+    SymbolEntry{"laptopcomputer", 0xe31e},           // laptop
     SymbolEntry{"lock", 0xe897},                     // lock
     SymbolEntry{"magnifyingglass", 0xe8b6},          // search
     SymbolEntry{"mic", 0xe029},                      // mic
@@ -56,6 +61,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"phone.down.fill", 0xe0b1},          // call_end
     SymbolEntry{"play.fill", 0xe037},                // play_arrow
     SymbolEntry{"plus", 0xe145},                     // add
+    SymbolEntry{"shuffle", 0xe043},                  // shuffle
     SymbolEntry{"speaker.wave.2.fill", 0xe050},      // volume_up
     SymbolEntry{"square.grid.2x2.fill", 0xe1bd},     // widgets
     SymbolEntry{"stop.fill", 0xe047},                // stop

@@ -1,0 +1,272 @@
+#include "MusicFeature/MusicViews.h"
+
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Tokens.h"
+#include "MusicFeature/MusicActivity.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr qreal wingCover = 20;
+constexpr qreal bannerCover = 28;
+constexpr qreal bannerDrop = 5;
+constexpr int bannerFontSize = 13;
+constexpr qreal bannerPadding = 16;
+constexpr qreal bannerGap = 6;
+}
+
+QString bannerText(const QString &title, const QString &artist)
+{
+    if (artist.isEmpty())
+        return title;
+    return title + QStringLiteral(" \u2022 ") + artist;
+}
+
+// Cover ------------------------------------------------------------------------------------
+
+Cover::Cover(QImage image, qreal size, qreal radius, QWidget *parent)
+    : QWidget(parent), m_image(std::move(image)), m_size(size), m_radius(radius)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(qCeil(size), qCeil(size));
+}
+
+void Cover::setImage(const QImage &image)
+{
+    if (image.cacheKey() == m_image.cacheKey())
+        return;
+    m_image = image;
+    update();
+}
+
+void Cover::setGeometryOf(qreal size, qreal radius)
+{
+    m_size = size;
+    m_radius = radius;
+    setFixedSize(qCeil(size), qCeil(size));
+    update();
+}
+
+QSize Cover::sizeHint() const
+{
+    return {qCeil(m_size), qCeil(m_size)};
+}
+
+void Cover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, m_size, m_size);
+    QPainterPath clip;
+    clip.addRoundedRect(box, m_radius, m_radius);
+    painter.setClipPath(clip);
+    if (!m_image.isNull()) {
+        // Fill: scale until the shorter side fits, centre, cut the rest.
+        const QSizeF filled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        QRectF target(QPointF(), filled);
+        target.moveCenter(box.center());
+        painter.drawImage(target, m_image);
+        return;
+    }
+    painter.fillRect(box, NotchColor::cardFill); // white at 8 %
+    Symbols::paint(painter, box, QStringLiteral("music.note"), qRound(m_size * 0.55), NotchColor::secondary);
+}
+
+// Waveform ---------------------------------------------------------------------------------
+
+Waveform::Waveform(Clock &clock, Style style, QColor color, QWidget *parent)
+    : QWidget(parent), m_clock(clock), m_style(style), m_color(std::move(color))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+}
+
+QSize Waveform::sizeHint() const
+{
+    const qreal width = m_style.bars > 0
+                            ? m_style.bars * m_style.barWidth + (m_style.bars - 1) * m_style.spacing
+                            : 0;
+    return {qCeil(width), qCeil(m_style.height)};
+}
+
+void Waveform::setPlaying(bool playing)
+{
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    if (m_playing && isVisible())
+        schedule();
+    else
+        stop();
+    update();
+}
+
+void Waveform::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QList<qreal> Waveform::barHeights() const
+{
+    QList<qreal> heights;
+    for (int i = 0; i < m_style.bars; ++i)
+        heights.append(m_playing ? WaveformHeights::barHeight(i, m_tick, m_style.height) : m_style.barWidth);
+    return heights;
+}
+
+void Waveform::schedule()
+{
+    const QDateTime now = m_clock.now();
+    m_tick = WaveformHeights::tick(now, m_style.step);
+    m_ticking = true;
+    // Wake at the next step boundary, not a fixed interval after now, so all waveforms step
+    // together.
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const double seconds = double(reference.msecsTo(now)) / 1000.0;
+    const double untilNext = (double(m_tick) + 1) * m_style.step - seconds;
+    m_next = m_clock.after(std::max(untilNext, 0.001), [this] {
+        schedule();
+        update();
+    });
+}
+
+void Waveform::stop()
+{
+    m_ticking = false;
+    m_next.cancel();
+}
+
+void Waveform::showEvent(QShowEvent *)
+{
+    if (m_playing && !m_ticking)
+        schedule();
+}
+
+void Waveform::hideEvent(QHideEvent *)
+{
+    stop();
+}
+
+void Waveform::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    const QList<qreal> heights = barHeights();
+    qreal x = (width() - sizeHint().width()) / 2.0;
+    for (qreal h : heights) {
+        const QRectF bar(x, (height() - h) / 2.0, m_style.barWidth, h);
+        painter.drawRoundedRect(bar, m_style.barWidth / 2, m_style.barWidth / 2);
+        x += m_style.barWidth + m_style.spacing;
+    }
+}
+
+// Wings ------------------------------------------------------------------------------------
+
+MusicWingLeading::MusicWingLeading(MusicActivity &activity, QWidget *parent)
+    : QWidget(parent), m_activity(&activity),
+      m_cover(new Cover(activity.artwork(), wingCover, wingCover * 0.25, this))
+{
+    connect(&activity, &MusicActivity::artworkChanged, this, &MusicWingLeading::refresh);
+    connect(&activity, &MusicActivity::showsBannerChanged, this, &MusicWingLeading::refresh);
+    refresh();
+}
+
+void MusicWingLeading::refresh()
+{
+    if (!m_activity)
+        return;
+    const qreal size = m_activity->showsBanner() ? bannerCover : wingCover;
+    m_cover->setImage(m_activity->artwork());
+    m_cover->setGeometryOf(size, size * 0.25);
+    const qreal drop = m_activity->showsBanner() ? bannerDrop : 0;
+    m_cover->move(qRound((width() - size) / 2), qRound((height() - size) / 2 + drop));
+}
+
+void MusicWingLeading::resizeEvent(QResizeEvent *)
+{
+    refresh();
+}
+
+MusicWingTrailing::MusicWingTrailing(MusicActivity &activity, Clock &clock, QWidget *parent)
+    : QWidget(parent), m_activity(&activity), m_waveform(new Waveform(clock, {}, activity.tint(), this))
+{
+    connect(&activity, &MusicActivity::tintChanged, this, &MusicWingTrailing::refresh);
+    connect(&activity, &MusicActivity::nowPlayingChanged, this, &MusicWingTrailing::refresh);
+    connect(&activity, &MusicActivity::showsBannerChanged, this, &MusicWingTrailing::refresh);
+    refresh();
+}
+
+void MusicWingTrailing::refresh()
+{
+    if (!m_activity)
+        return;
+    m_waveform->setColor(m_activity->tint());
+    m_waveform->setPlaying(m_activity->nowPlaying() && m_activity->nowPlaying()->isPlaying);
+    const qreal drop = m_activity->showsBanner() ? bannerDrop : 0;
+    const QSize s = m_waveform->size();
+    m_waveform->move(qRound((width() - s.width()) / 2.0), qRound((height() - s.height()) / 2.0 + drop));
+}
+
+void MusicWingTrailing::resizeEvent(QResizeEvent *)
+{
+    refresh();
+}
+
+// Banner -----------------------------------------------------------------------------------
+
+MusicBanner::MusicBanner(MusicActivity &activity, QWidget *parent) : QWidget(parent), m_activity(&activity)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&activity, &MusicActivity::nowPlayingChanged, this, &MusicBanner::refresh);
+    connect(&activity, &MusicActivity::showsBannerChanged, this, &MusicBanner::refresh);
+    refresh();
+}
+
+void MusicBanner::refresh()
+{
+    if (!m_activity)
+        return;
+    const auto &track = m_activity->nowPlaying();
+    m_text = track ? bannerText(track->title, track->artist) : QString();
+    m_opacity = m_activity->showsBanner() ? 1 : 0;
+    update();
+}
+
+QSize MusicBanner::sizeHint() const
+{
+    const QFontMetricsF metrics(NotchFont::system(bannerFontSize, QFont::Medium));
+    return {qCeil(2 * bannerPadding + bannerFontSize + bannerGap + metrics.horizontalAdvance(m_text)),
+            qCeil(metrics.height())};
+}
+
+void MusicBanner::paintEvent(QPaintEvent *)
+{
+    if (m_text.isEmpty() || m_opacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
+    QColor color = Qt::white;
+    color.setAlphaF(0.66f);
+    const QFont font = NotchFont::system(bannerFontSize, QFont::Medium);
+    const QFontMetricsF metrics(font);
+    const qreal noteWidth = bannerFontSize;
+    const qreal available = width() - 2 * bannerPadding - noteWidth - bannerGap;
+    const QString line = metrics.elidedText(m_text, Qt::ElideRight, std::max<qreal>(available, 0));
+    const qreal rowWidth = noteWidth + bannerGap + metrics.horizontalAdvance(line);
+    qreal x = std::max<qreal>(bannerPadding, (width() - rowWidth) / 2);
+    Symbols::paint(painter, QRectF(x, 0, noteWidth, height()), QStringLiteral("music.note"), bannerFontSize, color);
+    x += noteWidth + bannerGap;
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRectF(x, 0, width() - x - bannerPadding, height()), Qt::AlignVCenter | Qt::AlignLeft, line);
+}

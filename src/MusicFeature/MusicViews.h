@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "Platform/Clock.h"
+
+class MusicActivity;
+
+// A cover: the image scaled to fill a `size` square (overflow cut), or a faint square with a
+// music note; clipped to rounded corners of `radius`.
+class Cover : public QWidget
+{
+    Q_OBJECT
+public:
+    Cover(QImage image, qreal size, qreal radius, QWidget *parent = nullptr);
+    void setImage(const QImage &image);
+    void setGeometryOf(qreal size, qreal radius);
+    const QImage &image() const { return m_image; }
+    qreal coverSize() const { return m_size; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_image;
+    qreal m_size;
+    qreal m_radius;
+};
+
+// A row of bars whose heights come from a fixed hash of the bar index and the time (see
+// WaveformHeights), so all waveforms with the same step move alike. While playing and visible it
+// redraws once per step, waking on the Clock at the next step boundary; paused or hidden it
+// does not wake at all, and every bar is a dot `barWidth` high.
+class Waveform : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Style
+    {
+        int bars = 5;
+        qreal spacing = 1.75;
+        qreal height = 10;
+        qreal barWidth = 2;
+        double step = 0.18;
+    };
+
+    Waveform(Clock &clock, Style style, QColor color, QWidget *parent = nullptr);
+
+    void setPlaying(bool playing);
+    void setColor(const QColor &color);
+    bool isPlaying() const { return m_playing; }
+    // The heights drawn now, bar by bar.
+    QList<qreal> barHeights() const;
+    // Whether a redraw is scheduled (only while playing and visible).
+    bool isTicking() const { return m_ticking; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void schedule();
+    void stop();
+
+    Clock &m_clock;
+    Style m_style;
+    QColor m_color;
+    bool m_playing = false;
+    bool m_ticking = false;
+    qint64 m_tick = 0;
+    ClockTimer m_next;
+};
+
+// The closed notch's left wing: the cover at 20 pt (28 pt and 5 pt lower while the track
+// banner shows), corner radius a quarter of its size.
+class MusicWingLeading : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MusicWingLeading(MusicActivity &activity, QWidget *parent = nullptr);
+    Cover *cover() const { return m_cover; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    QPointer<MusicActivity> m_activity;
+    Cover *m_cover;
+};
+
+// The closed notch's right wing: a five-bar waveform in the activity's tint, 5 pt lower while
+// the track banner shows.
+class MusicWingTrailing : public QWidget
+{
+    Q_OBJECT
+public:
+    MusicWingTrailing(MusicActivity &activity, Clock &clock, QWidget *parent = nullptr);
+    Waveform *waveform() const { return m_waveform; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+    QPointer<MusicActivity> m_activity;
+    Waveform *m_waveform;
+};
+
+// The track banner under the closed notch: a music note and "title • artist" (the title alone
+// without an artist), one line, shown while the activity's showsBanner is true; empty without
+// a track.
+class MusicBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MusicBanner(MusicActivity &activity, QWidget *parent = nullptr);
+    // The line shown, empty without a track.
+    QString text() const { return m_text; }
+    // Opacity of the row: 1 while the banner shows, else 0.
+    qreal rowOpacity() const { return m_opacity; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    QPointer<MusicActivity> m_activity;
+    QString m_text;
+    qreal m_opacity = 0;
+};
+
+// "title • artist", or the title alone when the artist is empty.
+QString bannerText(const QString &title, const QString &artist);

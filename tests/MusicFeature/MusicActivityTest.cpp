@@ -1,0 +1,300 @@
+#include "MusicFakes.h"
+#include "MusicFeature/MusicActivity.h"
+#include "Support/ManualClock.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+NowPlaying track(const QString &title, const QString &artist = "Artist", bool playing = true,
+                 double elapsed = 0)
+{
+    NowPlaying value;
+    value.title = title;
+    value.artist = artist;
+    value.duration = 200;
+    value.elapsed = elapsed;
+    value.timestamp = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    value.isPlaying = playing;
+    return value;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage filled(QColor color, QSize size = {8, 8})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+using Steps = QList<std::optional<NowPlaying>>;
+
+} // namespace
+
+class MusicActivityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sameTrackAppliesAtOnce_data();
+    void sameTrackAppliesAtOnce();
+    void trackChangeIsHeldThenAnnounced_data();
+    void trackChangeIsHeldThenAnnounced();
+    void bannerStaysUntilLastChangeIsOld();
+    void artworkAndTintFollowTheBytes();
+    void tintColor_data();
+    void tintColor();
+    void equalRouteChangesNothing();
+    void waveformHashTable_data();
+    void waveformHashTable();
+    void focusRule_data();
+    void focusRule();
+    void watchFeedsTheActivity();
+
+private:
+    ManualClock clock;
+    FakeMediaService service;
+};
+
+void MusicActivityTest::sameTrackAppliesAtOnce_data()
+{
+    QTest::addColumn<bool>("wasPlaying");
+    QTest::addColumn<bool>("isPlaying");
+    QTest::addColumn<bool>("playedAtMoves");
+    QTest::newRow("position moves while playing") << true << true << true;
+    QTest::newRow("pause: the stopping value moves it") << true << false << true;
+    QTest::newRow("resume") << false << true << true;
+    QTest::newRow("paused, new position") << false << false << false;
+}
+
+void MusicActivityTest::sameTrackAppliesAtOnce()
+{
+    QFETCH(bool, wasPlaying);
+    QFETCH(bool, isPlaying);
+    QFETCH(bool, playedAtMoves);
+    MusicActivity activity(service, clock);
+    activity.update(track("A", "Artist", wasPlaying));
+    const QDateTime before = activity.playedAt();
+    clock.advance(3);
+    QSignalSpy banner(&activity, &MusicActivity::showsBannerChanged);
+    const NowPlaying next = track("A", "Artist", isPlaying, 42);
+    activity.update(next);
+    QCOMPARE(activity.nowPlaying(), std::optional(next)); // no swap
+    QVERIFY(!activity.isSwapping());
+    QCOMPARE(activity.playedAt(), playedAtMoves ? clock.now() : before);
+    clock.advance(5);
+    QCOMPARE(banner.count(), 0);
+}
+
+void MusicActivityTest::trackChangeIsHeldThenAnnounced_data()
+{
+    QTest::addColumn<Steps>("during"); // values given within the hold, after the first change
+    QTest::addColumn<std::optional<NowPlaying>>("applied");
+    QTest::addColumn<bool>("banner");
+    const NowPlaying b = track("B");
+    QTest::newRow("title changes") << Steps{b} << std::optional(b) << true;
+    QTest::newRow("artist changes") << Steps{track("A", "Other")} << std::optional(track("A", "Other")) << true;
+    QTest::newRow("three changes coalesce into the last")
+        << Steps{b, track("C"), track("D")} << std::optional(track("D")) << true;
+    QTest::newRow("back to the old track") << Steps{b, track("A")} << std::optional(track("A")) << false;
+    QTest::newRow("source gone during the hold") << Steps{b, std::nullopt} << std::optional<NowPlaying>() << false;
+}
+
+void MusicActivityTest::trackChangeIsHeldThenAnnounced()
+{
+    QFETCH(Steps, during);
+    QFETCH(std::optional<NowPlaying>, applied);
+    QFETCH(bool, banner);
+    MusicActivity activity(service, clock);
+    activity.update(track("A"));
+    QVERIFY(!activity.showsBanner()); // the first value never announces itself
+    QSignalSpy swapping(&activity, &MusicActivity::isSwappingChanged);
+    QSignalSpy changed(&activity, &MusicActivity::nowPlayingChanged);
+    for (const auto &value : during) {
+        activity.update(value);
+        clock.advance(0.05);
+    }
+    QCOMPARE(swapping.count(), 1); // only the first change starts a swap
+    QCOMPARE(activity.nowPlaying(), std::optional(track("A")));
+    clock.advance(MusicActivity::swapDelay - 0.05 * during.size() - 0.001);
+    QCOMPARE(activity.nowPlaying(), std::optional(track("A")));
+    clock.advance(0.002);
+    QVERIFY(!activity.isSwapping());
+    QCOMPARE(activity.nowPlaying(), applied);
+    QCOMPARE(changed.count(), applied == track("A") ? 0 : 1);
+    QCOMPARE(activity.showsBanner(), banner);
+    clock.advance(MusicActivity::bannerDuration);
+    QVERIFY(!activity.showsBanner());
+}
+
+void MusicActivityTest::bannerStaysUntilLastChangeIsOld()
+{
+    MusicActivity activity(service, clock);
+    activity.update(track("A"));
+    QSignalSpy banner(&activity, &MusicActivity::showsBannerChanged);
+    activity.update(track("B"));
+    clock.advance(MusicActivity::swapDelay);
+    QVERIFY(activity.showsBanner());
+    clock.advance(1.0 - MusicActivity::swapDelay);
+    activity.update(track("C")); // applied 0.18 s later, at 1.18 s
+    clock.advance(MusicActivity::swapDelay);
+    clock.advance(MusicActivity::bannerDuration - 0.01);
+    QVERIFY(activity.showsBanner());
+    clock.advance(0.02);
+    QVERIFY(!activity.showsBanner());
+    QCOMPARE(banner.count(), 2); // up once, down once
+}
+
+void MusicActivityTest::artworkAndTintFollowTheBytes()
+{
+    MusicActivity activity(service, clock);
+    NowPlaying red = track("A");
+    red.artwork = png(filled(Qt::red));
+    activity.update(red);
+    QVERIFY(!activity.artwork().isNull());
+    QCOMPARE(activity.tint(), QColor::fromHsvF(0, 1, 1));
+
+    // Equal bytes: the image is not decoded again.
+    const qint64 key = activity.artwork().cacheKey();
+    QSignalSpy tint(&activity, &MusicActivity::tintChanged);
+    NowPlaying moved = red;
+    moved.elapsed = 30;
+    activity.update(moved);
+    QCOMPARE(activity.artwork().cacheKey(), key);
+
+    NowPlaying broken = moved;
+    broken.artwork = QByteArray("not an image");
+    activity.update(broken);
+    QVERIFY(activity.artwork().isNull());
+    QCOMPARE(activity.tint(), QColor(Qt::white));
+    QCOMPARE(tint.count(), 1);
+
+    activity.update(red);
+    QVERIFY(!activity.artwork().isNull());
+    activity.update(std::nullopt); // gone: cleared at once
+    QVERIFY(activity.artwork().isNull());
+    QCOMPARE(activity.tint(), QColor(Qt::white));
+}
+
+void MusicActivityTest::tintColor_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QColor>("tint");
+    QImage halves(2, 1, QImage::Format_ARGB32);
+    halves.setPixelColor(0, 0, QColor(255, 0, 0));
+    halves.setPixelColor(1, 0, QColor(0, 0, 255));
+    QTest::newRow("black gives mid grey") << filled(Qt::black) << QColor::fromHsvF(0, 0, 0.6);
+    QTest::newRow("transparent counts as black") << filled(Qt::transparent) << QColor::fromHsvF(0, 0, 0.6);
+    QTest::newRow("pure red stays") << filled(Qt::red) << QColor::fromHsvF(0, 1, 1);
+    QTest::newRow("dark blue brightened") << filled(QColor(0, 0, 51)) << QColor::fromHsvF(240.0 / 360, 1, 0.6);
+    QTest::newRow("average of red and blue")
+        << halves << QColor::fromHsvF(300.0 / 360, 1, 0.6); // (128, 0, 128) ≈ 0.502
+    QTest::newRow("large cover averaged") << filled(QColor(200, 100, 0), {1000, 700})
+                                           << QColor::fromRgb(200, 100, 0);
+    QTest::newRow("no image") << QImage() << QColor(Qt::white);
+}
+
+void MusicActivityTest::tintColor()
+{
+    QFETCH(QImage, image);
+    QFETCH(QColor, tint);
+    const QColor got = MusicActivity::tintColor(image);
+    QVERIFY2(qAbs(got.redF() - tint.redF()) < 0.01 && qAbs(got.greenF() - tint.greenF()) < 0.01
+                 && qAbs(got.blueF() - tint.blueF()) < 0.01 && got.alphaF() == 1,
+             qPrintable(got.name() + " vs " + tint.name()));
+}
+
+void MusicActivityTest::equalRouteChangesNothing()
+{
+    MusicActivity activity(service, clock);
+    QSignalSpy route(&activity, &MusicActivity::routeChanged);
+    AudioRoute r{{{"Speakers", "speaker.wave.2"}}, "Speakers", {}, std::nullopt, false};
+    activity.updateRoute(r);
+    activity.updateRoute(r);
+    QCOMPARE(route.count(), 1);
+    r.isMicInUse = true;
+    activity.updateRoute(r);
+    QCOMPARE(route.count(), 2);
+    QCOMPARE(activity.route(), std::optional(r));
+}
+
+void MusicActivityTest::waveformHashTable_data()
+{
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<qint64>("tick");
+    QTest::addColumn<int>("hash");
+    QTest::addColumn<double>("height"); // of a 10 pt waveform
+    QTest::newRow("0,0") << 0 << qint64(0) << 0 << 3.0;
+    QTest::newRow("1,0") << 1 << qint64(0) << 495 << 6.465;
+    QTest::newRow("0,1") << 0 << qint64(1) << 880 << 9.16;
+    QTest::newRow("2,5") << 2 << qint64(5) << 140 << 3.98;
+}
+
+void MusicActivityTest::waveformHashTable()
+{
+    QFETCH(int, bar);
+    QFETCH(qint64, tick);
+    QFETCH(int, hash);
+    QFETCH(double, height);
+    QCOMPARE(WaveformHeights::barHash(bar, tick), hash);
+    QVERIFY(qAbs(WaveformHeights::barHeight(bar, tick, 10) - height) < 1e-9);
+}
+
+void MusicActivityTest::focusRule_data()
+{
+    QTest::addColumn<Steps>("values"); // one a second
+    QTest::addColumn<QList<bool>>("focus");
+    const NowPlaying playing = track("A");
+    const NowPlaying paused = track("A", "Artist", false);
+    QTest::newRow("first playback focuses") << Steps{playing} << QList<bool>{true};
+    QTest::newRow("paused first value does not") << Steps{paused} << QList<bool>{false};
+    QTest::newRow("resume after 3 s does not")
+        << Steps{playing, paused, paused, paused, playing} << QList<bool>{true, false, false, false, false};
+    QTest::newRow("resume after 6 s does")
+        << Steps{playing, paused, paused, paused, paused, paused, paused, playing}
+        << QList<bool>{true, false, false, false, false, false, false, true};
+    QTest::newRow("gone and back after 6 s does")
+        << Steps{playing, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                 std::nullopt, playing}
+        << QList<bool>{true, false, false, false, false, false, false, true};
+}
+
+void MusicActivityTest::focusRule()
+{
+    QFETCH(Steps, values);
+    QFETCH(QList<bool>, focus);
+    MusicActivity activity(service, clock);
+    MusicFocusRule rule;
+    QList<bool> got;
+    for (const auto &value : values) {
+        got.append(rule.shouldFocus(activity.nowPlaying(), value, clock.now()));
+        activity.update(value);
+        clock.advance(1);
+    }
+    QCOMPARE(got, focus);
+}
+
+void MusicActivityTest::watchFeedsTheActivity()
+{
+    MusicActivity activity(service, clock);
+    int focused = 0;
+    watchNowPlaying(service, activity, clock, [&] { ++focused; });
+    watchAudioRoute(service, activity);
+    service.nowPlayingSender.send(track("A"));
+    service.routeSender.send(AudioRoute{{}, "Speakers", {}, std::nullopt, true});
+    QTRY_COMPARE(activity.nowPlaying(), std::optional(track("A")));
+    QTRY_VERIFY(activity.route().has_value());
+    QCOMPARE(focused, 1);
+}
+
+QTEST_MAIN(MusicActivityTest)
+#include "MusicActivityTest.moc"
