@@ -20,7 +20,9 @@ bool isReady(const DictationModelState &m) { return std::holds_alternative<Dicta
 // Loads the recogniser while the user speaks; the text of one second of silence is dropped.
 QCoro::Task<> warmUp(SpeechTranscriber &transcriber, QStringList words)
 {
-    co_await transcriber.transcribe(std::vector<float>(DictationController::sampleRate, 0.f), words);
+    std::vector<float> silence(DictationController::sampleRate, 0.f);
+    auto dropped = co_await transcriber.transcribe(std::move(silence), words);
+    Q_UNUSED(dropped);
 }
 
 QCoro::Task<> unloadModels(SpeechTranscriber &transcriber) { co_await transcriber.unload(); }
