@@ -6,6 +6,7 @@
 #include "Support/ManualClock.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -488,6 +489,25 @@ private Q_SLOTS:
         QVERIFY(rig.c->history().isEmpty());
         QVERIFY(file.load(rig.clock.now()).isEmpty());
         QCOMPARE(rig.changes, changes + 3);
+    }
+
+    // A history file that cannot be written keeps the entry in memory and still reports the
+    // change; the tap's callbacks do nothing once the controller is gone.
+    void unwritableHistoryAndLateCallbacks()
+    {
+        Rig rig;
+        QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("dictation-history.json")));
+        rig.make();
+        rig.press(1);
+        QCOMPARE(rig.c->history().size(), 1);
+        QCOMPARE(rig.changes, 1);
+        QCOMPARE(rig.delivery.pasted.size(), 1);
+
+        KeyTapCallbacks callbacks = rig.taps.callbacks;
+        rig.c.reset();
+        callbacks.onDown();
+        callbacks.onEscape();
+        QCOMPARE(rig.recorder.starts, 1);
     }
 
     // --- preferences and the model
