@@ -1,0 +1,51 @@
+#include "Dictation/DictationHistory.h"
+
+#include "Domain/DictationJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+DictationHistory::DictationHistory(const QString &folder)
+    : m_file(QDir(folder).filePath(QStringLiteral("dictation-history.json")))
+{
+}
+
+QList<DictationEntry> DictationHistory::load(const QDateTime &now) const
+{
+    QFile f(m_file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    auto decoded = fromJsonBytes<QList<DictationEntry>>(f.readAll());
+    if (!decoded)
+        return {};
+    const QDateTime cutoff = now.addMSecs(-qint64(keptSeconds * 1000));
+    QList<DictationEntry> kept;
+    for (const DictationEntry &entry : decoded.value()) {
+        if (entry.date > cutoff)
+            kept.append(entry);
+    }
+    return kept;
+}
+
+bool DictationHistory::write(const QList<DictationEntry> &entries) const
+{
+    auto bytes = toJsonBytes(entries);
+    if (!bytes)
+        return false;
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QSaveFile f(m_file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // The temporary file becomes the history file: make it private before any text is in it
+    // (QSaveFile would otherwise copy the umask's or an older file's wider mode).
+    if (::fchmod(f.handle(), S_IRUSR | S_IWUSR) != 0) {
+        f.cancelWriting();
+        return false;
+    }
+    if (f.write(bytes.value()) != bytes.value().size())
+        return false;
+    return f.commit();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Domain/DictationValues.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The file "dictation-history.json" that keeps delivered dictations across restarts; the
+// settings process reads the same file. Its content is one compact JSON array of entries,
+// newest first: {"id":"UPPER-CASE-UUID","date":seconds since 2001-01-01 UTC,"text":…,"seconds":…}.
+// It holds what the user said, so it is created readable and writable by the owner only.
+class DictationHistory
+{
+public:
+    static constexpr double keptSeconds = 2'592'000; // 30 days
+
+    // The history file in `folder` (the application's data folder).
+    explicit DictationHistory(const QString &folder);
+
+    QString file() const { return m_file; }
+
+    // The entries dated strictly after now − 30 days, in file order. A missing, unreadable or
+    // malformed file (one bad entry spoils it all) gives no entries.
+    QList<DictationEntry> load(const QDateTime &now) const;
+
+    // Replaces the file atomically with `entries` as given. False when it could not be
+    // encoded or written; the caller's entries are untouched either way.
+    bool write(const QList<DictationEntry> &entries) const;
+
+private:
+    QString m_file;
+};
