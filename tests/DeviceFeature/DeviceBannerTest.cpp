@@ -4,6 +4,7 @@
 #include "DeviceFeature/DeviceViews.h"
 #include "Domain/DeviceService.h"
 #include "Support/ManualClock.h"
+#include "Support/Screenshot.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -32,23 +33,9 @@ public:
     StreamSender<ConnectedDevice> sender;
 };
 
-// Saves a picture of `w` on black when NUVEK_SHOTS names a folder.
 void shoot(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->adjustSize();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal scale = 4;
-    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(w, name, 4);
 }
 
 } // namespace

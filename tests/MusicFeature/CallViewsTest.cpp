@@ -3,6 +3,7 @@
 #include "MusicFeature/CallViews.h"
 #include "MusicFeature/MusicActivity.h"
 #include "Support/ManualClock.h"
+#include "Support/Screenshot.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,19 +21,7 @@ Call call(std::optional<bool> muted, std::optional<bool> cameraOff, std::optiona
 
 void shoot(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal scale = 3;
-    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(w, name, 3);
 }
 
 std::optional<QString> titles(const QString &code)

@@ -6,6 +6,7 @@
 #include "MusicFeature/MusicActivity.h"
 #include "MusicFeature/MusicSection.h"
 #include "Support/ManualClock.h"
+#include "Support/Screenshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,19 +34,7 @@ NowPlaying track(double elapsed, std::optional<double> duration, bool playing, d
 
 void shoot(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal scale = 3;
-    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(w, name, 3);
 }
 
 AudioRoute route(bool micInUse)

@@ -2,6 +2,7 @@
 #include "MusicFeature/MusicActivity.h"
 #include "MusicFeature/MusicViews.h"
 #include "Support/ManualClock.h"
+#include "Support/Screenshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -40,22 +41,9 @@ QByteArray coverBytes()
     return bytes;
 }
 
-// Saves a picture of `w` on black when NUVEK_SHOTS names a folder.
 void shoot(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal scale = 4;
-    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(w, name, 4);
 }
 
 // The closed notch with the music wings beside a stand-in camera housing and the banner under

@@ -11,6 +11,7 @@
 #include "TimerFeature/TimerClosedViews.h"
 #include "TimerFeature/TimerFormModel.h"
 #include "TimerFeature/TimerSection.h"
+#include "Support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,22 +74,9 @@ void click(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// Saves a picture of `w` on black when NUVEK_SHOTS names a folder.
 void shoot(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal scale = 2;
-    QImage image(w->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveScreenshot(w, name, 2);
 }
 
 } // namespace
