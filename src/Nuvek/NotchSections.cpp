@@ -11,7 +11,7 @@ const QString readyID = QStringLiteral("ready");
 
 enum class Rule { feature, call, welcome, ready, music, widgets };
 
-struct SectionSpec
+struct SectionRow
 {
     const char *id;
     const char *image;
@@ -23,7 +23,7 @@ struct SectionSpec
 };
 
 // The one list of sections, in the bar's order.
-const SectionSpec sectionTable[] = {
+const SectionRow sectionTable[] = {
     {"screentime", "lucide-bars", "Screen Time", 740, false, Rule::feature, &SectionPages::screentime},
     {"calendar", "lucide-calendar", "Calendar", 740, false, Rule::feature, &SectionPages::calendar},
     {"call", "lucide-phone", "Call", 460, false, Rule::call, &SectionPages::call},
@@ -94,14 +94,14 @@ bool widgetsSectionVisible(bool hidden, const WidgetsRuleInputs &widgets)
 std::vector<NotchSectionItem> makeNotchSections(const WelcomeFlag &welcome, const Tour &tour, SectionInputs inputs)
 {
     std::vector<NotchSectionItem> sections;
-    for (const SectionSpec &spec : sectionTable) {
-        const NotchViewFactory &page = inputs.pages.*spec.page;
+    for (const SectionRow &row : sectionTable) {
+        const NotchViewFactory &page = inputs.pages.*row.page;
         if (!page)
             continue;
-        const qreal width = spec.width;
-        sections.emplace_back(QString::fromLatin1(spec.id), QString::fromLatin1(spec.image),
-                              QString::fromLatin1(spec.title), [width] { return width; },
-                              visibility(spec.rule, welcome, tour, inputs), spec.trailing, page);
+        const qreal width = row.width;
+        sections.emplace_back(QString::fromLatin1(row.id), QString::fromLatin1(row.image),
+                              QString::fromLatin1(row.title), [width] { return width; },
+                              visibility(row.rule, welcome, tour, inputs), row.trailing, page);
     }
     return sections;
 }
@@ -109,7 +109,7 @@ std::vector<NotchSectionItem> makeNotchSections(const WelcomeFlag &welcome, cons
 QStringList notchSectionOrder()
 {
     QStringList ids;
-    for (const SectionSpec &spec : sectionTable)
-        ids << QString::fromLatin1(spec.id);
+    for (const SectionRow &row : sectionTable)
+        ids << QString::fromLatin1(row.id);
     return ids;
 }

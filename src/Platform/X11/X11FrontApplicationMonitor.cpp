@@ -83,10 +83,7 @@ void X11FrontApplicationMonitor::takeQueuedEvents()
 {
     // A round trip reads whatever arrived meanwhile into libxcb's queue, where the socket no
     // longer signals it: such events are handled on the next turn of the event loop.
-    const bool idle = m_queued.empty();
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_conn))
-        m_queued.emplace_back(event);
-    if (idle && !m_queued.empty())
+    if (m_queued.take(m_conn))
         QMetaObject::invokeMethod(this, &X11FrontApplicationMonitor::readEvents, Qt::QueuedConnection);
 }
 
@@ -95,16 +92,7 @@ void X11FrontApplicationMonitor::readEvents()
     if (!m_conn)
         return;
     bool changed = false;
-    for (;;) {
-        XcbReply<void> event;
-        if (!m_queued.empty()) {
-            event = std::move(m_queued.front());
-            m_queued.pop_front();
-        } else {
-            event.reset(xcb_poll_for_event(m_conn));
-        }
-        if (!event)
-            break;
+    while (XcbReply<void> event = m_queued.next(m_conn)) {
         const auto *generic = static_cast<const xcb_generic_event_t *>(event.get());
         if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             continue;

@@ -2,9 +2,8 @@
 
 #include "Platform/DesktopEntries.h"
 #include "Platform/FrontApplicationMonitor.h"
-#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbEventQueue.h"
 
-#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -43,7 +42,7 @@ private:
     quint32 m_root = 0;
     std::unique_ptr<Atoms> m_atoms;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::deque<XcbReply<void>> m_queued;
+    XcbEventQueue m_queued;
     DesktopEntries m_entries;
     quint32 m_active = 0;
     bool m_cached = false;

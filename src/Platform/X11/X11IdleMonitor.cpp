@@ -108,10 +108,7 @@ void X11IdleMonitor::disconnectDisplay()
 
 void X11IdleMonitor::takeQueuedEvents()
 {
-    const bool idle = m_queued.empty();
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_conn))
-        m_queued.emplace_back(event);
-    if (idle && !m_queued.empty())
+    if (m_queued.take(m_conn))
         QMetaObject::invokeMethod(this, &X11IdleMonitor::readEvents, Qt::QueuedConnection);
 }
 
@@ -120,16 +117,7 @@ void X11IdleMonitor::readEvents()
     if (!m_conn)
         return;
     bool fired = false;
-    for (;;) {
-        XcbReply<void> event;
-        if (!m_queued.empty()) {
-            event = std::move(m_queued.front());
-            m_queued.pop_front();
-        } else {
-            event.reset(xcb_poll_for_event(m_conn));
-        }
-        if (!event)
-            break;
+    while (XcbReply<void> event = m_queued.next(m_conn)) {
         const auto *generic = static_cast<const xcb_generic_event_t *>(event.get());
         if (m_idleCounter && (generic->response_type & 0x7f) == m_syncEvent + XCB_SYNC_ALARM_NOTIFY) {
             const auto *notify = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(generic);

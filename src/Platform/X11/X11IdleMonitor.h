@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Platform/IdleMonitor.h"
-#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbEventQueue.h"
 
-#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -46,5 +45,5 @@ private:
     quint32 m_idleCounter = 0; // 0: no IDLETIME counter
     quint32 m_alarm = 0;       // while armed
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::deque<XcbReply<void>> m_queued;
+    XcbEventQueue m_queued;
 };

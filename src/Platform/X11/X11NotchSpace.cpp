@@ -206,10 +206,7 @@ void X11NotchSpace::takeQueuedEvents() const
     // wait is followed by this, and they are handled on the next turn of the event loop.
     if (!m_conn)
         return;
-    const bool idle = m_queued.empty();
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_conn))
-        m_queued.emplace_back(event);
-    if (idle && !m_queued.empty())
+    if (m_queued.take(m_conn))
         QMetaObject::invokeMethod(const_cast<X11NotchSpace *>(this), &X11NotchSpace::readEvents, Qt::QueuedConnection);
 }
 
@@ -225,15 +222,7 @@ void X11NotchSpace::readEvents()
         return;
     bool pressed = false;
     const std::weak_ptr<bool> alive = m_alive;
-    auto next = [this]() -> XcbReply<void> {
-        if (!m_queued.empty()) {
-            XcbReply<void> event = std::move(m_queued.front());
-            m_queued.pop_front();
-            return event;
-        }
-        return XcbReply<void>(xcb_poll_for_event(m_conn));
-    };
-    while (XcbReply<void> event = next()) {
+    while (XcbReply<void> event = m_queued.next(m_conn)) {
         handleEvent(event.get(), pressed);
         if (alive.expired())
             return;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Platform/NotchSpace.h"
-#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbEventQueue.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,7 +96,7 @@ private:
     std::unique_ptr<Atoms> m_atoms;
     std::unique_ptr<QSocketNotifier> m_notifier;
     // Events that libxcb read while waiting for something else; handled before the socket's.
-    mutable std::deque<XcbReply<void>> m_queued;
+    mutable XcbEventQueue m_queued;
     quint8 m_xiOpcode = 0;
     quint8 m_xfixesEvent = 0;
     bool m_hasXInput = false;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/X11/XcbReply.h"
+
+#include <xcb/xcb.h>
+
+#include <deque>
+
+// The events of one xcb connection in the order they arrived. A round trip reads whatever
+// arrived meanwhile into libxcb's own queue, where the connection's socket no longer signals
+// it: after every wait for a reply, take() moves those events here, and the owner reads them
+// on the next turn of the event loop. next() hands them out before anything newer.
+class XcbEventQueue
+{
+public:
+    // Moves libxcb's queued events here. True when there were none waiting here before and
+    // now there are: the owner then schedules a read.
+    bool take(xcb_connection_t *conn)
+    {
+        const bool wasEmpty = m_events.empty();
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(conn))
+            m_events.emplace_back(event);
+        return wasEmpty && !m_events.empty();
+    }
+
+    // The next event, or null when none is waiting.
+    XcbReply<void> next(xcb_connection_t *conn)
+    {
+        if (m_events.empty())
+            return XcbReply<void>(xcb_poll_for_event(conn));
+        XcbReply<void> event = std::move(m_events.front());
+        m_events.pop_front();
+        return event;
+    }
+
+private:
+    std::deque<XcbReply<void>> m_events;
+};
