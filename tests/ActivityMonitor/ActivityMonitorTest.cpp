@@ -481,6 +481,7 @@ private Q_SLOTS:
         else
             rig.front.activate(kMail);
         Q_EMIT answer.released();
+        QCoreApplication::processEvents(); // the answer arrives on the next turn
         QCOMPARE(rig.openKey(), lock ? std::nullopt : std::optional(kMail.id));
     }
 };

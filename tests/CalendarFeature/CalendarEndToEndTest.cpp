@@ -15,6 +15,7 @@ class CalendarEndToEndTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { QCoreApplication::processEvents(); } // the finished meeting stream ends its reader
     void syncedMeetingIsShownAnnouncedAndJoined()
     {
         const QString account = QStringLiteral("x@example.com");

@@ -44,6 +44,7 @@ class DeviceBannerTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { QCoreApplication::processEvents(); } // finished streams end their readers
     void hidesFiveSecondsAfterTheLastShow();
     void keepStaysUntilTheNextShow();
     void watchShowsEachDevice();

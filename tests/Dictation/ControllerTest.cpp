@@ -637,6 +637,7 @@ private Q_SLOTS:
         rig.make();
         QCOMPARE(rig.models.installs, 1);
         rig.c->removeModel();
+        QCoreApplication::processEvents(); // the cancelled install ends
         QVERIFY(rig.models.cancelled);
         QCOMPARE(rig.models.removes, 1);
         QCOMPARE(rig.transcriber.unloads, 1);

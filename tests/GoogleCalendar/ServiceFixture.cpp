@@ -85,19 +85,28 @@ void ServiceFixture::start()
 
 QCoro::Task<SecretStore::ReadResult> DeferredSecretStore::read(QString service, QString account)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!*alive)
+        co_return ReadResult{Status::otherError, std::nullopt};
     co_return co_await m_inner.read(service, account);
 }
 
 QCoro::Task<SecretStore::Status> DeferredSecretStore::write(QString service, QString account, QByteArray secret)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!*alive)
+        co_return Status::otherError;
     co_return co_await m_inner.write(service, account, secret);
 }
 
 QCoro::Task<SecretStore::Status> DeferredSecretStore::remove(QString service, QString account)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!*alive)
+        co_return Status::otherError;
     co_return co_await m_inner.remove(service, account);
 }
 

@@ -36,6 +36,11 @@ public:
 
 private:
     SecretStore &m_inner;
+    // A request still waiting when the store goes (a service torn down mid-read) ends without it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+public:
+    ~DeferredSecretStore() override { *m_alive = false; }
 };
 
 // A calendar service against the fake Google server, with in-memory secrets and defaults, a

@@ -37,6 +37,7 @@ struct Rig
     std::optional<QString> meetingNow;
     std::unique_ptr<MeetCallService> service;
     AsyncStream<std::optional<Call>> stream;
+    QList<std::optional<Call>> values;
 
     Rig()
     {
@@ -58,6 +59,21 @@ struct Rig
             },
             [this] { return meetingNow; }});
     }
+    ~Rig()
+    {
+        // Poll loops asleep on the clock see the service gone when they wake, and end; the
+        // reader sees the stream finish.
+        service.reset();
+        clock.advance(60);
+        QCoreApplication::processEvents();
+    }
+    // Reads the service's calls into `values` until the service goes.
+    void collect() { collectCalls(service->calls(), values); }
+    static QCoro::Task<> collectCalls(AsyncStream<std::optional<Call>> stream, QList<std::optional<Call>> &into)
+    {
+        while (auto value = co_await stream.next())
+            into << *value;
+    }
     // Scans so far (one tabs request per permitted browser and poll).
     int scans() const
     {
@@ -73,11 +89,6 @@ struct Rig
     }
 };
 
-QCoro::Task<> collect(AsyncStream<std::optional<Call>> &stream, QList<std::optional<Call>> &into)
-{
-    while (auto value = co_await stream.next())
-        into << *value;
-}
 
 const Call chromeCall{"abc-defg-hij", "Chrome", true, false, std::nullopt};
 
@@ -102,9 +113,8 @@ void MeetCallServiceTest::nothingBeforeOnboardingIsDone()
     rig.bridge.connectBrowser(BrowserKind::chromium);
     rig.permissions["com.google.Chrome"] = true;
     rig.addMeetTab(1, "abc-defg-hij", QJsonArray{true, false});
-    QList<std::optional<Call>> values;
-    auto stream = rig.service->calls();
-    auto consumer = collect(stream, values);
+    QList<std::optional<Call>> &values = rig.values;
+    rig.collect();
     rig.clock.advance(30);
     QCoreApplication::processEvents();
     QVERIFY(values.isEmpty());
@@ -173,9 +183,8 @@ void MeetCallServiceTest::unscriptableTabsWaitForTheMicrophone()
     rig.bridge.connectBrowser(BrowserKind::chromium);
     rig.permissions["com.google.Chrome"] = true;
     rig.addMeetTab(1, "abc-defg-hij", std::nullopt); // the script cannot run there
-    QList<std::optional<Call>> values;
-    auto stream = rig.service->calls();
-    auto consumer = collect(stream, values);
+    QList<std::optional<Call>> &values = rig.values;
+    rig.collect();
     QCoreApplication::processEvents();
     QCOMPARE(values, (QList<std::optional<Call>>{std::nullopt}));
     rig.mics.set({3});
@@ -187,9 +196,8 @@ void MeetCallServiceTest::calendarFallbackNamesTheFirstBrowserLackingAccess()
 {
     Rig rig;
     rig.meetingNow = QStringLiteral("xyz-wxyz-xyz");
-    QList<std::optional<Call>> values;
-    auto stream = rig.service->calls();
-    auto consumer = collect(stream, values);
+    QList<std::optional<Call>> &values = rig.values;
+    rig.collect();
     QCoreApplication::processEvents();
     QCOMPARE(values.last(), std::optional<Call>()); // no browser runs
     rig.bridge.running = {BrowserKind::chromium, BrowserKind::brave};

@@ -59,6 +59,12 @@ private Q_SLOTS:
     void focusRule_data();
     void focusRule();
     void watchFeedsTheActivity();
+    void cleanup()
+    {
+        service.nowPlayingSender.finish();
+        service.routeSender.finish();
+        QCoreApplication::processEvents();
+    }
 
 private:
     ManualClock clock;

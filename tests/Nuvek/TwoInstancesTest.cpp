@@ -288,9 +288,10 @@ void TwoInstancesTest::quittingTheNotchInstanceEndsTheSettingsInstance()
     m_settings = start({"--settings"});
     QTRY_VERIFY_WITH_TIMEOUT(seen("ready -", before) >= 0, 30000);
     ::kill(pid_t(m_notch->process().processId()), SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_notch->running(), 10000);
+    // Exits take long under the sanitizers' leak check on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_notch->running(), 30000);
     QCOMPARE(m_notch->process().exitStatus(), QProcess::NormalExit);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_settings->running(), qPrintable(m_settings->output()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_settings->running(), qPrintable(m_settings->output()), 30000);
     QCOMPARE(m_settings->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_settings->process().exitCode(), 0);
 }
