@@ -1,11 +1,10 @@
 // Layout and paint of a busy day in the day timeline (50 events) and of the whole calendar card
 // over a month of 500 events, on the software raster at 2× scale.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/CalendarFeature/CalendarBenchmark
-#include "CalendarFeature/FakeCalendar.h"
-
 #include "CalendarFeature/CalendarView.h"
 #include "CalendarFeature/DayTimeline.h"
 #include "CalendarFeature/TimelineCanvas.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
 #include <QApplication>
@@ -73,7 +72,8 @@ BENCHMARK(dayWithFiftyEvents)->Arg(0)->Arg(1)->ArgName("wholeCanvas")->Unit(benc
 void monthWithFiveHundredEvents(benchmark::State &state)
 {
     ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), zone));
-    FakeCalendar calendar;
+    FakeCalendarService calendar;
+    calendar.list = {{QStringLiteral("me@example.com"), false}};
     calendar.month = events(500, 30);
     CalendarView view({calendar, clock, [] {}, [] { return false; }, [](const QUrl &) { return true; },
                        CalendarSystem(zone, QLocale("en_US"))});

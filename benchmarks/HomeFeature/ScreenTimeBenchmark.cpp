@@ -6,9 +6,9 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/benchmarks/HomeFeature/ScreenTimeBenchmark
 #include "YearOfUse.h"
 
+#include "DesignSystem/DateSkeleton.h"
 #include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/Tokens.h"
-#include "HomeFeature/DateSkeleton.h"
 #include "HomeFeature/ScreenTimeChart.h"
 #include "HomeFeature/ScreenTimeView.h"
 

@@ -1,43 +1,14 @@
 #include "CalendarFeature/CalendarSystem.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
-#include <map>
-#include <string>
-
-struct CalendarSystem::Formatters
-{
-    icu::Locale locale;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator;
-    std::unique_ptr<icu::TimeZone> zone;
-    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> bySkeleton;
-};
-
-namespace {
-
-QString toQString(const icu::UnicodeString &s)
-{
-    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-} // namespace
+#include "DesignSystem/DateSkeleton.h"
 
 CalendarSystem::CalendarSystem(QTimeZone zone, QLocale locale)
     : m_zone(std::move(zone))
     , m_locale(std::move(locale))
-    , m_formatters(std::make_shared<Formatters>())
 {
     if (!m_zone.isValid())
         m_zone = QTimeZone::utc();
-    m_formatters->locale = icu::Locale(m_locale.name().toLatin1().constData());
-    UErrorCode status = U_ZERO_ERROR;
-    m_formatters->generator.reset(icu::DateTimePatternGenerator::createInstance(m_formatters->locale, status));
-    if (U_FAILURE(status))
-        m_formatters->generator.reset();
-    const QByteArray id = m_zone.id();
-    m_formatters->zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData())));
+    m_formatters = std::make_shared<DateSkeleton::Formatter>(m_locale, m_zone);
 }
 
 QDateTime CalendarSystem::startOfDay(const QDateTime &t) const
@@ -96,26 +67,8 @@ QString CalendarSystem::shortTime(const QDateTime &t) const
 
 QString CalendarSystem::format(const QDateTime &t, const char *skeleton) const
 {
-    Formatters &f = *m_formatters;
-    auto it = f.bySkeleton.find(skeleton);
-    if (it == f.bySkeleton.end()) {
-        std::unique_ptr<icu::SimpleDateFormat> formatter;
-        if (f.generator) {
-            UErrorCode status = U_ZERO_ERROR;
-            const icu::UnicodeString pattern = f.generator->getBestPattern(icu::UnicodeString(skeleton), UDATPG_MATCH_ALL_FIELDS_LENGTH, status);
-            if (U_SUCCESS(status)) {
-                formatter = std::make_unique<icu::SimpleDateFormat>(pattern, f.locale, status);
-                if (U_FAILURE(status))
-                    formatter.reset();
-                else if (f.zone)
-                    formatter->setTimeZone(*f.zone);
-            }
-        }
-        it = f.bySkeleton.emplace(skeleton, std::move(formatter)).first;
-    }
-    if (!it->second)
+    const QString text = m_formatters->format(t, QString::fromLatin1(skeleton));
+    if (text.isNull())
         return m_locale.toString(local(t), QLocale::ShortFormat);
-    icu::UnicodeString out;
-    it->second->format(UDate(t.toMSecsSinceEpoch()), out);
-    return toQString(out);
+    return text;
 }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace DateSkeleton {
+class Formatter;
+}
+
 // The user's calendar as the calendar card reckons with it: a time zone for days and months and
 // a locale for the first weekday, the weekend and every date text. Date texts that QLocale has
 // no pattern for (a skeleton such as "weekday and day of month", or hour and minute in the
@@ -58,8 +62,7 @@ public:
     QString format(const QDateTime &t, const char *skeleton) const;
 
 private:
-    struct Formatters;
     QTimeZone m_zone;
     QLocale m_locale;
-    std::shared_ptr<Formatters> m_formatters;
+    std::shared_ptr<DateSkeleton::Formatter> m_formatters;
 };

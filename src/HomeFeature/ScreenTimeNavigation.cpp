@@ -2,10 +2,10 @@
 // and the chart's pointer and key actions.
 #include "HomeFeature/ScreenTimeModel.h"
 
+#include "DesignSystem/DateSkeleton.h"
 #include "Domain/ActivityService.h"
 #include "Domain/SessionService.h"
 #include "Domain/TimeMath.h"
-#include "HomeFeature/DateSkeleton.h"
 #include "HomeFeature/ScreenTimeSource.h"
 #include "Platform/Clock.h"
 

@@ -6,13 +6,14 @@
 
 QObject *makeCalendarLogicTest();
 QObject *makeCalendarViewsTest();
+QObject *makeCalendarSectionTest();
 
 int main(int argc, char **argv)
 {
     qputenv("TZ", "Europe/Berlin");
     QApplication app(argc, argv);
     int failed = 0;
-    for (auto make : {makeCalendarLogicTest, makeCalendarViewsTest}) {
+    for (auto make : {makeCalendarLogicTest, makeCalendarViewsTest, makeCalendarSectionTest}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

@@ -1,13 +1,12 @@
 // Renders the calendar card, its parts and the meeting card offscreen into PNGs for review:
 //   CalendarScreenshots <folder>
-#include "FakeCalendar.h"
-
 #include "CalendarFeature/CalendarView.h"
 #include "CalendarFeature/DayTimeline.h"
 #include "CalendarFeature/SyncStatus.h"
 #include "MeetingFeature/MeetingAlert.h"
 #include "MeetingFeature/MeetingCard.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
 #include <QApplication>
@@ -74,7 +73,8 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
 
     ManualClock clock(local(2, 11, 20));
-    FakeCalendar calendar;
+    FakeCalendarService calendar;
+    calendar.list = {{QStringLiteral("me@example.com"), false}};
     calendar.last = clock.now().addSecs(-40);
     CalendarEvent holiday = ev("Company holiday", local(2, 0), 24 * 60);
     holiday.isAllDay = true;
@@ -108,8 +108,7 @@ int main(int argc, char **argv)
         save(*frame, folder, "calendar-card-next-month");
     }
     {
-        FakeCalendar empty;
-        empty.accountList.clear();
+        FakeCalendarService empty;
         CalendarViewInputs none{empty, clock, [] {}, [] { return false; }, [](const QUrl &) { return true; },
                                 CalendarSystem(zone, QLocale("de_DE"))};
         auto *view = new CalendarView(none);
@@ -126,10 +125,11 @@ int main(int argc, char **argv)
             bool failed;
             std::optional<int> age;
         };
-        std::vector<std::unique_ptr<FakeCalendar>> fakes;
+        std::vector<std::unique_ptr<FakeCalendarService>> fakes;
         for (const Case &c : {Case{true, false, 30}, Case{false, false, 20}, Case{false, false, 7 * 60},
                               Case{false, false, 2 * 3600}, Case{false, true, 600}, Case{false, false, std::nullopt}}) {
-            auto fake = std::make_unique<FakeCalendar>();
+            auto fake = std::make_unique<FakeCalendarService>();
+            fake->list = {{QStringLiteral("me@example.com"), false}};
             fake->isSyncing = c.syncing;
             fake->failed = c.failed;
             if (c.age)

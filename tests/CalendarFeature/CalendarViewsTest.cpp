@@ -1,5 +1,3 @@
-#include "FakeCalendar.h"
-
 #include "CalendarFeature/CalendarView.h"
 #include "CalendarFeature/DayTimeline.h"
 #include "CalendarFeature/LinkText.h"
@@ -7,6 +5,7 @@
 #include "CalendarFeature/SyncStatus.h"
 #include "CalendarFeature/TimelineCanvas.h"
 #include "DesignSystem/PillButton.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
 #include <QAbstractButton>
@@ -41,9 +40,10 @@ struct Card
     explicit Card(QDateTime now = local(3, 2, 9))
         : clock(now)
     {
+        calendar.list = {{QStringLiteral("me@example.com"), false}};
     }
     ManualClock clock;
-    FakeCalendar calendar;
+    FakeCalendarService calendar;
     QList<QUrl> opened;
     int settingsOpened = 0;
     bool sample = false;
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QFETCH(bool, syncStatus);
         Card card;
         card.sample = sample;
-        card.calendar.accountList = accounts;
+        card.calendar.list = accounts;
         CalendarEvent allDay = makeEvent("Holiday", local(3, 2, 0), 24 * 60);
         allDay.isAllDay = true;
         card.calendar.month = {allDay, makeEvent("Focus", local(3, 2, 10), 60)};
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(int, syncs);
         Card card;
-        card.calendar.accountList = {{"a@example.com", !signedIn}};
+        card.calendar.list = {{"a@example.com", !signedIn}};
         if (age >= 0)
             card.calendar.last = card.clock.now().addSecs(-age);
         card.make();
@@ -306,7 +306,8 @@ private Q_SLOTS:
     void syncStatusStates()
     {
         ManualClock clock(local(3, 2, 9));
-        FakeCalendar calendar;
+        FakeCalendarService calendar;
+        calendar.list = {{QStringLiteral("me@example.com"), false}};
         int syncs = 0;
         SyncStatus status(calendar, clock, CalendarSystem(berlin, QLocale("en_US")), [&] { ++syncs; });
         status.show();

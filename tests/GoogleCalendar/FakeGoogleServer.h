@@ -1,18 +1,16 @@
 #pragma once
 
+#include "Support/LoopbackHttpServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
-
-class QTcpSocket;
 
 // A loopback HTTP server that plays Google's token endpoint and Calendar API. Each test scripts
 // the answers per path; every request is logged. A handler can leave a request unanswered, and
@@ -60,7 +58,7 @@ public:
     void setNeverAnswer(bool never) { m_neverAnswer = never; }
 
     // Answers every request left unanswered so far (by never() or the never-answer mode).
-    void answerPending(const Response &response);
+    void answerPending(const Response &response) { m_http.answerPending(toHttp(response)); }
 
     QList<Request> log;
     int count(const QString &path) const;
@@ -69,12 +67,10 @@ Q_SIGNALS:
     void requestReceived(const FakeGoogleServer::Request &request);
 
 private:
-    void onReadyRead(QTcpSocket *socket);
+    LoopbackHttpServer::Response handle(const LoopbackHttpServer::Request &received);
+    static LoopbackHttpServer::Response toHttp(const Response &response);
 
-    void answer(QTcpSocket *socket, const Response &response);
-
-    QTcpServer m_server;
-    QList<QPointer<QTcpSocket>> m_pending;
+    LoopbackHttpServer m_http;
     QHash<QString, Handler> m_handlers;
     bool m_neverAnswer = false;
 };

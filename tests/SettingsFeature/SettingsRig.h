@@ -1,10 +1,9 @@
 #pragma once
 
-#include "FakeCalendarService.h"
-
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SettingsFeature/SettingsWindowController.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/FakeLoginItem.h"
 #include "Support/ManualClock.h"
 

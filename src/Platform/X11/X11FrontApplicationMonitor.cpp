@@ -1,5 +1,7 @@
 #include "Platform/X11/X11FrontApplicationMonitor.h"
 
+#include "Platform/X11/XcbConnect.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -19,23 +21,17 @@ struct X11FrontApplicationMonitor::Atoms
     std::vector<xcb_atom_t> otherTypes; // the standard window types other than normal
 };
 
-X11FrontApplicationMonitor::X11FrontApplicationMonitor(const QByteArray &display, QObject *parent)
+X11FrontApplicationMonitor::X11FrontApplicationMonitor(const QByteArray &displayName, QObject *parent)
     : FrontApplicationMonitor(parent)
     , m_atoms(std::make_unique<Atoms>())
 {
-    int screen = 0;
-    xcb_connection_t *conn = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);
-    if (!conn || xcb_connection_has_error(conn)) {
+    const std::optional<XcbDisplay> display = xcbConnect(displayName);
+    if (!display) {
         qCWarning(lcFront) << "no X display; the application in front is not known";
-        if (conn)
-            xcb_disconnect(conn);
         return;
     }
-    m_conn = conn;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data->root;
+    xcb_connection_t *conn = m_conn = display->conn;
+    m_root = display->root;
 
     const char *const otherTypes[] = {"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
                                       "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
@@ -44,32 +40,21 @@ X11FrontApplicationMonitor::X11FrontApplicationMonitor(const QByteArray &display
                                       "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                       "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO",
                                       "_NET_WM_WINDOW_TYPE_DND"};
-    const std::pair<const char *, xcb_atom_t *> named[] = {
+    std::vector<XcbAtomName> names = {
         {"_NET_ACTIVE_WINDOW", &m_atoms->activeWindow}, {"_NET_WM_WINDOW_TYPE", &m_atoms->windowType},
         {"_NET_WM_WINDOW_TYPE_NORMAL", &m_atoms->typeNormal}, {"_GTK_APPLICATION_ID", &m_atoms->gtkApplicationId},
         {"_NET_WM_PID", &m_atoms->pid}, {"UTF8_STRING", &m_atoms->utf8},
     };
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const auto &[name, _] : named)
-        cookies.push_back(xcb_intern_atom(conn, 0, quint16(strlen(name)), name));
-    for (const char *name : otherTypes)
-        cookies.push_back(xcb_intern_atom(conn, 0, quint16(strlen(name)), name));
-    for (size_t i = 0; i < cookies.size(); ++i) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies[i], nullptr));
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        if (i < std::size(named))
-            *named[i].second = atom;
-        else
-            m_atoms->otherTypes.push_back(atom);
-    }
+    m_atoms->otherTypes.resize(std::size(otherTypes));
+    for (size_t i = 0; i < std::size(otherTypes); ++i)
+        names.emplace_back(otherTypes[i], &m_atoms->otherTypes[i]);
+    xcbInternAtoms(conn, names);
 
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(conn, m_root, XCB_CW_EVENT_MASK, &mask);
     m_active = readActiveWindow();
 
-    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11FrontApplicationMonitor::readEvents);
-    takeQueuedEvents();
+    m_notifier = m_queued.watch(conn, this, &X11FrontApplicationMonitor::readEvents);
 }
 
 X11FrontApplicationMonitor::~X11FrontApplicationMonitor()
@@ -83,8 +68,7 @@ void X11FrontApplicationMonitor::takeQueuedEvents()
 {
     // A round trip reads whatever arrived meanwhile into libxcb's queue, where the socket no
     // longer signals it: such events are handled on the next turn of the event loop.
-    if (m_queued.take(m_conn))
-        QMetaObject::invokeMethod(this, &X11FrontApplicationMonitor::readEvents, Qt::QueuedConnection);
+    m_queued.takeFor(m_conn, this, &X11FrontApplicationMonitor::readEvents);
 }
 
 void X11FrontApplicationMonitor::readEvents()

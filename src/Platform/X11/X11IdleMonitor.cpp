@@ -1,5 +1,7 @@
 #include "Platform/X11/X11IdleMonitor.h"
 
+#include "Platform/X11/XcbConnect.h"
+
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -24,22 +26,16 @@ xcb_sync_int64_t toSync(qint64 v)
 }
 }
 
-X11IdleMonitor::X11IdleMonitor(const QByteArray &display, QObject *parent)
+X11IdleMonitor::X11IdleMonitor(const QByteArray &displayName, QObject *parent)
     : IdleMonitor(parent)
 {
-    int screen = 0;
-    xcb_connection_t *conn = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);
-    if (!conn || xcb_connection_has_error(conn)) {
+    const std::optional<XcbDisplay> display = xcbConnect(displayName);
+    if (!display) {
         qCWarning(lcIdle) << "no X display; idle time and display power are not known";
-        if (conn)
-            xcb_disconnect(conn);
         return;
     }
-    m_conn = conn;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data->root;
+    xcb_connection_t *conn = m_conn = display->conn;
+    m_root = display->root;
 
     const xcb_query_extension_reply_t *ss = xcb_get_extension_data(conn, &xcb_screensaver_id);
     m_hasScreenSaver = ss && ss->present;
@@ -85,9 +81,7 @@ X11IdleMonitor::X11IdleMonitor(const QByteArray &display, QObject *parent)
     if (!m_idleCounter)
         qCWarning(lcIdle) << "the X server has no SYNC idle counter; the return from idle is not seen";
 
-    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11IdleMonitor::readEvents);
-    takeQueuedEvents();
+    m_notifier = m_queued.watch(conn, this, &X11IdleMonitor::readEvents);
 }
 
 X11IdleMonitor::~X11IdleMonitor()
@@ -108,8 +102,7 @@ void X11IdleMonitor::disconnectDisplay()
 
 void X11IdleMonitor::takeQueuedEvents()
 {
-    if (m_queued.take(m_conn))
-        QMetaObject::invokeMethod(this, &X11IdleMonitor::readEvents, Qt::QueuedConnection);
+    m_queued.takeFor(m_conn, this, &X11IdleMonitor::readEvents);
 }
 
 void X11IdleMonitor::readEvents()

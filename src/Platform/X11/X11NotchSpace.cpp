@@ -1,4 +1,5 @@
 #include "Platform/X11/X11NotchSpace.h"
+#include "Platform/X11/XcbConnect.h"
 #include "Platform/X11/XcbReply.h"
 
 #include <QCoreApplication>
@@ -120,23 +121,17 @@ X11NotchSpace::~X11NotchSpace()
 
 void X11NotchSpace::connectDisplay()
 {
-    int screen = 0;
-    xcb_connection_t *conn = xcb_connect(nullptr, &screen);
-    if (!conn || xcb_connection_has_error(conn)) {
+    const std::optional<XcbDisplay> display = xcbConnect();
+    if (!display) {
         qCWarning(lcNotchX11) << "no X display; the notch cannot track the pointer or stay above other windows";
-        if (conn)
-            xcb_disconnect(conn);
         return;
     }
-    m_conn = conn;
-    m_screenNumber = screen;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data->root;
+    xcb_connection_t *conn = m_conn = display->conn;
+    const int screen = m_screenNumber = display->screen;
+    m_root = display->root;
 
     const QByteArray cmName = "_NET_WM_CM_S" + QByteArray::number(screen);
-    const std::pair<const char *, xcb_atom_t *> names[] = {
+    const XcbAtomName names[] = {
         {"_NET_WM_WINDOW_TYPE", &m_atoms->wmWindowType},
         {"_NET_WM_WINDOW_TYPE_DOCK", &m_atoms->wmWindowTypeDock},
         {"_NET_WM_STATE", &m_atoms->wmState},
@@ -149,13 +144,7 @@ void X11NotchSpace::connectDisplay()
         {"_NET_ACTIVE_WINDOW", &m_atoms->activeWindow},
         {cmName.constData(), &m_atoms->cmSelection},
     };
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const auto &[name, _] : names)
-        cookies.push_back(xcb_intern_atom(conn, 0, quint16(strlen(name)), name));
-    for (size_t i = 0; i < cookies.size(); ++i) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies[i], nullptr));
-        *names[i].second = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    xcbInternAtoms(conn, names);
 
     // XInput 2.2 for raw events on the root window.
     const xcb_query_extension_reply_t *xi = xcb_get_extension_data(conn, &xcb_input_id);
@@ -193,10 +182,9 @@ void X11NotchSpace::connectDisplay()
     refreshActiveWindow();
     xcb_flush(conn);
 
-    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read, this);
+    m_notifier = m_queued.watch(conn, this, &X11NotchSpace::readEvents);
+    m_notifier->setParent(this);
     m_notifier->setObjectName(QStringLiteral("X11NotchSpaceEvents"));
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11NotchSpace::readEvents);
-    takeQueuedEvents();
 }
 
 void X11NotchSpace::takeQueuedEvents() const
@@ -206,8 +194,7 @@ void X11NotchSpace::takeQueuedEvents() const
     // wait is followed by this, and they are handled on the next turn of the event loop.
     if (!m_conn)
         return;
-    if (m_queued.take(m_conn))
-        QMetaObject::invokeMethod(const_cast<X11NotchSpace *>(this), &X11NotchSpace::readEvents, Qt::QueuedConnection);
+    m_queued.takeFor(m_conn, const_cast<X11NotchSpace *>(this), &X11NotchSpace::readEvents);
 }
 
 void X11NotchSpace::flush() const

@@ -2,9 +2,13 @@
 
 #include "Platform/X11/XcbReply.h"
 
+#include <QMetaObject>
+#include <QSocketNotifier>
+
 #include <xcb/xcb.h>
 
 #include <deque>
+#include <memory>
 
 // The events of one xcb connection in the order they arrived. A round trip reads whatever
 // arrived meanwhile into libxcb's own queue, where the connection's socket no longer signals
@@ -21,6 +25,26 @@ public:
         while (xcb_generic_event_t *event = xcb_poll_for_queued_event(conn))
             m_events.emplace_back(event);
         return wasEmpty && !m_events.empty();
+    }
+
+    // take(), and when that leaves events waiting, `owner` reads them on the next turn of the
+    // event loop.
+    template<typename Owner>
+    void takeFor(xcb_connection_t *conn, Owner *owner, void (Owner::*read)())
+    {
+        if (take(conn))
+            QMetaObject::invokeMethod(owner, read, Qt::QueuedConnection);
+    }
+
+    // Watches the connection's socket so that `owner` reads what arrives, and takes what libxcb
+    // has already queued (the connection's setup waited for replies).
+    template<typename Owner>
+    std::unique_ptr<QSocketNotifier> watch(xcb_connection_t *conn, Owner *owner, void (Owner::*read)())
+    {
+        auto notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, owner, read);
+        takeFor(conn, owner, read);
+        return notifier;
     }
 
     // The next event, or null when none is waiting.
