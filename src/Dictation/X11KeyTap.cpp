@@ -1,0 +1,290 @@
+#include "Dictation/X11KeyTap.h"
+
+#include "Dictation/HotkeyKeys.h"
+#include "Dictation/KeyTapLogic.h"
+#include "Dictation/X11Keymap.h"
+#include "Platform/X11/XcbReply.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <xcb/record.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+
+namespace {
+Q_LOGGING_CATEGORY(lcTap, "app.nuvek.dictation.keys")
+
+struct Disconnect
+{
+    void operator()(xcb_connection_t *conn) const { xcb_disconnect(conn); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+constexpr quint8 recordedFromServer = 0; // the category of the recorded device events
+
+Connection connectTo(const QByteArray &display, xcb_window_t *root)
+{
+    int screen = 0;
+    Connection conn(xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen));
+    if (!conn || xcb_connection_has_error(conn.get()))
+        return nullptr;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn.get()));
+    for (int i = 0; i < screen && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (root)
+        *root = it.data->root;
+    return conn;
+}
+
+// The lock modifiers a grab must also cover, so the key works with Caps Lock or Num Lock on.
+std::vector<quint16> lockVariants(const X11Keymap &keymap)
+{
+    const quint16 num = keymap.numLockMask();
+    return {0, XCB_MOD_MASK_LOCK, num, quint16(XCB_MOD_MASK_LOCK | num)};
+}
+
+class X11KeyTap final : public KeyTap
+{
+public:
+    X11KeyTap(const Hotkey &hotkey, KeyTapCallbacks callbacks)
+        : m_logic(hotkey, std::move(callbacks))
+    {
+    }
+    ~X11KeyTap() override;
+
+    // Empty on success, else why the tap cannot work.
+    QString start(const QByteArray &display);
+    void setRecording(bool recording) override;
+
+private:
+    bool grabHotkey();
+    void ungrabHotkey();
+    bool grabEscape();
+    void ungrabEscape();
+    bool grab(quint8 keycode, quint16 modifiers);
+    void readRecorded();
+    void readControl();
+
+    KeyTapLogic m_logic;
+    X11Keymap m_keymap;
+    Connection m_control;
+    Connection m_data;
+    xcb_window_t m_root = 0;
+    xcb_record_context_t m_context = 0;
+    unsigned int m_enableSequence = 0;
+    std::vector<quint8> m_hotkeyCodes;
+    std::vector<quint8> m_escapeCodes;
+    bool m_escapeGrabbed = false;
+    std::unique_ptr<QSocketNotifier> m_dataNotifier;
+    std::unique_ptr<QSocketNotifier> m_controlNotifier;
+};
+
+QString X11KeyTap::start(const QByteArray &display)
+{
+    m_control = connectTo(display, &m_root);
+    if (!m_control)
+        return QStringLiteral("no X11 display: the dictation hot key needs an X11 session");
+    xcb_connection_t *conn = m_control.get();
+    const xcb_query_extension_reply_t *record = xcb_get_extension_data(conn, &xcb_record_id);
+    if (!record || !record->present)
+        return QStringLiteral("the X display has no RECORD extension: the dictation hot key cannot be watched");
+    XcbReply<xcb_record_query_version_reply_t> version(xcb_record_query_version_reply(
+        conn, xcb_record_query_version(conn, XCB_RECORD_MAJOR_VERSION, XCB_RECORD_MINOR_VERSION), nullptr));
+    if (!version || !m_keymap.load(conn))
+        return QStringLiteral("the X display did not answer");
+    if (!grabHotkey()) {
+        ungrabHotkey();
+        return QStringLiteral("another program holds the hot key %1").arg(m_logic.hotkey().label);
+    }
+
+    m_context = xcb_generate_id(conn);
+    xcb_record_range_t range{};
+    range.device_events.first = XCB_KEY_PRESS;
+    range.device_events.last = XCB_KEY_RELEASE;
+    const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(conn, xcb_record_create_context_checked(conn, m_context, 0, 1, 1, &clients, &range)));
+    if (error) {
+        m_context = 0;
+        return QStringLiteral("the X display refused to record keys");
+    }
+
+    m_data = connectTo(display, nullptr);
+    if (!m_data)
+        return QStringLiteral("no second connection to the X display");
+    m_enableSequence = xcb_record_enable_context(m_data.get(), m_context).sequence;
+    xcb_flush(m_data.get());
+
+    m_dataNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_data.get()), QSocketNotifier::Read);
+    QObject::connect(m_dataNotifier.get(), &QSocketNotifier::activated, [this] { readRecorded(); });
+    m_controlNotifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn), QSocketNotifier::Read);
+    QObject::connect(m_controlNotifier.get(), &QSocketNotifier::activated, [this] { readControl(); });
+    readControl(); // events that arrived while waiting for the replies above
+    return {};
+}
+
+X11KeyTap::~X11KeyTap()
+{
+    m_dataNotifier.reset();
+    m_controlNotifier.reset();
+    if (!m_control)
+        return;
+    xcb_connection_t *conn = m_control.get();
+    if (m_context) {
+        // Ends the data connection's stream before that connection goes away.
+        xcb_record_disable_context(conn, m_context);
+        xcb_record_free_context(conn, m_context);
+    }
+    // Closing the connection releases its grabs.
+    xcb_flush(conn);
+}
+
+bool X11KeyTap::grab(quint8 keycode, quint16 modifiers)
+{
+    xcb_connection_t *conn = m_control.get();
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        conn, xcb_grab_key_checked(conn, 1, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    return !error;
+}
+
+bool X11KeyTap::grabHotkey()
+{
+    const Hotkey &hotkey = m_logic.hotkey();
+    m_hotkeyCodes.clear();
+    if (hotkey.modifierOnly)
+        return true; // a lone modifier keeps working for the application
+    m_hotkeyCodes = m_keymap.keycodes(hotkey.keyCode);
+    if (m_hotkeyCodes.empty()) {
+        qCWarning(lcTap) << "no key of this keyboard types the hot key" << hotkey.label;
+        return true; // nothing to grab; the tap still follows the keyboard if the map changes
+    }
+    const quint16 modifiers = m_keymap.modifierState(hotkey.modifiers & HotkeyKeys::modifierMask);
+    for (quint8 code : m_hotkeyCodes) {
+        for (quint16 lock : lockVariants(m_keymap)) {
+            if (!grab(code, quint16(modifiers | lock)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void X11KeyTap::ungrabHotkey()
+{
+    const quint16 modifiers = m_keymap.modifierState(m_logic.hotkey().modifiers & HotkeyKeys::modifierMask);
+    for (quint8 code : m_hotkeyCodes) {
+        for (quint16 lock : lockVariants(m_keymap))
+            xcb_ungrab_key(m_control.get(), code, m_root, quint16(modifiers | lock));
+    }
+    xcb_flush(m_control.get());
+}
+
+bool X11KeyTap::grabEscape()
+{
+    m_escapeCodes = m_keymap.keycodes(HotkeyKeys::escapeKey);
+    bool all = true;
+    for (quint8 code : m_escapeCodes)
+        all = grab(code, XCB_MOD_MASK_ANY) && all;
+    return all;
+}
+
+void X11KeyTap::ungrabEscape()
+{
+    for (quint8 code : m_escapeCodes)
+        xcb_ungrab_key(m_control.get(), code, m_root, XCB_MOD_MASK_ANY);
+    xcb_flush(m_control.get());
+    m_escapeCodes.clear();
+}
+
+void X11KeyTap::setRecording(bool recording)
+{
+    m_logic.setRecording(recording);
+    if (!m_control || recording == m_escapeGrabbed)
+        return;
+    m_escapeGrabbed = recording;
+    if (!recording)
+        ungrabEscape();
+    else if (!grabEscape())
+        qCWarning(lcTap) << "another program holds Escape; it still ends the recording but also reaches the application";
+    readControl(); // the grab's round trip may have queued events
+}
+
+void X11KeyTap::readRecorded()
+{
+    xcb_connection_t *conn = m_data.get();
+    for (;;) {
+        void *raw = nullptr;
+        xcb_generic_error_t *rawError = nullptr;
+        if (!xcb_poll_for_reply(conn, m_enableSequence, &raw, &rawError))
+            break;
+        XcbReply<xcb_generic_error_t> error(rawError);
+        XcbReply<xcb_record_enable_context_reply_t> reply(static_cast<xcb_record_enable_context_reply_t *>(raw));
+        if (!reply)
+            break;
+        if (reply->category != recordedFromServer)
+            continue;
+        const uint8_t *data = xcb_record_enable_context_data(reply.get());
+        const int length = xcb_record_enable_context_data_length(reply.get());
+        for (int at = 0; at + 32 <= length; at += 32) { // core events, 32 bytes each
+            const quint8 type = data[at] & 0x7f;
+            const quint8 keycode = data[at + 1];
+            const bool isHotkey = std::find(m_hotkeyCodes.begin(), m_hotkeyCodes.end(), keycode) != m_hotkeyCodes.end();
+            const quint32 keysym = isHotkey ? m_logic.hotkey().keyCode : m_keymap.keysym(keycode);
+            if (type == XCB_KEY_PRESS)
+                m_logic.press(keysym);
+            else if (type == XCB_KEY_RELEASE)
+                m_logic.release(keysym);
+        }
+    }
+    if (xcb_connection_has_error(conn)) {
+        qCWarning(lcTap) << "the X display closed the key stream; the dictation hot key stops working";
+        m_dataNotifier.reset();
+    }
+}
+
+void X11KeyTap::readControl()
+{
+    xcb_connection_t *conn = m_control.get();
+    bool remap = false;
+    // Grabbed keys arrive here as events and are simply dropped: RECORD reported them already.
+    while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(conn)}) {
+        if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY)
+            remap = true;
+    }
+    if (remap) {
+        ungrabHotkey();
+        const bool escape = m_escapeGrabbed;
+        if (escape)
+            ungrabEscape();
+        m_keymap.load(conn);
+        if (!grabHotkey())
+            qCWarning(lcTap) << "another program holds the hot key" << m_logic.hotkey().label;
+        if (escape)
+            grabEscape();
+        xcb_flush(conn);
+        readControl(); // the round trips may have queued events
+    }
+    if (xcb_connection_has_error(conn))
+        m_controlNotifier.reset();
+}
+
+} // namespace
+
+X11KeyTapInstaller::X11KeyTapInstaller(QByteArray display)
+    : m_display(std::move(display))
+{
+}
+
+std::unique_ptr<KeyTap> X11KeyTapInstaller::install(const Hotkey &hotkey, KeyTapCallbacks callbacks)
+{
+    auto tap = std::make_unique<X11KeyTap>(hotkey, std::move(callbacks));
+    m_lastError = tap->start(m_display);
+    if (!m_lastError.isEmpty()) {
+        qCWarning(lcTap).noquote() << "hot-key tap not installed:" << m_lastError;
+        return nullptr;
+    }
+    return tap;
+}
