@@ -65,6 +65,7 @@ private:
     bool grabEscape();
     void ungrabEscape();
     bool grab(quint8 keycode, quint16 modifiers);
+    void sync();
     void readRecorded();
     void readControl();
 
@@ -76,7 +77,12 @@ private:
     xcb_record_context_t m_context = 0;
     unsigned int m_enableSequence = 0;
     std::vector<quint8> m_hotkeyCodes;
-    std::vector<quint8> m_escapeCodes;
+    struct EscapeGrab
+    {
+        quint8 keycode;
+        quint16 modifiers;
+    };
+    std::vector<EscapeGrab> m_escapeGrabs;
     bool m_escapeGrabbed = false;
     std::unique_ptr<QSocketNotifier> m_dataNotifier;
     std::unique_ptr<QSocketNotifier> m_controlNotifier;
@@ -115,8 +121,12 @@ QString X11KeyTap::start(const QByteArray &display)
     m_data = connectTo(display, nullptr);
     if (!m_data)
         return QStringLiteral("no second connection to the X display");
-    m_enableSequence = xcb_record_enable_context(m_data.get(), m_context).sequence;
-    xcb_flush(m_data.get());
+    // The first reply comes once the server records: keys typed after install() are all seen.
+    const xcb_record_enable_context_cookie_t enable = xcb_record_enable_context(m_data.get(), m_context);
+    m_enableSequence = enable.sequence;
+    XcbReply<xcb_record_enable_context_reply_t> started(xcb_record_enable_context_reply(m_data.get(), enable, nullptr));
+    if (!started)
+        return QStringLiteral("the X display refused to record keys");
 
     m_dataNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_data.get()), QSocketNotifier::Read);
     QObject::connect(m_dataNotifier.get(), &QSocketNotifier::activated, [this] { readRecorded(); });
@@ -151,6 +161,14 @@ bool X11KeyTap::grab(quint8 keycode, quint16 modifiers)
     return !error;
 }
 
+// Waits until the server has handled every request sent so far, so keys typed after a grab
+// changed (by any client) already meet the new grabs.
+void X11KeyTap::sync()
+{
+    xcb_connection_t *conn = m_control.get();
+    XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
 bool X11KeyTap::grabHotkey()
 {
     const Hotkey &hotkey = m_logic.hotkey();
@@ -179,24 +197,45 @@ void X11KeyTap::ungrabHotkey()
         for (quint16 lock : lockVariants(m_keymap))
             xcb_ungrab_key(m_control.get(), code, m_root, quint16(modifiers | lock));
     }
-    xcb_flush(m_control.get());
+    sync();
 }
 
 bool X11KeyTap::grabEscape()
 {
-    m_escapeCodes = m_keymap.keycodes(HotkeyKeys::escapeKey);
-    bool all = true;
-    for (quint8 code : m_escapeCodes)
-        all = grab(code, XCB_MOD_MASK_ANY) && all;
+    // One grab per combination of modifiers rather than one for any modifiers: a grab for any
+    // modifiers fails as a whole when another program holds one combination (a window
+    // manager's Ctrl+Alt+Escape, say), and then plain Escape would not be kept either.
+    const quint16 parts[] = {XCB_MOD_MASK_SHIFT, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_CONTROL,
+                             m_keymap.modifierState(HotkeyKeys::altFlag),
+                             m_keymap.modifierState(HotkeyKeys::superFlag), m_keymap.numLockMask()};
+    xcb_connection_t *conn = m_control.get();
+    std::vector<std::pair<EscapeGrab, xcb_void_cookie_t>> pending;
+    for (quint8 code : m_keymap.keycodes(HotkeyKeys::escapeKey)) {
+        for (unsigned combination = 0; combination < (1u << std::size(parts)); ++combination) {
+            quint16 modifiers = 0;
+            for (size_t i = 0; i < std::size(parts); ++i)
+                modifiers |= (combination & (1u << i)) ? parts[i] : 0;
+            pending.emplace_back(EscapeGrab{code, modifiers},
+                                 xcb_grab_key_checked(conn, 1, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC));
+        }
+    }
+    bool all = !pending.empty();
+    for (const auto &[grab, cookie] : pending) {
+        if (XcbReply<xcb_generic_error_t> error{xcb_request_check(conn, cookie)})
+            all = false;
+        else
+            m_escapeGrabs.push_back(grab);
+    }
     return all;
 }
 
 void X11KeyTap::ungrabEscape()
 {
-    for (quint8 code : m_escapeCodes)
-        xcb_ungrab_key(m_control.get(), code, m_root, XCB_MOD_MASK_ANY);
-    xcb_flush(m_control.get());
-    m_escapeCodes.clear();
+    for (const EscapeGrab &grab : m_escapeGrabs)
+        xcb_ungrab_key(m_control.get(), grab.keycode, m_root, grab.modifiers);
+    sync();
+    m_escapeGrabs.clear();
 }
 
 void X11KeyTap::setRecording(bool recording)
@@ -208,7 +247,7 @@ void X11KeyTap::setRecording(bool recording)
     if (!recording)
         ungrabEscape();
     else if (!grabEscape())
-        qCWarning(lcTap) << "another program holds Escape; it still ends the recording but also reaches the application";
+        qCInfo(lcTap) << "another program holds Escape with some modifiers; those still reach it";
     readControl(); // the grab's round trip may have queued events
 }
 
@@ -264,7 +303,6 @@ void X11KeyTap::readControl()
             qCWarning(lcTap) << "another program holds the hot key" << m_logic.hotkey().label;
         if (escape)
             grabEscape();
-        xcb_flush(conn);
         readControl(); // the round trips may have queued events
     }
     if (xcb_connection_has_error(conn))
