@@ -4,9 +4,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-ClipboardKeeper::ClipboardKeeper(Clock &clock, QObject *parent)
+ClipboardKeeper::ClipboardKeeper(Clock &clock, std::function<void()> beforeClaim, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_beforeClaim(std::move(beforeClaim))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
@@ -31,12 +32,19 @@ ClipboardKeeper::Snapshot ClipboardKeeper::take()
     return snapshot;
 }
 
+void ClipboardKeeper::claim(const std::function<void(QClipboard *)> &write)
+{
+    if (m_beforeClaim)
+        m_beforeClaim();
+    write(QGuiApplication::clipboard());
+}
+
 void ClipboardKeeper::lendForPaste(const QString &text)
 {
     // While an earlier paste's text is still on the clipboard, the saved contents are the
     // user's; saving again would save that text and restore it in place of theirs.
     Snapshot snapshot = m_pending && m_pending->changeCount == m_changes ? std::move(m_pending->snapshot) : take();
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    claim([&](QClipboard *clipboard) { clipboard->setText(text, QClipboard::Clipboard); });
     m_pending = Pending{std::move(snapshot), m_changes};
     m_restore = m_clock.after(restoreSeconds, [this] { restore(); });
 }
@@ -45,7 +53,7 @@ void ClipboardKeeper::setText(const QString &text)
 {
     m_restore.cancel();
     m_pending.reset();
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    claim([&](QClipboard *clipboard) { clipboard->setText(text, QClipboard::Clipboard); });
 }
 
 void ClipboardKeeper::restore()
@@ -54,13 +62,14 @@ void ClipboardKeeper::restore()
     m_pending.reset();
     if (pending.changeCount != m_changes)
         return; // someone copied something after the pasted text: that stays
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (pending.snapshot.isEmpty()) {
-        clipboard->clear(QClipboard::Clipboard);
-        return;
-    }
-    auto *data = new QMimeData;
-    for (const auto &[format, bytes] : pending.snapshot)
-        data->setData(format, bytes);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    claim([&](QClipboard *clipboard) {
+        if (pending.snapshot.isEmpty()) {
+            clipboard->clear(QClipboard::Clipboard);
+            return;
+        }
+        auto *data = new QMimeData;
+        for (const auto &[format, bytes] : pending.snapshot)
+            data->setData(format, bytes);
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    });
 }

@@ -8,7 +8,10 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QClipboard;
 
 // Lends the clipboard to a paste and gives it back afterwards.
 //
@@ -27,7 +30,9 @@ class ClipboardKeeper : public QObject
 public:
     static constexpr double restoreSeconds = 0.5;
 
-    explicit ClipboardKeeper(Clock &clock, QObject *parent = nullptr);
+    // `beforeClaim` runs before every write to the clipboard (the window system may need to
+    // bring Qt's idea of the time up to date, see X11TextDelivery).
+    explicit ClipboardKeeper(Clock &clock, std::function<void()> beforeClaim = {}, QObject *parent = nullptr);
 
     // Puts the text on the clipboard, to be replaced by the saved contents restoreSeconds later.
     void lendForPaste(const QString &text);
@@ -42,7 +47,10 @@ private:
     static Snapshot take();
     void restore();
 
+    void claim(const std::function<void(QClipboard *)> &write);
+
     Clock &m_clock;
+    std::function<void()> m_beforeClaim;
     quint64 m_changes = 0;
     struct Pending
     {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QWindow;
 struct xcb_connection_t;
 
 // Delivery of dictated text on an X11 desktop.
@@ -36,11 +37,13 @@ public:
 
 private:
     quint32 windowProperty(quint32 window, quint32 property, quint32 type);
+    void refreshQtTime();
     void typePaste();
 
     xcb_connection_t *m_conn = nullptr;
     quint32 m_root = 0;
-    quint32 m_activeWindowAtom = 0, m_pidAtom = 0;
+    quint32 m_activeWindowAtom = 0, m_pidAtom = 0, m_stampAtom = 0;
+    std::unique_ptr<QWindow> m_stampWindow;
     bool m_hasXTest = false;
     X11Keymap m_keymap;
     AtSpiFocus m_focus;
