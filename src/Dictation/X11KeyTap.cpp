@@ -2,6 +2,7 @@
 
 #include "Dictation/HotkeyKeys.h"
 #include "Dictation/KeyTapLogic.h"
+#include "Dictation/X11Connection.h"
 #include "Dictation/X11Keymap.h"
 #include "Platform/X11/XcbReply.h"
 
@@ -17,27 +18,7 @@
 namespace {
 Q_LOGGING_CATEGORY(lcTap, "app.nuvek.dictation.keys")
 
-struct Disconnect
-{
-    void operator()(xcb_connection_t *conn) const { xcb_disconnect(conn); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
 constexpr quint8 recordedFromServer = 0; // the category of the recorded device events
-
-Connection connectTo(const QByteArray &display, xcb_window_t *root)
-{
-    int screen = 0;
-    Connection conn(xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen));
-    if (!conn || xcb_connection_has_error(conn.get()))
-        return nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn.get()));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (root)
-        *root = it.data->root;
-    return conn;
-}
 
 // The lock modifiers a grab must also cover, so the key works with Caps Lock or Num Lock on.
 std::vector<quint16> lockVariants(const X11Keymap &keymap)
@@ -71,8 +52,8 @@ private:
 
     KeyTapLogic m_logic;
     X11Keymap m_keymap;
-    Connection m_control;
-    Connection m_data;
+    X11Connection m_control;
+    X11Connection m_data;
     xcb_window_t m_root = 0;
     xcb_record_context_t m_context = 0;
     unsigned int m_enableSequence = 0;
@@ -90,7 +71,7 @@ private:
 
 QString X11KeyTap::start(const QByteArray &display)
 {
-    m_control = connectTo(display, &m_root);
+    m_control = openX11(display, &m_root);
     if (!m_control)
         return QStringLiteral("no X11 display: the dictation hot key needs an X11 session");
     xcb_connection_t *conn = m_control.get();
@@ -118,7 +99,7 @@ QString X11KeyTap::start(const QByteArray &display)
         return QStringLiteral("the X display refused to record keys");
     }
 
-    m_data = connectTo(display, nullptr);
+    m_data = openX11(display);
     if (!m_data)
         return QStringLiteral("no second connection to the X display");
     // The first reply comes once the server records: keys typed after install() are all seen.

@@ -50,19 +50,12 @@ private:
 X11TextDelivery::X11TextDelivery(Clock &clock, QByteArray display)
     : m_clipboard(clock, [this] { refreshQtTime(); })
 {
-    int screen = 0;
-    xcb_connection_t *conn = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);
-    if (!conn || xcb_connection_has_error(conn)) {
+    m_connection = openX11(display, &m_root);
+    if (!m_connection) {
         qCWarning(lcDelivery) << "no X display: dictated text can only be copied";
-        if (conn)
-            xcb_disconnect(conn);
         return;
     }
-    m_conn = conn;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screen && it.rem; ++i)
-        xcb_screen_next(&it);
-    m_root = it.data->root;
+    xcb_connection_t *conn = m_conn = m_connection.get();
     const char *const names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NUVEK_TIMESTAMP"};
     quint32 *const atoms[] = {&m_activeWindowAtom, &m_pidAtom, &m_stampAtom};
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -75,11 +68,7 @@ X11TextDelivery::X11TextDelivery(Clock &clock, QByteArray display)
     m_keymap.load(conn);
 }
 
-X11TextDelivery::~X11TextDelivery()
-{
-    if (m_conn)
-        xcb_disconnect(m_conn);
-}
+X11TextDelivery::~X11TextDelivery() = default;
 
 bool X11TextDelivery::trusted()
 {

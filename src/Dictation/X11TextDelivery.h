@@ -3,6 +3,7 @@
 #include "Dictation/AtSpiFocus.h"
 #include "Dictation/ClipboardKeeper.h"
 #include "Dictation/DictationPorts.h"
+#include "Dictation/X11Connection.h"
 #include "Dictation/X11Keymap.h"
 
 #include <QByteArray>
@@ -40,7 +41,8 @@ private:
     void refreshQtTime();
     void typePaste();
 
-    xcb_connection_t *m_conn = nullptr;
+    X11Connection m_connection;
+    xcb_connection_t *m_conn = nullptr; // m_connection's, or null
     quint32 m_root = 0;
     quint32 m_activeWindowAtom = 0, m_pidAtom = 0, m_stampAtom = 0;
     std::unique_ptr<QWindow> m_stampWindow;

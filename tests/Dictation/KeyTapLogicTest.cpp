@@ -1,27 +1,10 @@
 #include "Dictation/HotkeyKeys.h"
 #include "Dictation/KeyTapLogic.h"
+#include "KeyNames.h"
 
 #include <QTest>
 
 using namespace HotkeyKeys;
-
-namespace {
-
-quint32 keyNamed(const QString &name)
-{
-    static const QHash<QString, quint32> named{
-        {"Shift_L", shiftLeftKey}, {"Shift_R", shiftRightKey}, {"Control_L", controlLeftKey},
-        {"Control_R", controlRightKey}, {"Alt_L", altLeftKey}, {"Alt_R", altRightKey},
-        {"Super_L", superLeftKey}, {"Super_R", superRightKey}, {"Escape", escapeKey},
-        {"Caps_Lock", 0xffe5}, {"F5", 0xffc2}, {"D", 'D'},
-    };
-    if (auto it = named.find(name); it != named.end())
-        return *it;
-    Q_ASSERT(name.size() == 1);
-    return name.at(0).unicode();
-}
-
-} // namespace
 
 class KeyTapLogicTest : public QObject
 {
@@ -95,7 +78,7 @@ void KeyTapLogicTest::decisionTable()
     logic.setRecording(recording);
     QString seen;
     for (const QString &event : events.split(' ')) {
-        const quint32 key = keyNamed(event.mid(1));
+        const quint32 key = keysymNamed(event.mid(1));
         const auto verdict = event.startsWith('+') ? logic.press(key) : logic.release(key);
         seen += verdict == KeyTapLogic::Verdict::swallow ? 's' : 'p';
     }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Dictation/HotkeyKeys.h"
+#include "KeyNames.h"
 #include "Dictation/X11Keymap.h"
 #include "Platform/X11/XcbReply.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,22 +23,11 @@ public:
     }
     ~X11KeySender() { xcb_disconnect(m_conn); }
 
-    static quint32 keysym(const QString &name)
-    {
-        using namespace HotkeyKeys;
-        static const QHash<QString, quint32> named{
-            {"Shift_L", shiftLeftKey}, {"Control_L", controlLeftKey}, {"Alt_L", altLeftKey},
-            {"Super_L", superLeftKey}, {"Super_R", superRightKey}, {"Escape", escapeKey},
-            {"Caps_Lock", 0xffe5}, {"Num_Lock", 0xff7f},
-        };
-        return named.value(name, name.size() == 1 ? name.at(0).unicode() : 0);
-    }
-
     // False when a key is not on the keyboard.
     bool send(const QString &events)
     {
         for (const QString &event : events.split(' ', Qt::SkipEmptyParts)) {
-            const auto codes = m_keymap.keycodes(keysym(event.mid(1)));
+            const auto codes = m_keymap.keycodes(keysymNamed(event.mid(1)));
             if (codes.empty())
                 return false;
             const quint8 type = event.startsWith('+') ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
