@@ -17,6 +17,7 @@
 namespace {
 Q_LOGGING_CATEGORY(lcDelivery, "app.nuvek.dictation.delivery")
 constexpr quint32 pasteKey = 'v';
+constexpr double stampWaitSeconds = 0.3;
 } // namespace
 
 namespace {
@@ -48,7 +49,8 @@ private:
 } // namespace
 
 X11TextDelivery::X11TextDelivery(Clock &clock, QByteArray display)
-    : m_clipboard(clock, [this] { refreshQtTime(); })
+    : m_clock(clock)
+    , m_clipboard(clock, [this] { refreshQtTime(); })
 {
     m_connection = openX11(display, &m_root);
     if (!m_connection) {
@@ -119,12 +121,17 @@ void X11TextDelivery::refreshQtTime()
         m_stampWindow->create(); // never shown: its events only carry the time
     }
     const quint32 window = quint32(m_stampWindow->winId());
+    if (!window)
+        return;
     PropertySeen filter(window, m_stampAtom);
     QCoreApplication::instance()->installNativeEventFilter(&filter);
     xcb_change_property(m_conn, XCB_PROP_MODE_APPEND, window, m_stampAtom, XCB_ATOM_INTEGER, 32, 0, nullptr);
     // After this round trip the server has sent the event; Qt's reader may still be on its way.
     XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
-    for (int turn = 0; turn < 100 && !filter.seen; ++turn)
+    // A bound in case the event never comes (it always should): the claim then simply tries.
+    bool gaveUp = false;
+    ClockTimer bound = m_clock.after(stampWaitSeconds, [&gaveUp] { gaveUp = true; });
+    while (!filter.seen && !gaveUp)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::instance()->removeNativeEventFilter(&filter);
 }

@@ -41,6 +41,7 @@ private:
     void refreshQtTime();
     void typePaste();
 
+    Clock &m_clock;
     X11Connection m_connection;
     xcb_connection_t *m_conn = nullptr; // m_connection's, or null
     quint32 m_root = 0;
