@@ -19,6 +19,8 @@ packages=(
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # idle time, display power and the return from idle for the activity monitor
   libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-sync-dev
+  # the dictation hot key (every key of the session through RECORD)
+  libxcb-record0-dev
   # fonts
   fonts-inter fonts-material-design-icons-iconfont
   # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh)
