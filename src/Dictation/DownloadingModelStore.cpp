@@ -96,25 +96,28 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
 
     for (int i = 0; i < partCount; ++i) {
         const QString part = QDir(staging).filePath(QStringLiteral("part%1").arg(i));
-        auto partProgress = [progress, i](double fraction) {
+        std::function<void(double)> partProgress = [progress, i](double fraction) {
             if (progress)
                 progress((i + fraction) / partCount);
         };
-        auto fetched = co_await downloadFile(m_network, m_clock, partUrl(i + 1), part, partProgress, control, m_policy);
+        const QUrl url = partUrl(i + 1);
+        auto fetched = co_await downloadFile(m_network, m_clock, url, part, partProgress, control, m_policy);
         if (!fetched)
             co_return Failure{fetched.error()};
-        auto appended = co_await offThread([part, archive] {
+        auto join = [part, archive] {
             auto result = ModelArchive::append(part, archive);
             QFile::remove(part); // one part at most lies next to the growing archive
             return result;
-        });
+        };
+        auto appended = co_await offThread(std::move(join));
         if (!appended)
             co_return appended;
         if (control->cancelled())
             co_return Failure{QStringLiteral("The download was cancelled.")};
     }
 
-    auto digest = co_await offThread([archive] { return ModelArchive::sha256(archive); });
+    auto hash = [archive] { return ModelArchive::sha256(archive); };
+    auto digest = co_await offThread(std::move(hash));
     if (!digest)
         co_return Failure{digest.error()};
     if (digest.value() != m_digest)
@@ -122,7 +125,8 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
     if (control->cancelled())
         co_return Failure{QStringLiteral("The download was cancelled.")};
 
-    auto unpacked = co_await offThread([archive, staging] { return ModelArchive::extractZip(archive, staging); });
+    auto unpack = [archive, staging] { return ModelArchive::extractZip(archive, staging); };
+    auto unpacked = co_await offThread(std::move(unpack));
     if (!unpacked)
         co_return unpacked;
     // The last point at which a cancellation keeps the installed model.

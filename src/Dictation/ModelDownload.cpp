@@ -68,7 +68,8 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     QNetworkReply *reply = network.get(request);
     control->reply = reply;
 
-    // Decides on the answer once its headers are in: accept it, or abort with the reason.
+    // Decides on the answer once its headers are in: accept it, or note why not (a refused answer
+    // runs to its end; aborting it here would make Qt report a second error).
     auto decide = [transfer, reply, &validator] {
         if (transfer->accepted || transfer->failure.outcome != Outcome::done)
             return;
@@ -80,7 +81,6 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
             const auto range = contentRange(reply->rawHeader("Content-Range"));
             if (!range || range->first != transfer->offset) {
                 transfer->failure = {Outcome::retryFromStart, QStringLiteral("The server resumed the download at the wrong place.")};
-                reply->abort();
                 return;
             }
             transfer->total = range->second >= 0 ? range->second : (length >= 0 ? transfer->offset + length : -1);
@@ -91,7 +91,6 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
             transfer->total = length;
         } else {
             transfer->failure = {Outcome::retryFromStart, QStringLiteral("The download server answered %1.").arg(status)};
-            reply->abort();
             return;
         }
         // Resuming is only safe against the same file: remember its validator.
@@ -112,10 +111,10 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, decide);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [=, &watchStall] {
         decide();
+        const QByteArray data = reply->readAll(); // a refused answer's body is read and dropped
         if (!transfer->accepted)
             return;
         watchStall();
-        const QByteArray data = reply->readAll();
         if (transfer->file.write(data) != data.size()) {
             transfer->failure = {Outcome::fatal,
                                  QStringLiteral("Cannot write %1: %2").arg(transfer->file.fileName(), transfer->file.errorString())};

@@ -84,7 +84,8 @@ public:
         std::shared_ptr<Decoder> decoder = m_decoder;
         if (!decoder)
             co_return Failure{QStringLiteral("The recogniser was released.")};
-        co_return co_await offThread([decoder, samples = std::move(samples)] { return decode(*decoder, samples); });
+        auto work = [decoder, samples = std::move(samples)] { return decode(*decoder, samples); };
+        co_return co_await offThread(std::move(work));
     }
 
     void release() override { m_decoder.reset(); }
@@ -147,7 +148,8 @@ QCoro::Task<Result<std::shared_ptr<RecogniserInstance>, QString>> PocketSphinxBa
 {
     if (auto problem = checkRecogniserFolder(folder))
         co_return Failure{*problem};
-    auto decoder = co_await offThread([folder] { return createDecoder(folder); });
+    auto load = [folder] { return createDecoder(folder); };
+    auto decoder = co_await offThread(std::move(load));
     if (!decoder)
         co_return Failure{decoder.error()};
     co_return std::shared_ptr<RecogniserInstance>(std::make_shared<SphinxRecogniser>(decoder.value()));
