@@ -77,9 +77,16 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::installModel(std::func
     if (!QDir().mkpath(staging))
         co_return Failure{QStringLiteral("Cannot create the folder %1.").arg(staging)};
 
-    auto control = std::make_unique<DownloadControl>();
+    // The control may be the sender whose signal resumed us (a cancel ends a pause or a request
+    // at once): it goes later, never inside its own emission.
+    struct DeleteLater
+    {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<DownloadControl, DeleteLater> control(new DownloadControl);
     m_running = control.get();
     auto result = co_await install(staging, std::move(progress), control.get());
+    m_running = nullptr;
     QDir(staging).removeRecursively();
     co_return result;
 }

@@ -7,48 +7,64 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <functional>
 #include <memory>
 
 namespace ModelArchive {
 
+namespace {
+
+QString readError(const QFile &file)
+{
+    return QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
+}
+
+// Hands `use` the file's blocks in order; stops early when `use` answers an error.
+Result<void, QString> forEachBlock(const QString &path, const std::function<Result<void, QString>(const QByteArray &)> &use)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{readError(file)};
+    for (;;) {
+        const QByteArray block = file.read(blockSize);
+        if (block.isEmpty())
+            return file.error() == QFileDevice::NoError ? Result<void, QString>() : Failure{readError(file)};
+        if (auto used = use(block); !used)
+            return used;
+    }
+}
+
+}
+
 Result<void, QString> append(const QString &partPath, const QString &archivePath)
 {
-    QFile part(partPath);
-    if (!part.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("Cannot read %1: %2").arg(partPath, part.errorString())};
     QFile archive(archivePath);
     if (!archive.open(QIODevice::WriteOnly | QIODevice::Append))
         return Failure{QStringLiteral("Cannot write %1: %2").arg(archivePath, archive.errorString())};
-    for (;;) {
-        const QByteArray block = part.read(blockSize);
-        if (block.isEmpty()) {
-            if (part.error() != QFileDevice::NoError)
-                return Failure{QStringLiteral("Cannot read %1: %2").arg(partPath, part.errorString())};
-            break;
-        }
-        if (archive.write(block) != block.size())
-            return Failure{QStringLiteral("Cannot write %1: %2").arg(archivePath, archive.errorString())};
-    }
-    if (!archive.flush())
+    const auto writeError = [&] {
         return Failure{QStringLiteral("Cannot write %1: %2").arg(archivePath, archive.errorString())};
+    };
+    auto copied = forEachBlock(partPath, [&](const QByteArray &block) -> Result<void, QString> {
+        if (archive.write(block) != block.size())
+            return writeError();
+        return {};
+    });
+    if (!copied)
+        return copied;
+    if (!archive.flush())
+        return writeError();
     return {};
 }
 
 Result<QString, QString> sha256(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (;;) {
-        const QByteArray block = file.read(blockSize);
-        if (block.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return Failure{QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
-            break;
-        }
+    auto read = forEachBlock(path, [&](const QByteArray &block) -> Result<void, QString> {
         hash.addData(block);
-    }
+        return {};
+    });
+    if (!read)
+        return Failure{read.error()};
     return QString::fromLatin1(hash.result().toHex());
 }
 

@@ -10,9 +10,11 @@
 
 void DownloadControl::cancel()
 {
+    if (m_cancelled)
+        return;
     m_cancelled = true;
     if (reply)
-        reply->abort();
+        reply->abort(); // the download's coroutine resumes (and may end) inside this call
     Q_EMIT wake();
 }
 

@@ -1,5 +1,7 @@
 #include "ModelServer.h"
 
+#include "Support/LoopbackServer.h"
+
 #include <QTcpSocket>
 
 namespace {
@@ -9,19 +11,12 @@ const QByteArray etag = "\"model-v1\"";
 ModelServer::ModelServer(QObject *parent)
     : QObject(parent)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    serveOnLoopback(m_server, this, [this](QTcpSocket *socket) { onReadyRead(socket); });
 }
 
 QUrl ModelServer::baseURL() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    return loopbackURL(m_server);
 }
 
 int ModelServer::count(const QString &path) const
@@ -48,6 +43,8 @@ void ModelServer::onReadyRead(QTcpSocket *socket)
             request.ifRange = line.mid(colon + 1).trimmed();
     }
     log.append(request);
+    if (m_held.contains(request.path))
+        return;
 
     QByteArray out;
     const int forced = m_statuses.value(request.path, 0);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
@@ -29,6 +30,8 @@ public:
     void dropAfter(const QString &path, qint64 bytes, int times = 1) { m_drops.insert(path, {bytes, times}); }
     void answerStatus(const QString &path, int status) { m_statuses.insert(path, status); }
     void setIgnoreRanges(bool ignore) { m_ignoreRanges = ignore; }
+    // Requests for `path` are read and never answered.
+    void hold(const QString &path) { m_held.append(path); }
 
     QList<Request> log;
     int count(const QString &path) const;
@@ -40,5 +43,6 @@ private:
     QHash<QString, QByteArray> m_files;
     QHash<QString, std::pair<qint64, int>> m_drops;
     QHash<QString, int> m_statuses;
+    QStringList m_held;
     bool m_ignoreRanges = false;
 };

@@ -117,7 +117,8 @@ private Q_SLOTS:
     void refusedArchivesKeepTheOlderModel_data();
     void refusedArchivesKeepTheOlderModel();
     void archiveWithoutModelFolderFails();
-    void cancelEndsAPause();
+    void cancelEndsTheDownload_data();
+    void cancelEndsTheDownload();
     void buildWithoutServerOrDigestFails();
     void unpackRefusesEscapes_data();
     void unpackRefusesEscapes();
@@ -335,10 +336,21 @@ void ModelStoreTest::archiveWithoutModelFolderFails()
     QCOMPARE(stagingFolders(), QStringList());
 }
 
-void ModelStoreTest::cancelEndsAPause()
+void ModelStoreTest::cancelEndsTheDownload_data()
 {
+    QTest::addColumn<bool>("duringPause");
+    QTest::newRow("during the pause between attempts") << true;
+    QTest::newRow("during a request") << false;
+}
+
+void ModelStoreTest::cancelEndsTheDownload()
+{
+    QFETCH(bool, duringPause);
     publish(makeZip(goodModel()));
-    m_server->answerStatus(path(1), 503);
+    if (duringPause)
+        m_server->answerStatus(path(1), 503);
+    else
+        m_server->hold(path(1));
     auto s = store();
     std::optional<Result<void, QString>> result;
     auto run = [&]() -> QCoro::Task<> {
@@ -347,7 +359,8 @@ void ModelStoreTest::cancelEndsAPause()
     };
     auto task = run();
     QTRY_COMPARE(m_server->count(path(1)), 1);
-    QTRY_COMPARE(m_clock->pending(), 1); // the pause before the second attempt
+    if (duringPause)
+        QTRY_COMPARE(m_clock->pending(), 1); // the pause before the second attempt
     s->cancelInstall();
     QTRY_VERIFY(result.has_value());
     QVERIFY(!result->ok());
