@@ -18,7 +18,7 @@ DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAcces
     , m_network(network)
     , m_clock(clock)
     , m_base(std::move(downloadBase))
-    , m_digest(std::move(archiveDigest))
+    , m_digest(archiveDigest.toLower())
     , m_policy(policy)
 {
 }
