@@ -63,14 +63,3 @@ void PulseTestServer::useAsDefault() const
 {
     qputenv("PULSE_SERVER", address().toUtf8());
 }
-
-int PulseTestServer::run(const QString &program, const QStringList &arguments, int timeoutMs) const
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, QStringList{QStringLiteral("--server=") + address()} + arguments);
-    if (!process.waitForFinished(timeoutMs))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}

@@ -25,8 +25,6 @@ public:
     QString address() const;
     // Points this process's libpulse clients (and QtMultimedia) at the server.
     void useAsDefault() const;
-    // Runs a pulse client program (pactl, paplay, ...) against the server and waits for it.
-    int run(const QString &program, const QStringList &arguments, int timeoutMs = 30000) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
