@@ -40,6 +40,10 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # BlueZ stand-in for the Bluetooth device tests
   python3-dbusmock
+  # dictation: microphone capture (QtMultimedia) resampled by libsoxr, the model download's
+  # unpacking (libarchive), the on-device recogniser with its US English model, and speech for
+  # the recorder test
+  qt6-multimedia-dev libsoxr-dev libarchive-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us espeak-ng
 )
 
 missing=()

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Dictation/DictationPorts.h"
+#include "Dictation/ModelDownload.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+// The speech model in the models folder: downloaded as a zip archive in three parts from the
+// download server, joined, checked against the SHA-256 fixed at build time, unpacked and moved
+// into place with an empty ".complete" marker. Slow file work runs off the main thread; the rest
+// on it. The store must outlive a running installModel.
+class DownloadingModelStore final : public QObject, public SpeechModelStore
+{
+    Q_OBJECT
+public:
+    static constexpr auto modelName = "parakeet-ultra-v1";
+    static constexpr auto markerName = ".complete";
+    static constexpr auto stagingPrefix = "download-";
+    static constexpr int partCount = 3;
+
+    // `downloadBase` and `archiveDigest` default to the build settings (ModelConfiguration);
+    // an empty base makes every installation fail with a message, before any request.
+    DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QUrl downloadBase,
+                          QString archiveDigest, DownloadPolicy policy = {}, QObject *parent = nullptr);
+    DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QObject *parent = nullptr);
+
+    // <models>/parakeet-ultra-v1, the transcriber's folder.
+    QString modelFolder() const;
+    // <base>/models/parakeet-ultra-v1.zip.part<number>, number 1…3.
+    QUrl partUrl(int number) const;
+
+    bool isModelComplete() override;
+    QCoro::Task<Result<void, QString>> installModel(std::function<void(double)> progress) override;
+    void cancelInstall() override;
+    void remove() override;
+
+private:
+    QCoro::Task<Result<void, QString>> install(QString staging, std::function<void(double)> progress,
+                                               DownloadControl *control);
+    void removeStaleStaging();
+
+    QString m_models;
+    QNetworkAccessManager &m_network;
+    Clock &m_clock;
+    QUrl m_base;
+    QString m_digest;
+    DownloadPolicy m_policy;
+    QPointer<DownloadControl> m_running;
+};

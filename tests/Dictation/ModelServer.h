@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+// A loopback HTTP server for downloads: serves files by path, honours "Range: bytes=N-" with 206
+// (and If-Range against its ETag), answers 404 for unknown paths, and can be told to answer a
+// path with another status, to ignore ranges, or to drop the connection part-way through a body.
+class ModelServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QString path;
+        QByteArray range;   // the Range header, empty when none
+        QByteArray ifRange; // the If-Range header
+    };
+
+    explicit ModelServer(QObject *parent = nullptr);
+
+    QUrl baseURL() const;
+    void serve(const QString &path, const QByteArray &body) { m_files.insert(path, body); }
+    // The next `times` answers for `path` send only `bytes` bytes of the body, then close.
+    void dropAfter(const QString &path, qint64 bytes, int times = 1) { m_drops.insert(path, {bytes, times}); }
+    void answerStatus(const QString &path, int status) { m_statuses.insert(path, status); }
+    void setIgnoreRanges(bool ignore) { m_ignoreRanges = ignore; }
+    // Requests for `path` are read and never answered.
+    void hold(const QString &path) { m_held.append(path); }
+
+    QList<Request> log;
+    int count(const QString &path) const;
+
+private:
+    void onReadyRead(class QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QHash<QString, QByteArray> m_files;
+    QHash<QString, std::pair<qint64, int>> m_drops;
+    QHash<QString, int> m_statuses;
+    QStringList m_held;
+    bool m_ignoreRanges = false;
+};
