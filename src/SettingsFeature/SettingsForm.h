@@ -5,6 +5,9 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <functional>
+
+class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class SymbolView;
@@ -119,3 +122,9 @@ private:
     ToneLabel *m_subtitle = nullptr;
     SymbolView *m_chevron;
 };
+
+// A window-modal confirmation owned by `owner` (so it goes with the page), titled with the
+// question, with one destructive button that calls `confirm` and a Cancel that calls nothing
+// (the default, and Escape). Opened with open(), never exec(); deleted when closed.
+QMessageBox *openConfirmation(QWidget *owner, const QString &question, const QString &message,
+                              const QString &destructiveTitle, std::function<void()> confirm);
