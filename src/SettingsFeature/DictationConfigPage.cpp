@@ -86,6 +86,8 @@ DictationConfigPage::DictationConfigPage(Inputs inputs, Clock &clock, QWidget *p
         access->addRow(row);
         m_accessRows << row;
     }
+    // Without items the section would only leave a gap.
+    access->setVisible(!m_accessRows.isEmpty());
 
     // The history.
     m_history = new LinkRow(QStringLiteral("History"));

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +126,14 @@ QString dayTitle(const QDate &day, const QDate &today, const QLocale &locale)
     if (day == today.addDays(-1))
         return QStringLiteral("YESTERDAY");
     return locale.toUpper(locale.toString(day, QStringLiteral("dddd, MMMM d")));
+}
+
+QString timeText(const QDateTime &date, const QLocale &locale)
+{
+    // The locale's short time, without seconds where its short form has them (the C locale's).
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return locale.toString(date.toLocalTime().time(), format);
 }
 
 bool separatorAbove(const QList<DictationEntry> &entries, int index, const std::optional<QUuid> &hovered)
@@ -337,8 +346,9 @@ DictationHistoryRow::DictationHistoryRow(DictationEntry entry, int indexInGroup,
 
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(NotchFont::system(12));
-    m_time->setText(QLocale().toString(m_entry.date.toLocalTime().time(), QLocale::ShortFormat));
-    m_time->setFixedWidth(40);
+    m_time->setText(DictationHistoryList::timeText(m_entry.date, QLocale()));
+    // 40 wide, unless the locale's time needs more: it is never cut.
+    m_time->setFixedWidth(std::max(40, QFontMetrics(m_time->font()).horizontalAdvance(m_time->text()) + 1));
     m_time->setContentsMargins(0, 2, 0, 0);
     m_time->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette secondary = m_time->palette();

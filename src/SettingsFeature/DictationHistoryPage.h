@@ -44,6 +44,9 @@ QList<DictationDayGroup> group(const QList<DictationEntry> &history, const QStri
 // "TODAY", "YESTERDAY", else the weekday, day and month in upper case ("MONDAY, JULY 14").
 QString dayTitle(const QDate &day, const QDate &today, const QLocale &locale);
 
+// The time of an entry as the locale writes a short time, hours and minutes ("9:41 AM").
+QString timeText(const QDateTime &date, const QLocale &locale);
+
 // Whether the row at `index` of a group has a hairline above it: never the first; otherwise
 // unless the pointer is over it or over the row above it.
 bool separatorAbove(const QList<DictationEntry> &entries, int index, const std::optional<QUuid> &hovered);

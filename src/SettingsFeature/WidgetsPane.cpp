@@ -63,9 +63,12 @@ WidgetsPane::WidgetsPane(PreferencesService &preferences, DictationSettings &dic
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new ToneLabel(QStringLiteral("Dictation"), NotchFont::body(), SettingsStyle::Tone::primary, m_row));
-    texts->addWidget(new ToneLabel(QStringLiteral("Hold a key, speak, the text is pasted at the cursor."),
-                                   NotchFont::style(TextStyle::callout), SettingsStyle::Tone::secondary, m_row));
-    row->addLayout(texts);
+    auto *subtitle = new ToneLabel(QStringLiteral("Hold a key, speak, the text is pasted at the cursor."),
+                                   NotchFont::style(TextStyle::callout), SettingsStyle::Tone::secondary, m_row);
+    // Wraps rather than widen the row past the window.
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
     row->addStretch(1);
 
     m_progress = new QProgressBar(m_row);

@@ -250,6 +250,9 @@ private Q_SLOTS:
         QCOMPARE(DictationHistoryList::dayTitle(today, today, us), QStringLiteral("TODAY"));
         QCOMPARE(DictationHistoryList::dayTitle(today.addDays(-1), today, us), QStringLiteral("YESTERDAY"));
         QCOMPARE(DictationHistoryList::dayTitle(QDate(2025, 7, 14), today, us), QStringLiteral("MONDAY, JULY 14"));
+        // Hours and minutes only, also where the locale's short time has seconds.
+        QCOMPARE(DictationHistoryList::timeText(at(5, 9, 41), us).simplified(), QStringLiteral("9:41 AM"));
+        QCOMPARE(DictationHistoryList::timeText(at(5, 9, 41), QLocale::c()), QStringLiteral("09:41"));
     }
 
     void separators_data()
