@@ -68,8 +68,7 @@ WidgetsPane::WidgetsPane(PreferencesService &preferences, DictationSettings &dic
     // Wraps rather than widen the row past the window.
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    row->addStretch(1);
+    row->addLayout(texts, 1); // takes the free width, as a spacer would
 
     m_progress = new QProgressBar(m_row);
     m_progress->setFixedWidth(80);
