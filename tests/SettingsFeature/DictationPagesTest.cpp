@@ -7,7 +7,6 @@
 #include "SettingsFeature/PasteHandOff.h"
 #include "SettingsFeature/SwitchRow.h"
 #include "SettingsFeature/WidgetsPane.h"
-#include "Support/Screenshot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,6 +94,17 @@ void hover(QWidget *w)
 {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(w, &enter);
+}
+
+// A picture of a settings window or page as the desktop shows it: on the window's background.
+void saveSettingsShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("NUVEK_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    w->setAutoFillBackground(true);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 QString titleOf(QAbstractButton *b)
@@ -289,7 +299,7 @@ private Q_SLOTS:
                                                                               QDate(2026, 3, 1), QStringLiteral("dddd, MMMM d")))}));
         QCOMPARE(page.rows().size(), 4);
         QCOMPARE(page.countLabel()->text(), QStringLiteral("4 dictations · kept for 30 days · text only"));
-        saveScreenshot(page.window(), QStringLiteral("settings-history"));
+        saveSettingsShot(page.window(), QStringLiteral("settings-history"));
 
         // Hover: the second row's actions show and the hairlines beside it go.
         hover(page.rows()[1]);
@@ -432,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(pane.progress()->value(), 400);
         QTest::mouseClick(pane.dictationRow(), Qt::LeftButton, {}, QPoint(200, 10));
         QCOMPARE(pane.depth(), 1);
-        saveScreenshot(&pane, QStringLiteral("settings-widgets-downloading"));
+        saveSettingsShot(&pane, QStringLiteral("settings-widgets-downloading"));
 
         // Ready while on and without a hot key: the page opens with the recorder capturing.
         rig.preferences.setDictationModel(DictationModelReady{});
@@ -448,7 +458,7 @@ private Q_SLOTS:
 
         rig.preferences.setDictationHotkey(Hotkey{0x20, altFlag, false, QStringLiteral("Alt+Space")});
         QCOMPARE(titleOf(pane.hotkeyButton()), QStringLiteral("Alt+Space ›"));
-        saveScreenshot(&pane, QStringLiteral("settings-widgets-ready"));
+        saveSettingsShot(&pane, QStringLiteral("settings-widgets-ready"));
         QTest::mouseClick(pane.hotkeyButton(), Qt::LeftButton);
         QVERIFY(qobject_cast<DictationConfigPage *>(pane.currentPage())->recorder()->isRecording());
         pane.pop();
@@ -466,6 +476,37 @@ private Q_SLOTS:
         rig.preferences.setDictationModel(DictationModelMissing{});
         rig.preferences.setDictationModel(DictationModelReady{});
         QCOMPARE(pane.depth(), 1);
+    }
+
+    // The Widgets page of the window leads to the dictation page and from there to the history.
+    void windowLeadsToDictationAndHistory()
+    {
+        DictationRig rig({entry("Buy milk", at(5, 14)), entry("Call the plumber about the kitchen sink", at(5, 9)),
+                          entry("Dentist at noon", at(4, 10))});
+        rig.preferences.setDictationOn(true);
+        rig.preferences.setDictationModel(DictationModelReady{});
+        rig.preferences.setDictationHotkey(Hotkey{0xffec, superFlag, true, QStringLiteral("Right Super")});
+        rig.preferences.setDictationWords({{"new kernel", "Nuvek"}});
+        SettingsWindowController controller(rig.inputs(false, &rig.settings));
+        controller.show(SettingsPage::widgets);
+        auto *pane = qobject_cast<WidgetsPane *>(controller.view()->currentPage());
+        QVERIFY(pane);
+        saveSettingsShot(controller.window(), QStringLiteral("settings-window-widgets"));
+
+        QTest::mouseClick(pane->hotkeyButton(), Qt::LeftButton);
+        auto *page = qobject_cast<DictationConfigPage *>(pane->currentPage());
+        QVERIFY(page);
+        page->recorder()->setRecording(false);
+        saveSettingsShot(controller.window(), QStringLiteral("settings-window-dictation"));
+        QTest::mouseClick(page->historyLink(), Qt::LeftButton);
+        auto *history = qobject_cast<DictationHistoryPage *>(pane->currentPage());
+        QVERIFY(history);
+        QCOMPARE(pane->currentTitle(), QStringLiteral("History"));
+        QCOMPARE(pane->depth(), 3);
+        hover(history->rows()[1]);
+        saveSettingsShot(controller.window(), QStringLiteral("settings-window-history"));
+        QTest::mouseClick(pane->backButton(), Qt::LeftButton);
+        QCOMPARE(pane->depth(), 2);
     }
 
     void dictationPageEditsWordsAndRemovesTheModel()
@@ -494,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(rig.preferences.dictationWords().size(), 4);
         QCOMPARE(rig.preferences.dictationWords()[3], DictationWord{});
         QCOMPARE(page->wordRows().size(), 4);
-        saveScreenshot(&window, QStringLiteral("settings-dictation"));
+        saveSettingsShot(&window, QStringLiteral("settings-dictation"));
 
         QCOMPARE(titleOf(page->removeModelButton()), QStringLiteral("Remove model · 120 MB"));
         QTest::mouseClick(page->removeModelButton(), Qt::LeftButton);
