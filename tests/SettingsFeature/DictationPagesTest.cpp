@@ -9,6 +9,7 @@
 #include "SettingsFeature/WidgetsPane.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QLabel>
@@ -112,6 +113,21 @@ QString titleOf(QAbstractButton *b)
     return b->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
+}
+
+class Gate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
+// A request that is answered when its gate opens.
+QCoro::Task<> ask(QStringList &log, Gate &gate, QString id)
+{
+    log << id + QStringLiteral(" asked");
+    co_await qCoro(&gate, &Gate::opened);
+    log << id + QStringLiteral(" answered");
 }
 
 Q_DECLARE_METATYPE(QList<Step>)
@@ -507,6 +523,36 @@ private Q_SLOTS:
         saveSettingsShot(controller.window(), QStringLiteral("settings-window-history"));
         QTest::mouseClick(pane->backButton(), Qt::LeftButton);
         QCOMPARE(pane->depth(), 2);
+    }
+
+    // After a key is recorded, the permissions not yet asked are asked one after the other.
+    void recordingAHotkeyAsksPermissionsInTurn()
+    {
+        Gate first, second;
+        QStringList log;
+        AccessStatus status = AccessStatus::notAsked;
+        const auto item = [&](const QString &id, Gate &gate) {
+            AccessItem a;
+            a.id = id;
+            a.name = id;
+            a.status = [&] { return status; };
+            a.request = [&log, &gate, id]() -> QCoro::Task<> { return ask(log, gate, id); };
+            return a;
+        };
+        AccessItem granted = item(QStringLiteral("granted"), first);
+        granted.status = [] { return AccessStatus::granted; };
+        DictationRig rig({}, {item(QStringLiteral("mic"), first), granted, item(QStringLiteral("keys"), second)});
+        QWidget window;
+        auto *page = new DictationConfigPage({rig.preferences, rig.settings, true, {}}, rig.clock, &window);
+        window.show();
+        QVERIFY(page->recorder()->isCapturing());
+        QTest::keyClick(&window, Qt::Key_F8);
+        QCOMPARE(rig.preferences.dictationHotkey()->label, QStringLiteral("F8"));
+        QCOMPARE(log, QStringList{"mic asked"});
+        Q_EMIT first.opened();
+        QTRY_COMPARE(log, (QStringList{"mic asked", "mic answered", "keys asked"}));
+        Q_EMIT second.opened();
+        QTRY_COMPARE(log.size(), 4);
     }
 
     void dictationPageEditsWordsAndRemovesTheModel()
