@@ -86,6 +86,18 @@ std::vector<double> opacities(Kind kind)
     return out;
 }
 
+// Draws `count` items `width` wide and `gap` apart, centred across `box`, without outline.
+void paintRow(QPainter &p, const QRectF &box, int count, qreal width, qreal gap,
+              const std::function<void(int index, qreal x)> &item)
+{
+    p.setPen(Qt::NoPen);
+    qreal x = box.center().x() - (count * width + (count - 1) * gap) / 2;
+    for (int i = 0; i < count; ++i) {
+        item(i, x);
+        x += width + gap;
+    }
+}
+
 bool hasLayer(RecordingWing::Side side, Kind kind)
 {
     return kind != Kind::none && (side == RecordingWing::Side::leading || kind != Kind::copied);
@@ -236,32 +248,21 @@ void RecordingWing::paintLayer(QPainter &p, Kind kind, double t)
     switch (kind) {
     case Kind::listening: {
         // Seven capsules 3 wide, 3 apart, centred in a band 14 high.
-        constexpr int bars = 7;
-        constexpr qreal width = 3, gap = 3;
-        const qreal total = bars * width + (bars - 1) * gap;
-        qreal x = box.center().x() - total / 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(WidgetColor::bar);
-        for (int i = 0; i < bars; ++i) {
-            const qreal h = RecordingWings::barHeight(i, m_env.service.level(), t);
-            p.drawRoundedRect(QRectF(x, box.center().y() - h / 2, width, h), width / 2, width / 2);
-            x += width + gap;
-        }
+        const float level = m_env.service.level();
+        paintRow(p, box, 7, 3, 3, [&](int i, qreal x) {
+            const qreal h = RecordingWings::barHeight(i, level, t);
+            p.setBrush(WidgetColor::bar);
+            p.drawRoundedRect(QRectF(x, box.center().y() - h / 2, 3, h), 1.5, 1.5);
+        });
         break;
     }
     case Kind::transcribing: {
-        constexpr int dots = 3;
-        constexpr qreal side = 5, gap = 4;
-        const qreal total = dots * side + (dots - 1) * gap;
-        qreal x = box.center().x() - total / 2;
-        p.setPen(Qt::NoPen);
         const qreal base = p.opacity();
-        for (int i = 0; i < dots; ++i) {
+        paintRow(p, box, 3, 5, 4, [&](int i, qreal x) {
             p.setOpacity(base * RecordingWings::dotOpacity(i, t));
             p.setBrush(WidgetColor::lightGray);
-            p.drawEllipse(QRectF(x, box.center().y() - side / 2, side, side));
-            x += side + gap;
-        }
+            p.drawEllipse(QRectF(x, box.center().y() - 2.5, 5, 5));
+        });
         p.setOpacity(base);
         break;
     }

@@ -198,10 +198,6 @@ void DictationConfigPage::rebuildWords()
 
 void DictationConfigPage::confirmRemove()
 {
-    if (m_confirmation) {
-        m_confirmation->raise();
-        return;
-    }
-    m_confirmation = openConfirmation(this, QStringLiteral("Remove the dictation model?"), QString(), QStringLiteral("Remove"),
-                                      [this] { m_dictation.remove(); });
+    openConfirmation(m_confirmation, this, QStringLiteral("Remove the dictation model?"), QString(), QStringLiteral("Remove"),
+                     [this] { m_dictation.remove(); });
 }

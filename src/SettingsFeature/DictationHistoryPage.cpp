@@ -315,12 +315,8 @@ void DictationHistoryPage::deleteEntry(const DictationEntry &entry)
 
 void DictationHistoryPage::confirmClear()
 {
-    if (m_confirmation) {
-        m_confirmation->raise();
-        return;
-    }
-    m_confirmation = openConfirmation(this, QStringLiteral("Clear the dictation history?"), QString(), QStringLiteral("Clear History"),
-                                      [this] { m_dictation.clear(); });
+    openConfirmation(m_confirmation, this, QStringLiteral("Clear the dictation history?"), QString(),
+                     QStringLiteral("Clear History"), [this] { m_dictation.clear(); });
 }
 
 // --- a row -----------------------------------------------------------------------------------

@@ -53,14 +53,10 @@ GeneralPage::GeneralPage(Inputs inputs, Clock &clock, QWidget *parent)
 
 void GeneralPage::confirmDelete()
 {
-    if (m_confirmation) {
-        m_confirmation->raise();
-        return;
-    }
     // On the settings window, owned by this page: replacing the window's content takes an open
     // confirmation with it.
-    m_confirmation = openConfirmation(
-        this, QStringLiteral("Delete screen time history?"),
+    openConfirmation(
+        m_confirmation, this, QStringLiteral("Delete screen time history?"),
         QStringLiteral("This removes all saved app usage from this computer. You cannot undo this."),
         QStringLiteral("Delete"), [this] {
             if (m_inputs.deleteScreenTime)

@@ -302,9 +302,13 @@ void LinkRow::changeEvent(QEvent *event)
         m_chevron->setColor(SettingsStyle::color(palette(), SettingsStyle::Tone::tertiary));
 }
 
-QMessageBox *openConfirmation(QWidget *owner, const QString &question, const QString &message,
-                              const QString &destructiveTitle, std::function<void()> confirm)
+void openConfirmation(QPointer<QMessageBox> &open, QWidget *owner, const QString &question, const QString &message,
+                      const QString &destructiveTitle, std::function<void()> confirm)
 {
+    if (open) {
+        open->raise();
+        return;
+    }
     auto *box = new QMessageBox(owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setFont(owner->font()); // a window of its own inherits no font
@@ -323,6 +327,6 @@ QMessageBox *openConfirmation(QWidget *owner, const QString &question, const QSt
                          if (clicked == destructive && confirm)
                              confirm();
                      });
+    open = box;
     box->open();
-    return box;
 }

@@ -2,12 +2,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
 
-class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class SymbolView;
@@ -125,6 +126,7 @@ private:
 
 // A window-modal confirmation owned by `owner` (so it goes with the page), titled with the
 // question, with one destructive button that calls `confirm` and a Cancel that calls nothing
-// (the default, and Escape). Opened with open(), never exec(); deleted when closed.
-QMessageBox *openConfirmation(QWidget *owner, const QString &question, const QString &message,
-                              const QString &destructiveTitle, std::function<void()> confirm);
+// (the default, and Escape). Opened with open(), never exec(); deleted when closed. While `open`
+// still holds one, that one is raised instead; otherwise `open` holds the new one.
+void openConfirmation(QPointer<QMessageBox> &open, QWidget *owner, const QString &question, const QString &message,
+                      const QString &destructiveTitle, std::function<void()> confirm);
