@@ -53,28 +53,13 @@ GeneralPage::GeneralPage(Inputs inputs, Clock &clock, QWidget *parent)
 
 void GeneralPage::confirmDelete()
 {
-    if (m_confirmation) {
-        m_confirmation->raise();
-        return;
-    }
-    // A window-modal box on the settings window, owned by this page: replacing the window's
-    // content takes an open confirmation with it.
-    auto *box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setFont(font()); // a window of its own inherits no font
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Delete screen time history?"));
-    box->setText(QStringLiteral("Delete screen time history?"));
-    box->setInformativeText(QStringLiteral("This removes all saved app usage from this computer. You cannot undo this."));
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    SettingsStyle::setButtonTone(remove, SettingsStyle::Tone::red);
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *clicked) {
-        if (clicked == remove && m_inputs.deleteScreenTime)
-            m_inputs.deleteScreenTime();
-    });
-    m_confirmation = box;
-    box->open();
+    // On the settings window, owned by this page: replacing the window's content takes an open
+    // confirmation with it.
+    openConfirmation(
+        m_confirmation, this, QStringLiteral("Delete screen time history?"),
+        QStringLiteral("This removes all saved app usage from this computer. You cannot undo this."),
+        QStringLiteral("Delete"), [this] {
+            if (m_inputs.deleteScreenTime)
+                m_inputs.deleteScreenTime();
+        });
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -299,4 +300,33 @@ void LinkRow::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_chevron->setColor(SettingsStyle::color(palette(), SettingsStyle::Tone::tertiary));
+}
+
+void openConfirmation(QPointer<QMessageBox> &open, QWidget *owner, const QString &question, const QString &message,
+                      const QString &destructiveTitle, std::function<void()> confirm)
+{
+    if (open) {
+        open->raise();
+        return;
+    }
+    auto *box = new QMessageBox(owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setFont(owner->font()); // a window of its own inherits no font
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(question);
+    box->setText(question);
+    if (!message.isEmpty())
+        box->setInformativeText(message);
+    QPushButton *destructive = box->addButton(destructiveTitle, QMessageBox::DestructiveRole);
+    SettingsStyle::setButtonTone(destructive, SettingsStyle::Tone::red);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, owner,
+                     [destructive, confirm = std::move(confirm)](QAbstractButton *clicked) {
+                         if (clicked == destructive && confirm)
+                             confirm();
+                     });
+    open = box;
+    box->open();
 }

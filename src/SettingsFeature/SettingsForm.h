@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
+
+#include <functional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -119,3 +123,10 @@ private:
     ToneLabel *m_subtitle = nullptr;
     SymbolView *m_chevron;
 };
+
+// A window-modal confirmation owned by `owner` (so it goes with the page), titled with the
+// question, with one destructive button that calls `confirm` and a Cancel that calls nothing
+// (the default, and Escape). Opened with open(), never exec(); deleted when closed. While `open`
+// still holds one, that one is raised instead; otherwise `open` holds the new one.
+void openConfirmation(QPointer<QMessageBox> &open, QWidget *owner, const QString &question, const QString &message,
+                      const QString &destructiveTitle, std::function<void()> confirm);

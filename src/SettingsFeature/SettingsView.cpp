@@ -5,6 +5,7 @@
 #include "SettingsFeature/AboutPage.h"
 #include "SettingsFeature/GeneralPage.h"
 #include "SettingsFeature/SessionsPage.h"
+#include "SettingsFeature/WidgetsPane.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,7 +203,8 @@ QWidget *SettingsView::makePage(SettingsPage page)
                                 m_inputs.deleteScreenTime},
                                m_clock, this);
     case SettingsPage::widgets:
-        // The Widgets pane comes with the dictation settings; until then the detail is empty.
+        if (m_inputs.dictation && m_inputs.preferences)
+            return new WidgetsPane(*m_inputs.preferences, *m_inputs.dictation, m_clock, this);
         return new QWidget(this);
     case SettingsPage::sessions:
         return new SessionsPage(m_inputs.preferences, m_clock, this);
