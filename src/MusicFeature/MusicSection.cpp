@@ -1,6 +1,7 @@
 #include "MusicFeature/MusicSection.h"
 
 #include "DesignSystem/Symbols.h"
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
 #include "Domain/MediaService.h"
 #include "MusicFeature/CallActivity.h"
@@ -114,15 +115,12 @@ QSize Progress::sizeHint() const
 
 double Progress::textWidth() const
 {
-    // Room for "-00:00" in the widest digits, so the bar does not move as the time runs.
-    const QFontMetricsF metrics(NotchFont::system(10, QFont::Medium));
-    qreal digit = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    // Room for "-00:00" (or "-0:00:00") with digits in cells of equal width, so the bar does
+    // not move as the time runs.
     const bool long_ = m_activity && m_activity->nowPlaying() && m_activity->nowPlaying()->duration
                        && *m_activity->nowPlaying()->duration >= 3600;
-    return (long_ ? 5 : 4) * digit + (long_ ? 2 : 1) * metrics.horizontalAdvance(QLatin1Char(':'))
-           + metrics.horizontalAdvance(QLatin1Char('-'));
+    return TabularText::width(NotchFont::system(10, QFont::Medium),
+                              long_ ? QStringLiteral("-0:00:00") : QStringLiteral("-00:00"));
 }
 
 QRectF Progress::barRect() const
@@ -194,11 +192,10 @@ void Progress::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = NotchFont::system(10, QFont::Medium);
-    painter.setFont(font);
     painter.setPen(whiteAt(0.48));
     const double text = textWidth();
-    painter.drawText(QRectF(0, 0, text, height()), Qt::AlignVCenter | Qt::AlignLeft, elapsedText());
-    painter.drawText(QRectF(width() - text, 0, text, height()), Qt::AlignVCenter | Qt::AlignRight, remainingText());
+    TabularText::draw(painter, font, QRectF(0, 0, text, height()), Qt::AlignLeft, elapsedText());
+    TabularText::draw(painter, font, QRectF(width() - text, 0, text, height()), Qt::AlignRight, remainingText());
     const QRectF bar = barRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(whiteAt(0.17));
