@@ -1,9 +1,8 @@
-// The music views' animations on a stepped frame pulse: each ends exactly where its state says,
+// The music views' animations on a stepped frame pulse (the device list's are with its other
+// tests): each ends exactly where its state says,
 // runs no frames once settled, and follows reduced motion.
-#include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/ViewMotion.h"
 #include "MusicFakes.h"
-#include "MusicFeature/DeviceMenu.h"
 #include "MusicFeature/MusicActivity.h"
 #include "MusicFeature/MusicSection.h"
 #include "MusicFeature/MusicViews.h"
@@ -11,9 +10,7 @@
 #include "Support/ManualFrameTicker.h"
 #include "Support/Screenshot.h"
 
-#include <QHBoxLayout>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -32,6 +29,13 @@ bool between(double v, double a, double b)
     return v > std::min(a, b) + 1e-6 && v < std::max(a, b) - 1e-6;
 }
 
+void withAndWithoutReducedMotion()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
 } // namespace
 
 class MusicMotionTest : public QObject
@@ -46,12 +50,7 @@ private Q_SLOTS:
 
     // The wings spring down with the banner and back up when it goes; under reduced motion
     // they jump.
-    void wingsSpringWithTheBanner_data()
-    {
-        QTest::addColumn<bool>("reduce");
-        QTest::newRow("motion") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void wingsSpringWithTheBanner_data() { withAndWithoutReducedMotion(); }
     void wingsSpringWithTheBanner()
     {
         QFETCH(bool, reduce);
@@ -128,12 +127,7 @@ private Q_SLOTS:
 
     // A change of track fades, blurs and shrinks the old one out and brings the new one back;
     // under reduced motion it only fades. At rest nothing is drawn through an effect.
-    void sectionFadesThroughTheSwap_data()
-    {
-        QTest::addColumn<bool>("reduce");
-        QTest::newRow("motion") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void sectionFadesThroughTheSwap_data() { withAndWithoutReducedMotion(); }
     void sectionFadesThroughTheSwap()
     {
         QFETCH(bool, reduce);
@@ -165,52 +159,6 @@ private Q_SLOTS:
         QVERIFY(!section->findChild<FadeEffect *>()); // drawn directly again
         QVERIFY(!ticker.framesRunning());
         delete section;
-        root.hide();
-    }
-
-    // The device list springs open to its rows' height and closed to nothing; leaving the page
-    // closes it at once.
-    void deviceListOpensAndCloses()
-    {
-        MusicActivity activity(media, clock);
-        activity.updateRoute(AudioRoute{{{"Speakers", "hifispeaker"}, {"Headset", "headphones"}}, "Headset",
-                                        {{"Built-in microphone", "laptopcomputer"}}, "Built-in microphone", true});
-        QWidget page(&root);
-        NotchEnvironment::setIsExpanded(&page, true);
-        NotchEnvironment::setPageIsCurrent(&page, true);
-        DeviceMenu menu;
-        auto *list = new DeviceList(menu, activity);
-        (new QVBoxLayout(&page))->addWidget(list);
-        page.resize(300, 200);
-        root.show();
-        QCOMPARE(list->height(), 0);
-
-        menu.toggle(false);
-        const int natural = list->naturalHeight();
-        QCOMPARE(natural, 2 * 34 + 2 + 8);
-        ticker.advance(0.1);
-        QVERIFY(between(list->height(), 0, natural));
-        QVERIFY(list->isVisible());
-        saveScreenshot(&page, QStringLiteral("music-device-list-opening"), 3);
-        ticker.advance(3);
-        QCOMPARE(list->height(), natural);
-        QVERIFY(!list->graphicsEffect());
-        QVERIFY(!ticker.framesRunning());
-
-        menu.toggle(false); // the same button closes it
-        ticker.advance(0.1);
-        QVERIFY(between(list->height(), 0, natural));
-        QVERIFY(list->testAttribute(Qt::WA_TransparentForMouseEvents)); // no clicks on the way out
-        ticker.advance(3);
-        QCOMPARE(list->height(), 0);
-        QVERIFY(list->isHidden());
-
-        menu.toggle(true);
-        ticker.advance(0.1);
-        NotchEnvironment::setPageIsCurrent(&page, false);
-        QVERIFY(!menu.shows());
-        QCOMPARE(list->height(), 0);
-        QVERIFY(!ticker.framesRunning());
         root.hide();
     }
 
