@@ -119,9 +119,7 @@ void DeviceMenuTest::toggleTable()
     MusicActivity activity(service, clock);
     activity.updateRoute(route());
     ListPage listPage(activity);
-    QWidget &page = listPage.page;
-    DeviceMenu &menu = listPage.menu;
-    DeviceList *list = listPage.list;
+    auto &[page, menu, list] = listPage;
     page.show();
     put(menu, from);
     switch (press) {
@@ -222,9 +220,7 @@ void DeviceMenuTest::listSpringsOpenAndClosed()
     MusicActivity activity(service, clock);
     activity.updateRoute(route());
     ListPage listPage(activity);
-    QWidget &page = listPage.page;
-    DeviceMenu &menu = listPage.menu;
-    DeviceList *list = listPage.list;
+    auto &[page, menu, list] = listPage;
     ViewMotion::setEnvironment(&page, &ticker, &settings);
     page.show();
     QCOMPARE(list->height(), 0);
