@@ -1,6 +1,8 @@
 #include "HomeFeature/AppList.h"
 
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "HomeFeature/ScreenTimeModel.h"
 
 #include <QFile>
@@ -59,10 +61,18 @@ std::optional<QIcon> iconFor(const QString &key, QHash<QString, QIcon> &icons)
 AppList::AppList(ScreenTimeModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_progress(new ViewAnimator(this, {1.0}))
 {
     setFixedWidth(240);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    connect(&m_model, &ScreenTimeModel::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_model, &ScreenTimeModel::changed, this, &AppList::modelChanged);
+    connect(m_progress, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_progress, &ViewAnimator::settled, this, [this] {
+        // The rows that went are gone.
+        m_to.removeIf([](const RowLook &look) { return look.opacity <= 0; });
+        m_from = m_to;
+    });
+    modelChanged();
 }
 
 QSize AppList::sizeHint() const
@@ -76,9 +86,74 @@ AppList::BarWidths AppList::barWidths(const AppRow &row, double scale, double wi
     return {width, std::min(width, row.seconds * width / s), std::min(width, row.session * width / s)};
 }
 
+QList<AppList::RowLook> AppList::layout(const AppRows &rows)
+{
+    QList<RowLook> looks;
+    double top = 0;
+    for (const AppRow &row : rows.rows) {
+        const BarWidths bar = barWidths(row, rows.scale, 1);
+        looks.append({row, top, bar.activity, bar.session, 1});
+        top += rowHeight + rowSpacing;
+    }
+    return looks;
+}
+
+QList<AppList::RowLook> AppList::looks() const
+{
+    const double t = std::clamp(m_progress->value(0), 0.0, 1.0);
+    if (t >= 1)
+        return m_to;
+    QList<RowLook> now = m_to;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const RowLook &a = m_from[i];
+        RowLook &b = now[i];
+        b.top = a.top + (b.top - a.top) * t;
+        b.activity = a.activity + (b.activity - a.activity) * t;
+        b.session = a.session + (b.session - a.session) * t;
+        b.opacity = a.opacity + (b.opacity - a.opacity) * t;
+    }
+    return now;
+}
+
+void AppList::modelChanged()
+{
+    const Scope scope = m_model.scope();
+    const bool scopeChanged = m_scope && *m_scope != scope;
+    m_scope = scope;
+    QList<RowLook> to = layout(m_model.rows());
+    if (!scopeChanged || !m_progress->motionFor(changeMotion, ReducedMotion::skip)) {
+        m_from = m_to = to;
+        m_progress->setValue({1.0});
+        update();
+        return;
+    }
+    // Start from what is drawn now; rows that go stay where they are and fade out.
+    const QList<RowLook> current = looks();
+    QList<RowLook> from;
+    for (const RowLook &row : to) {
+        const auto was = std::find_if(current.begin(), current.end(),
+                                      [&](const RowLook &c) { return c.row.key == row.row.key && c.opacity > 0; });
+        if (was != current.end())
+            from.append(*was);
+        else
+            from.append({row.row, row.top, row.activity, row.session, 0});
+    }
+    for (const RowLook &was : current) {
+        const bool stays = std::any_of(to.begin(), to.end(), [&](const RowLook &r) { return r.row.key == was.row.key; });
+        if (stays || was.opacity <= 0)
+            continue;
+        from.append(was);
+        to.append({was.row, was.top, was.activity, was.session, 0});
+    }
+    m_from = from;
+    m_to = to;
+    m_progress->setValue({0.0});
+    m_progress->animateTo({1.0}, changeMotion, ReducedMotion::skip);
+    update();
+}
+
 void AppList::paintEvent(QPaintEvent *)
 {
-    const AppRows &rows = m_model.rows();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -90,8 +165,12 @@ void AppList::paintEvent(QPaintEvent *)
     const double lineHeight = std::ceil(metrics.height());
     const double blockHeight = lineHeight + 6 + 4;
 
-    double y = 0;
-    for (const AppRow &row : rows.rows) {
+    for (const RowLook &look : looks()) {
+        if (look.opacity <= 0)
+            continue;
+        const AppRow &row = look.row;
+        const double y = look.top;
+        p.setOpacity(look.opacity);
         // Icon or monogram tile.
         const QRectF iconRect(0, y, 28, 28);
         QPainterPath tile;
@@ -112,26 +191,23 @@ void AppList::paintEvent(QPaintEvent *)
         // Name and time on one line, then the bar.
         const double top = y + (28 - blockHeight) / 2;
         const QString time = ScreenTime::durationText(row.seconds);
-        const double timeWidth = metrics.horizontalAdvance(time);
+        const double timeWidth = TabularText::width(text, time);
         p.setFont(text);
         p.setPen(ScreenTimeColor::primaryText);
         const QString label = metrics.elidedText(row.label, Qt::ElideRight, std::max(0.0, columnWidth - timeWidth - 8));
         p.drawText(QRectF(textX, top, columnWidth - timeWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
         p.setPen(ScreenTimeColor::secondaryText);
-        p.drawText(QRectF(textX, top, columnWidth, lineHeight), Qt::AlignRight | Qt::AlignVCenter, time);
+        TabularText::draw(p, text, QRectF(textX, top, columnWidth, lineHeight), Qt::AlignRight, time);
 
-        const BarWidths bar = barWidths(row, rows.scale, columnWidth);
         const QRectF barRect(textX, top + lineHeight + 6, columnWidth, 4);
         QPainterPath clip;
         clip.addRoundedRect(barRect, 2, 2);
         p.save();
         p.setClipPath(clip);
         p.fillRect(barRect, ScreenTimeColor::track);
-        p.fillRect(QRectF(barRect.left(), barRect.top(), bar.activity, 4), ScreenTimeColor::activity);
-        p.fillRect(QRectF(barRect.left(), barRect.top(), bar.session, 4), ScreenTimeColor::session);
+        p.fillRect(QRectF(barRect.left(), barRect.top(), look.activity * columnWidth, 4), ScreenTimeColor::activity);
+        p.fillRect(QRectF(barRect.left(), barRect.top(), look.session * columnWidth, 4), ScreenTimeColor::session);
         p.restore();
-
-        y += rowHeight + rowSpacing;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/NotchPreferences.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "HomeFeature/ScreenTimeAccessible.h"
 #include "HomeFeature/ScreenTimeModel.h"
 #include "HomeFeature/ScreenTimeSource.h"
@@ -37,6 +38,7 @@ QPainterPath barPath(const QRectF &r, qreal top, qreal bottom)
 ScreenTimeChart::ScreenTimeChart(ScreenTimeModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_lit(new ViewAnimator(this, {}))
 {
     ScreenTimeAccessible::install();
     setObjectName(QStringLiteral("ScreenTimeChart"));
@@ -47,6 +49,14 @@ ScreenTimeChart::ScreenTimeChart(ScreenTimeModel &model, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     NotchPreferences::setSwipeZone(this, true);
     connect(&m_model, &ScreenTimeModel::changed, this, &ScreenTimeChart::modelChanged);
+    connect(m_lit, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
+    modelChanged();
+}
+
+double ScreenTimeChart::highlight(int i) const
+{
+    const std::vector<double> &lit = m_lit->value();
+    return i >= 0 && size_t(i) < lit.size() ? lit[size_t(i)] : 0.0;
 }
 
 QSize ScreenTimeChart::sizeHint() const
@@ -93,6 +103,20 @@ void ScreenTimeChart::modelChanged()
         m_keepsOpen = keepsOpen;
         NotchPreferences::setKeepsOpen(this, keepsOpen);
     }
+
+    const QList<ScreenTimeColumn> &columns = m_model.columns();
+    const Scope scope = m_model.scope();
+    std::vector<double> lit(size_t(columns.size()));
+    for (int i = 0; i < columns.size(); ++i)
+        lit[size_t(i)] = ScreenTimeModel::isInScope(i, scope, columns) ? 1.0 : 0.0;
+    // Another period is other bars: they take their colours at once.
+    const QDateTime period = columns.isEmpty() ? QDateTime() : columns.front().start;
+    if (period != m_litPeriod || lit.size() != m_lit->target().size()) {
+        m_litPeriod = period;
+        m_lit->setValue(std::move(lit));
+    } else if (lit != m_lit->target()) {
+        m_lit->animateTo(std::move(lit), highlightMotion, ReducedMotion::keep);
+    }
     update();
 }
 
@@ -131,15 +155,16 @@ void ScreenTimeChart::paintEvent(QPaintEvent *)
             p.fillPath(mark, ScreenTimeColor::emptyFill);
             continue;
         }
-        const bool lit = ScreenTimeModel::isInScope(i, scope, columns);
+        const double lit = m_lit->value().size() == size_t(n) ? highlight(i)
+                                                              : ScreenTimeModel::isInScope(i, scope, columns) ? 1.0 : 0.0;
         const double barH = std::max(ScreenTimeModel::smallestBar, h);
         const QRectF bar(cx - barWidth / 2, bottom - barH, barWidth, barH);
         p.save();
         p.setClipPath(barPath(bar, top, foot));
-        p.fillRect(bar, lit ? ScreenTimeColor::activity : ScreenTimeColor::activityDim);
+        p.fillRect(bar, ViewMotion::mix(ScreenTimeColor::activityDim, ScreenTimeColor::activity, lit));
         const double s = m_model.barHeight(sessionTotals[i]);
         if (s > 0)
-            p.fillRect(QRectF(bar.left(), bottom - s, barWidth, s), lit ? ScreenTimeColor::session : ScreenTimeColor::sessionDim);
+            p.fillRect(QRectF(bar.left(), bottom - s, barWidth, s), ViewMotion::mix(ScreenTimeColor::sessionDim, ScreenTimeColor::session, lit));
         p.restore();
     }
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "DesignSystem/Motion.h"
+#include "HomeFeature/ScreenTimeTypes.h"
+
+#include <QDateTime>
 #include <QWidget>
 
 class ScreenTimeModel;
+class ViewAnimator;
 
 // The bar chart of the screen-time card: one column per hour of the shown day or per day of
 // the shown week, each bar the column's use with the part inside work sessions at its foot,
@@ -18,10 +23,15 @@ class ScreenTimeModel;
 //
 // While a press is in progress the chart asks the notch to stay open; it owns Escape while it
 // has the focus, and its rectangle is a swipe zone of the notch.
+//
+// A bar going into or out of the scope changes its colours with a 0.2 s ease-in-out (kept under
+// reduced motion: nothing moves); a new period or tab shows its colours at once.
 class ScreenTimeChart : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr Motion highlightMotion = Motion::easeInOut(0.2);
+
     explicit ScreenTimeChart(ScreenTimeModel &model, QWidget *parent = nullptr);
 
     ScreenTimeModel &model() const { return m_model; }
@@ -32,6 +42,10 @@ public:
     QString accessibleText(int i) const;
     // The default action of a column's accessible element: a click on it now.
     void activateColumn(int i);
+    // How lit column i is drawn now: 1 in the scope's colours, 0 in the dim ones, between them
+    // while the highlight changes.
+    double highlight(int i) const;
+    ViewAnimator &highlightAnimator() const { return *m_lit; }
 
     QSize sizeHint() const override;
 
@@ -52,6 +66,8 @@ private:
     void modelChanged();
 
     ScreenTimeModel &m_model;
+    ViewAnimator *m_lit;
+    QDateTime m_litPeriod; // the first column's start when m_lit was last set
     int m_pressColumn = -1;
     bool m_pressing = false;
     bool m_keepsOpen = false;

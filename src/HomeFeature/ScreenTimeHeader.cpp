@@ -2,7 +2,9 @@
 
 #include "DesignSystem/Symbols.h"
 #include "Domain/TimeMath.h"
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "HomeFeature/ScreenTimeModel.h"
 
 #include <QBoxLayout>
@@ -190,11 +192,7 @@ ScreenTimeHeadline::ScreenTimeHeadline(ScreenTimeModel &model, QWidget *parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(NotchFont::system(12));
     setTextColor(m_label, ScreenTimeColor::secondaryText);
-    m_figure = new QLabel(this);
-    m_figure->setTextFormat(Qt::PlainText);
-    QFont figure = NotchFont::system(36, QFont::Light);
-    figure.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    m_figure->setFont(figure);
+    m_figure = new HeadlineFigure(this);
     column->addWidget(m_label);
     column->addWidget(m_figure);
     connect(&m_model, &ScreenTimeModel::changed, this, &ScreenTimeHeadline::refresh);
@@ -204,13 +202,98 @@ ScreenTimeHeadline::ScreenTimeHeadline(ScreenTimeModel &model, QWidget *parent)
 void ScreenTimeHeadline::refresh()
 {
     const Scope scope = m_model.scope();
+    const bool transition = m_scope && *m_scope != scope;
+    m_scope = scope;
     if (const auto *session = std::get_if<ScopeSession>(&scope)) {
         m_label->setText(QStringLiteral("Uninterrupted"));
-        m_figure->setText(ScreenTime::durationText(TimeMath::secondsBetween(session->start, session->end)));
-        setTextColor(m_figure, ScreenTimeColor::session);
+        m_figure->setFigure(ScreenTime::durationText(TimeMath::secondsBetween(session->start, session->end)),
+                            ScreenTimeColor::session, transition);
     } else {
         m_label->setText(QStringLiteral("Total"));
-        m_figure->setText(ScreenTime::durationText(ScreenTime::totalSeconds(m_model.scoped())));
-        setTextColor(m_figure, ScreenTimeColor::primaryText);
+        m_figure->setFigure(ScreenTime::durationText(ScreenTime::totalSeconds(m_model.scoped())),
+                            ScreenTimeColor::primaryText, transition);
+    }
+}
+
+// --- Figure
+
+HeadlineFigure::HeadlineFigure(QWidget *parent)
+    : QWidget(parent)
+    , m_font(NotchFont::system(36, QFont::Light))
+    , m_color(ScreenTimeColor::primaryText)
+    , m_progress(new ViewAnimator(this, {1.0}))
+{
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+    connect(m_progress, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+double HeadlineFigure::progress() const
+{
+    return std::clamp(m_progress->value(0), 0.0, 1.0);
+}
+
+void HeadlineFigure::setFigure(const QString &text, const QColor &color, bool transition)
+{
+    if (text == m_text && color == m_color)
+        return;
+    if (transition && m_progress->motionFor(HeadlineFigure::transition, ReducedMotion::keep)) {
+        m_from = m_text;
+        m_fromColor = m_color;
+        m_progress->setValue({0.0});
+        m_progress->animateTo({1.0}, HeadlineFigure::transition, ReducedMotion::keep);
+    } else {
+        m_progress->setValue({1.0});
+    }
+    const bool wider = text.size() != m_text.size();
+    m_text = text;
+    m_color = color;
+    if (wider)
+        updateGeometry();
+    update();
+}
+
+QSize HeadlineFigure::sizeHint() const
+{
+    const QFontMetricsF fm(m_font);
+    return QSize(qCeil(TabularText::width(m_font, m_text)) + 2, qCeil(fm.height()));
+}
+
+void HeadlineFigure::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFontMetricsF fm(m_font);
+    const qreal baseline = fm.ascent();
+    const double t = progress();
+    if (t >= 1) {
+        p.setPen(m_color);
+        TabularText::draw(p, m_font, QPointF(0, baseline), m_text);
+        return;
+    }
+    p.setPen(ViewMotion::mix(m_fromColor, m_color, t));
+    // The characters that stand where they stood stay; from the first that differs on, the old
+    // ones leave upward and the new ones come up from below (in place under reduced motion).
+    const qreal rise = ViewMotion::reduceMotion(this) ? 0 : fm.height() * 0.5;
+    qreal oldX = 0;
+    qreal newX = 0;
+    const qsizetype n = std::max(m_from.size(), m_text.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString was = i < m_from.size() ? QString(m_from[i]) : QString();
+        const QString is = i < m_text.size() ? QString(m_text[i]) : QString();
+        if (was == is && oldX == newX) {
+            p.setOpacity(1);
+            TabularText::draw(p, m_font, QPointF(newX, baseline), is);
+        } else {
+            if (!was.isEmpty()) {
+                p.setOpacity(1 - t);
+                TabularText::draw(p, m_font, QPointF(oldX, baseline - rise * t), was);
+            }
+            if (!is.isEmpty()) {
+                p.setOpacity(t);
+                TabularText::draw(p, m_font, QPointF(newX, baseline + rise * (1 - t)), is);
+            }
+        }
+        oldX += TabularText::width(m_font, was);
+        newX += TabularText::width(m_font, is);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/PillButton.h"
 #include "DesignSystem/Symbols.h"
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
 #include "Domain/MediaService.h"
 #include "MusicFeature/CallActivity.h"
@@ -98,19 +99,9 @@ QString CallClock::text() const
 
 QSize CallClock::sizeHint() const
 {
-    // Room for the widest digits, so the width holds while the time runs.
-    QString widest = text();
-    for (QChar &c : widest)
-        if (c.isDigit())
-            c = QLatin1Char('0');
+    // Digits in cells of equal width, so the width holds while the time runs.
     const QFontMetricsF metrics(m_font);
-    qreal digit = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
-    qreal width = 0;
-    for (QChar c : widest)
-        width += c.isDigit() ? digit : metrics.horizontalAdvance(c);
-    return {qCeil(width) + 1, qCeil(metrics.height())};
+    return {qCeil(TabularText::width(m_font, text())) + 1, qCeil(metrics.height())};
 }
 
 void CallClock::schedule()
@@ -148,9 +139,8 @@ void CallClock::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(m_font);
     painter.setPen(m_color);
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    TabularText::draw(painter, m_font, QRectF(rect()), Qt::AlignLeft, text());
 }
 
 // Wings ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "Domain/MediaService.h"
 #include "MusicFeature/MusicActivity.h"
 
@@ -103,24 +104,27 @@ void DeviceRow::paintEvent(QPaintEvent *)
 // DeviceList -------------------------------------------------------------------------------
 
 DeviceList::DeviceList(DeviceMenu &menu, MusicActivity &activity, QWidget *parent)
-    : QWidget(parent), m_menu(&menu), m_activity(&activity), m_stack(new QWidget(this))
+    : QWidget(parent), m_menu(&menu), m_activity(&activity), m_stack(new QWidget(this)),
+      m_look(new ViewAnimator(this, {0.0, 0.0}))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 8);
-    outer->addWidget(m_stack);
+    // The rows keep their own height and are clipped by the list while it opens or closes.
     auto *stack = new QVBoxLayout(m_stack);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
+    setFixedHeight(0);
     connect(&menu, &DeviceMenu::showsChanged, this, &DeviceList::rebuild);
     connect(&menu, &DeviceMenu::inputsChanged, this, &DeviceList::rebuild);
     connect(&activity, &MusicActivity::routeChanged, this, &DeviceList::rebuild);
+    connect(m_look, &ViewAnimator::valueChanged, this, &DeviceList::apply);
     NotchEnvironment::onChange(this, [this] {
         const bool onScreen = NotchEnvironment::isExpanded(this) && NotchEnvironment::pageIsCurrent(this);
         const bool was = m_onScreen.value_or(onScreen);
         m_onScreen = onScreen;
         // Leaving the page or closing the notch closes the list at once.
-        if (was && !onScreen && m_menu)
+        if (was && !onScreen && m_menu && m_menu->shows()) {
             m_menu->close();
+            follow(false);
+        }
     });
     rebuild();
 }
@@ -137,40 +141,75 @@ QList<DeviceRow *> DeviceList::rows() const
     return m_stack->findChildren<DeviceRow *>(Qt::FindDirectChildrenOnly);
 }
 
+int DeviceList::naturalHeight() const
+{
+    return (rows().isEmpty() ? 0 : m_stack->sizeHint().height()) + 8;
+}
+
 QSize DeviceList::sizeHint() const
 {
-    if (!m_menu || !m_menu->shows())
-        return {rowWidth, 0};
-    return QWidget::sizeHint();
+    return {rowWidth, height()};
+}
+
+void DeviceList::resizeEvent(QResizeEvent *)
+{
+    m_stack->setGeometry(0, 0, width(), rows().isEmpty() ? 0 : m_stack->sizeHint().height());
 }
 
 void DeviceList::rebuild()
 {
-    // A row may be the one whose click got us here: let it finish its event first.
-    for (DeviceRow *row : rows()) {
-        row->hide();
-        row->setParent(nullptr);
-        row->deleteLater();
-    }
     const bool shows = m_menu && m_menu->shows();
-    setVisible(shows); // no height, no clicks while closed
-    if (!shows || !m_activity)
-        return;
-    const bool inputs = m_menu->inputs();
-    const auto &route = m_activity->route();
-    if (!route)
-        return;
-    const QList<AudioDevice> &devices = inputs ? route->inputs : route->outputs;
-    const std::optional<QString> &current = inputs ? route->input : route->output;
-    for (const AudioDevice &device : devices) {
-        auto *row = new DeviceRow(device, current && *current == device.name, m_stack);
-        m_stack->layout()->addWidget(row);
-        row->show();
-        connect(row, &DeviceRow::clicked, this, [this, name = device.name] { choose(name); });
+    // A closing list keeps its rows while it goes.
+    if (shows) {
+        // A row may be the one whose click got us here: let it finish its event first.
+        for (DeviceRow *row : rows()) {
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+        const auto &route = m_activity ? m_activity->route() : std::nullopt;
+        if (route) {
+            const bool inputs = m_menu->inputs();
+            const QList<AudioDevice> &devices = inputs ? route->inputs : route->outputs;
+            const std::optional<QString> &current = inputs ? route->input : route->output;
+            for (const AudioDevice &device : devices) {
+                auto *row = new DeviceRow(device, current && *current == device.name, m_stack);
+                m_stack->layout()->addWidget(row);
+                row->show();
+                connect(row, &DeviceRow::clicked, this, [this, name = device.name] { choose(name); });
+            }
+        }
+        m_stack->layout()->activate();
+        m_stack->setGeometry(0, 0, width(), rows().isEmpty() ? 0 : m_stack->sizeHint().height());
     }
-    updateGeometry();
+    follow(true);
 }
 
+void DeviceList::follow(bool animated)
+{
+    const bool shows = m_menu && m_menu->shows();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shows); // no clicks while closed or closing
+    const std::vector<double> target{shows ? double(naturalHeight()) : 0.0, shows ? 1.0 : 0.0};
+    if (shows && isHidden())
+        show(); // an opening list animates where its page is on screen
+    if (animated)
+        m_look->animateTo(target, NotchMotion::standard, ReducedMotion::replace);
+    else
+        m_look->setValue(target);
+    apply();
+}
+
+void DeviceList::apply()
+{
+    const double height = std::max(0.0, m_look->value(0));
+    const double opacity = std::clamp(m_look->value(1), 0.0, 1.0);
+    const int pixels = qRound(height);
+    if (this->height() != pixels || minimumHeight() != pixels)
+        setFixedHeight(pixels);
+    const bool shown = pixels > 0 || opacity > 0.001 || m_look->isAnimating();
+    setVisible(shown); // no height, no clicks while closed
+    FadeEffect::apply(this, shown ? FadeEffect::Look{opacity, 6 * (1 - opacity), 1} : FadeEffect::Look{});
+}
 void DeviceList::choose(const QString &name)
 {
     if (!m_menu || !m_activity)

@@ -10,6 +10,7 @@
 
 class MediaService;
 class MusicActivity;
+class ViewAnimator;
 
 // Whether the in-place audio device list is open and whether it lists inputs or outputs;
 // shared by the output and microphone buttons and the list. Fields notify only on change.
@@ -68,6 +69,11 @@ private:
 // The list of output or input devices under the music controls. A click on a row makes that
 // device the default through the media service and closes the list. The list closes at once
 // when the notch closes or its page stops being the current one (from the page environment).
+//
+// Opening, closing and switching lists spring with the notch's standard motion (the short
+// ease-in-out under reduced motion): the list's height runs between 0 and its rows' height,
+// clipping them, while it fades and blurs by 6 pt on its way out. Clicks reach it only while
+// it is open.
 class DeviceList : public QWidget
 {
     Q_OBJECT
@@ -75,18 +81,26 @@ public:
     DeviceList(DeviceMenu &menu, MusicActivity &activity, QWidget *parent = nullptr);
 
     QList<DeviceRow *> rows() const;
+    // The height the open list takes: its rows and the 8 pt under them.
+    int naturalHeight() const;
+    // Height and opacity as drawn now.
+    ViewAnimator &animator() const { return *m_look; }
 
     QSize sizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
     void choose(const QString &name);
+    void follow(bool animated);
+    void apply();
 
     QPointer<DeviceMenu> m_menu;
     QPointer<MusicActivity> m_activity;
     QWidget *m_stack;
+    ViewAnimator *m_look; // {height, opacity}
     std::optional<bool> m_onScreen; // the last seen "expanded and current" value
 };

@@ -1,7 +1,9 @@
 #include "MusicFeature/MusicSection.h"
 
 #include "DesignSystem/Symbols.h"
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "Domain/MediaService.h"
 #include "MusicFeature/CallActivity.h"
 #include "MusicFeature/CallViews.h"
@@ -9,7 +11,6 @@
 #include "MusicFeature/MusicActivity.h"
 #include "MusicFeature/MusicViews.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -114,15 +115,12 @@ QSize Progress::sizeHint() const
 
 double Progress::textWidth() const
 {
-    // Room for "-00:00" in the widest digits, so the bar does not move as the time runs.
-    const QFontMetricsF metrics(NotchFont::system(10, QFont::Medium));
-    qreal digit = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    // Room for "-00:00" (or "-0:00:00") with digits in cells of equal width, so the bar does
+    // not move as the time runs.
     const bool long_ = m_activity && m_activity->nowPlaying() && m_activity->nowPlaying()->duration
                        && *m_activity->nowPlaying()->duration >= 3600;
-    return (long_ ? 5 : 4) * digit + (long_ ? 2 : 1) * metrics.horizontalAdvance(QLatin1Char(':'))
-           + metrics.horizontalAdvance(QLatin1Char('-'));
+    return TabularText::width(NotchFont::system(10, QFont::Medium),
+                              long_ ? QStringLiteral("-0:00:00") : QStringLiteral("-00:00"));
 }
 
 QRectF Progress::barRect() const
@@ -194,11 +192,10 @@ void Progress::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = NotchFont::system(10, QFont::Medium);
-    painter.setFont(font);
     painter.setPen(whiteAt(0.48));
     const double text = textWidth();
-    painter.drawText(QRectF(0, 0, text, height()), Qt::AlignVCenter | Qt::AlignLeft, elapsedText());
-    painter.drawText(QRectF(width() - text, 0, text, height()), Qt::AlignVCenter | Qt::AlignRight, remainingText());
+    TabularText::draw(painter, font, QRectF(0, 0, text, height()), Qt::AlignLeft, elapsedText());
+    TabularText::draw(painter, font, QRectF(width() - text, 0, text, height()), Qt::AlignRight, remainingText());
     const QRectF bar = barRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(whiteAt(0.17));
@@ -214,7 +211,8 @@ void Progress::paintEvent(QPaintEvent *)
 // MusicSection -----------------------------------------------------------------------------
 
 MusicSection::MusicSection(MusicActivity &activity, Clock &clock, QWidget *parent)
-    : QWidget(parent), m_activity(&activity), m_menu(new DeviceMenu(this))
+    : QWidget(parent), m_activity(&activity), m_menu(new DeviceMenu(this)),
+      m_swap(new ViewAnimator(this, {activity.isSwapping() ? 0.0 : 1.0}))
 {
     setMinimumHeight(blankHeight);
     auto *page = new QVBoxLayout(this);
@@ -290,7 +288,9 @@ MusicSection::MusicSection(MusicActivity &activity, Clock &clock, QWidget *paren
         connect(&activity, signal, this, &MusicSection::refresh);
     connect(m_menu, &DeviceMenu::showsChanged, this, &MusicSection::refresh);
     connect(m_menu, &DeviceMenu::inputsChanged, this, &MusicSection::refresh);
+    connect(m_swap, &ViewAnimator::valueChanged, this, &MusicSection::applySwap);
     refresh();
+    applySwap();
 }
 
 QString MusicSection::titleText() const
@@ -310,8 +310,14 @@ bool MusicSection::showsTrack() const
 
 qreal MusicSection::trackOpacity() const
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_track->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return FadeEffect::lookOf(m_track).opacity;
+}
+
+void MusicSection::applySwap()
+{
+    const double shown = std::clamp(m_swap->value(0), 0.0, 1.0);
+    const bool reduce = ViewMotion::reduceMotion(this);
+    FadeEffect::apply(m_track, {shown, reduce ? 0.0 : 6 * (1 - shown), reduce ? 1.0 : 0.97 + 0.03 * shown});
 }
 
 void MusicSection::refresh()
@@ -342,14 +348,8 @@ void MusicSection::refresh()
     const bool outputsOpen = m_menu->shows() && !m_menu->inputs();
     m_output->setLook(outputSymbol(route), 19, whiteAt(outputsOpen ? 0.9 : 0.48), false);
 
-    // The old track goes out while a change of track swaps in.
-    if (m_activity->isSwapping()) {
-        auto *effect = new QGraphicsOpacityEffect(m_track);
-        effect->setOpacity(0);
-        m_track->setGraphicsEffect(effect);
-    } else {
-        m_track->setGraphicsEffect(nullptr);
-    }
+    // The old track goes out while a change of track swaps in, and the new one comes back.
+    m_swap->animateTo({m_activity->isSwapping() ? 0.0 : 1.0}, NotchMotion::fade, ReducedMotion::keep);
 }
 
 // CallSection ------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class DeviceMenu;
 class MusicActivity;
 class QLabel;
 class Cover;
+class ViewAnimator;
 class Waveform;
 
 namespace MusicProgress {
@@ -83,8 +84,9 @@ private:
 };
 
 // The "music" section's page: cover, title and artist, waveform, progress, the five controls
-// and the audio device list. A blank 60 pt page without a track; faded out while a track
-// change swaps in.
+// and the audio device list. A blank 60 pt page without a track. While a track change swaps in,
+// the track fades out, blurs by 6 pt and shrinks to 97 %, and comes back with the new one, each
+// way with the notch's fade (under reduced motion it only fades).
 class MusicSection : public QWidget
 {
     Q_OBJECT
@@ -102,9 +104,12 @@ public:
     QString artistText() const;
     bool showsTrack() const;
     qreal trackOpacity() const;
+    // How far the track is shown: 1 at rest, 0 swapped out.
+    ViewAnimator &swapAnimator() const { return *m_swap; }
 
 private:
     void refresh();
+    void applySwap();
 
     QPointer<MusicActivity> m_activity;
     DeviceMenu *m_menu;
@@ -120,6 +125,7 @@ private:
     Control *m_next;
     Control *m_output;
     DeviceList *m_list;
+    ViewAnimator *m_swap;
 };
 
 // The "call" section's page: the call layout while a call is shown, else a blank 60 pt page.

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
+#include "DesignSystem/ViewMotion.h"
 #include "MusicFeature/MusicActivity.h"
 
 #include <QPainter>
@@ -16,6 +17,12 @@ constexpr qreal bannerDrop = 5;
 constexpr int bannerFontSize = 13;
 constexpr qreal bannerPadding = 16;
 constexpr qreal bannerGap = 6;
+
+// The wings follow the banner with the alert motions: in as it comes, out as it goes.
+const Motion &bannerMotion(bool shows)
+{
+    return shows ? NotchMotion::alertIn : NotchMotion::alertOut;
+}
 }
 
 QString bannerText(const QString &title, const QString &artist)
@@ -79,10 +86,12 @@ void Cover::paintEvent(QPaintEvent *)
 // Waveform ---------------------------------------------------------------------------------
 
 Waveform::Waveform(Clock &clock, Style style, QColor color, QWidget *parent)
-    : QWidget(parent), m_clock(clock), m_style(style), m_color(std::move(color))
+    : QWidget(parent), m_clock(clock), m_style(style), m_color(std::move(color)),
+      m_heights(new ViewAnimator(this, std::vector<double>(size_t(std::max(style.bars, 0)), style.barWidth)))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
+    connect(m_heights, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize Waveform::sizeHint() const
@@ -102,7 +111,7 @@ void Waveform::setPlaying(bool playing)
         schedule();
     else
         stop();
-    update();
+    glide();
 }
 
 void Waveform::setColor(const QColor &color)
@@ -113,12 +122,25 @@ void Waveform::setColor(const QColor &color)
     update();
 }
 
-QList<qreal> Waveform::barHeights() const
+QList<qreal> Waveform::targetHeights() const
 {
     QList<qreal> heights;
     for (int i = 0; i < m_style.bars; ++i)
         heights.append(m_playing ? WaveformHeights::barHeight(i, m_tick, m_style.height) : m_style.barWidth);
     return heights;
+}
+
+QList<qreal> Waveform::barHeights() const
+{
+    const std::vector<double> &now = m_heights->value();
+    return QList<qreal>(now.begin(), now.end());
+}
+
+void Waveform::glide()
+{
+    const QList<qreal> target = targetHeights();
+    m_heights->animateTo(std::vector<double>(target.begin(), target.end()), Motion::easeInOut(m_style.step),
+                         ReducedMotion::skip);
 }
 
 void Waveform::schedule()
@@ -133,7 +155,7 @@ void Waveform::schedule()
     const double untilNext = (double(m_tick) + 1) * m_style.step - seconds;
     m_next = m_clock.after(std::max(untilNext, 0.001), [this] {
         schedule();
-        update();
+        glide();
     });
 }
 
@@ -147,6 +169,9 @@ void Waveform::showEvent(QShowEvent *)
 {
     if (m_playing && !m_ticking)
         schedule();
+    // Shown again: the bars stand where the time says at once.
+    const QList<qreal> target = targetHeights();
+    m_heights->setValue(std::vector<double>(target.begin(), target.end()));
 }
 
 void Waveform::hideEvent(QHideEvent *)
@@ -173,10 +198,13 @@ void Waveform::paintEvent(QPaintEvent *)
 
 MusicWingLeading::MusicWingLeading(MusicActivity &activity, QWidget *parent)
     : QWidget(parent), m_activity(&activity),
-      m_cover(new Cover(activity.artwork(), wingCover, wingCover * 0.25, this))
+      m_cover(new Cover(activity.artwork(), wingCover, wingCover * 0.25, this)),
+      m_look(new ViewAnimator(this, {activity.showsBanner() ? bannerCover : wingCover,
+                                     activity.showsBanner() ? bannerDrop : 0}))
 {
     connect(&activity, &MusicActivity::artworkChanged, this, &MusicWingLeading::refresh);
     connect(&activity, &MusicActivity::showsBannerChanged, this, &MusicWingLeading::refresh);
+    connect(m_look, &ViewAnimator::valueChanged, this, &MusicWingLeading::place);
     refresh();
 }
 
@@ -184,24 +212,32 @@ void MusicWingLeading::refresh()
 {
     if (!m_activity)
         return;
-    const qreal size = m_activity->showsBanner() ? bannerCover : wingCover;
     m_cover->setImage(m_activity->artwork());
+    const bool shows = m_activity->showsBanner();
+    m_look->animateTo({shows ? bannerCover : wingCover, shows ? bannerDrop : 0}, bannerMotion(shows), ReducedMotion::skip);
+    place();
+}
+
+void MusicWingLeading::place()
+{
+    const qreal size = m_look->value(0);
     m_cover->setGeometryOf(size, size * 0.25);
-    const qreal drop = m_activity->showsBanner() ? bannerDrop : 0;
-    m_cover->move(qRound((width() - size) / 2), qRound((height() - size) / 2 + drop));
+    m_cover->move(qRound((width() - size) / 2), qRound((height() - size) / 2 + m_look->value(1)));
 }
 
 void MusicWingLeading::resizeEvent(QResizeEvent *)
 {
-    refresh();
+    place();
 }
 
 MusicWingTrailing::MusicWingTrailing(MusicActivity &activity, Clock &clock, QWidget *parent)
-    : QWidget(parent), m_activity(&activity), m_waveform(new Waveform(clock, {}, activity.tint(), this))
+    : QWidget(parent), m_activity(&activity), m_waveform(new Waveform(clock, {}, activity.tint(), this)),
+      m_drop(new ViewAnimator(this, {activity.showsBanner() ? bannerDrop : 0}))
 {
     connect(&activity, &MusicActivity::tintChanged, this, &MusicWingTrailing::refresh);
     connect(&activity, &MusicActivity::nowPlayingChanged, this, &MusicWingTrailing::refresh);
     connect(&activity, &MusicActivity::showsBannerChanged, this, &MusicWingTrailing::refresh);
+    connect(m_drop, &ViewAnimator::valueChanged, this, &MusicWingTrailing::place);
     refresh();
 }
 
@@ -211,14 +247,20 @@ void MusicWingTrailing::refresh()
         return;
     m_waveform->setColor(m_activity->tint());
     m_waveform->setPlaying(m_activity->nowPlaying() && m_activity->nowPlaying()->isPlaying);
-    const qreal drop = m_activity->showsBanner() ? bannerDrop : 0;
+    const bool shows = m_activity->showsBanner();
+    m_drop->animateTo({shows ? bannerDrop : 0}, bannerMotion(shows), ReducedMotion::skip);
+    place();
+}
+
+void MusicWingTrailing::place()
+{
     const QSize s = m_waveform->size();
-    m_waveform->move(qRound((width() - s.width()) / 2.0), qRound((height() - s.height()) / 2.0 + drop));
+    m_waveform->move(qRound((width() - s.width()) / 2.0), qRound((height() - s.height()) / 2.0 + m_drop->value(0)));
 }
 
 void MusicWingTrailing::resizeEvent(QResizeEvent *)
 {
-    refresh();
+    place();
 }
 
 // Banner -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Platform/Clock.h"
 
 class MusicActivity;
+class ViewAnimator;
 
 // A cover: the image scaled to fill a `size` square (overflow cut), or a faint square with a
 // music note; clipped to rounded corners of `radius`.
@@ -34,8 +35,10 @@ private:
 
 // A row of bars whose heights come from a fixed hash of the bar index and the time (see
 // WaveformHeights), so all waveforms with the same step move alike. While playing and visible it
-// redraws once per step, waking on the Clock at the next step boundary; paused or hidden it
-// does not wake at all, and every bar is a dot `barWidth` high.
+// takes new heights once per step, waking on the Clock at the next step boundary; paused or
+// hidden it does not wake at all, and every bar is a dot `barWidth` high. Where it can animate
+// (see ViewAnimator) the bars glide to each new height with an ease-in-out lasting one step, and
+// down to dots when playback stops; under reduced motion they step.
 class Waveform : public QWidget
 {
     Q_OBJECT
@@ -56,6 +59,8 @@ public:
     bool isPlaying() const { return m_playing; }
     // The heights drawn now, bar by bar.
     QList<qreal> barHeights() const;
+    // The heights of the current step, where the bars are going.
+    QList<qreal> targetHeights() const;
     // Whether a redraw is scheduled (only while playing and visible).
     bool isTicking() const { return m_ticking; }
 
@@ -69,6 +74,7 @@ protected:
 private:
     void schedule();
     void stop();
+    void glide();
 
     Clock &m_clock;
     Style m_style;
@@ -77,42 +83,52 @@ private:
     bool m_ticking = false;
     qint64 m_tick = 0;
     ClockTimer m_next;
+    ViewAnimator *m_heights;
 };
 
 // The closed notch's left wing: the cover at 20 pt (28 pt and 5 pt lower while the track
-// banner shows), corner radius a quarter of its size.
+// banner shows), corner radius a quarter of its size. The change springs with the alert
+// motions (in when the banner comes, out when it goes); it jumps under reduced motion.
 class MusicWingLeading : public QWidget
 {
     Q_OBJECT
 public:
     explicit MusicWingLeading(MusicActivity &activity, QWidget *parent = nullptr);
     Cover *cover() const { return m_cover; }
+    // The cover's size and drop as drawn now.
+    ViewAnimator &animator() const { return *m_look; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void place();
     QPointer<MusicActivity> m_activity;
     Cover *m_cover;
+    ViewAnimator *m_look; // {size, drop}
 };
 
 // The closed notch's right wing: a five-bar waveform in the activity's tint, 5 pt lower while
-// the track banner shows.
+// the track banner shows (springing as the left wing does).
 class MusicWingTrailing : public QWidget
 {
     Q_OBJECT
 public:
     MusicWingTrailing(MusicActivity &activity, Clock &clock, QWidget *parent = nullptr);
     Waveform *waveform() const { return m_waveform; }
+    // The waveform's drop as drawn now.
+    ViewAnimator &animator() const { return *m_drop; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void place();
     QPointer<MusicActivity> m_activity;
     Waveform *m_waveform;
+    ViewAnimator *m_drop;
 };
 
 // The track banner under the closed notch: a music note and "title • artist" (the title alone

@@ -1,6 +1,7 @@
 #include "NotchShell/NotchPanel.h"
 
 #include "DesignSystem/NotchPreferences.h"
+#include "DesignSystem/ViewMotion.h"
 #include "NotchShell/NotchRootView.h"
 #include "Platform/NotchSpace.h"
 
@@ -26,6 +27,8 @@ NotchPanel::NotchPanel(NotchController &controller, NotchSpace &space, FrameTick
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFixedSize(int(NotchController::panelWidth), int(NotchController::panelHeight));
+    // The feature views inside find the frame pulse and the motion settings here.
+    ViewMotion::setEnvironment(this, &ticker, &motion);
     m_root = new NotchRootView(controller, *this, ticker, motion, this);
     m_root->setGeometry(rect());
 

@@ -1,7 +1,7 @@
 #include "TimerFeature/TimerClockFace.h"
 
 #include "DesignSystem/Tokens.h"
-#include "TimerFeature/TabularText.h"
+#include "DesignSystem/TabularText.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "DesignSystem/ProgressRing.h"
 #include "DesignSystem/Tokens.h"
 #include "TimerFeature/SessionTimeline.h"
-#include "TimerFeature/TabularText.h"
+#include "DesignSystem/TabularText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

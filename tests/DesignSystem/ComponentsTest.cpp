@@ -4,12 +4,14 @@
 #include "DesignSystem/PillButton.h"
 #include "DesignSystem/ProgressRing.h"
 #include "DesignSystem/SymbolView.h"
+#include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -288,6 +290,44 @@ private Q_SLOTS:
         // The 1-point border inside the edge adds white at 0.06 over the fill.
         const int edge = onBlack(card, {100, 0}).red();
         QVERIFY2(edge > qRound(255 * 0.08) && edge <= qRound(255 * 0.14) + 2, qPrintable(QString::number(edge)));
+    }
+
+    // Clocks keep their width while their digits change, in the faces the clocks use, and an
+    // aligned line ends where its box says.
+    void tabularTextKeepsItsWidth_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("wing 13 semibold") << NotchFont::system(13, QFont::DemiBold);
+        QTest::newRow("progress 10 medium") << NotchFont::system(10, QFont::Medium);
+        QTest::newRow("page 68 light") << NotchFont::system(68, QFont::Light);
+    }
+    void tabularTextKeepsItsWidth()
+    {
+        QFETCH(QFont, font);
+        const qreal ones = TabularText::width(font, QStringLiteral("11:11"));
+        for (const char *text : {"00:00", "48:59", "88:88"})
+            QCOMPARE(TabularText::width(font, QLatin1String(text)), ones);
+        QVERIFY(TabularText::width(font, QStringLiteral("-11:11")) > ones);
+        // Every digit fits its cell: the cells are at least as wide as the natural text.
+        const QFontMetricsF fm(font);
+        QVERIFY(ones >= fm.horizontalAdvance(QStringLiteral("00:00")) - 0.01);
+
+        QImage img(400, 120, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        {
+            QPainter p(&img);
+            p.setPen(Qt::white);
+            TabularText::draw(p, font, QRectF(10, 0, 380, 120), Qt::AlignRight, QStringLiteral("1:05"));
+        }
+        int right = -1, left = img.width();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) > 60) {
+                    right = std::max(right, x);
+                    left = std::min(left, x);
+                }
+        QVERIFY2(right > 390 - fm.averageCharWidth() && right <= 390, qPrintable(QString::number(right)));
+        QVERIFY(left >= 390 - TabularText::width(font, QStringLiteral("1:05")) - 1);
     }
 
     // Offscreen renderings to look at by eye: NUVEK_DESIGN_SHOTS=<folder> writes one PNG per

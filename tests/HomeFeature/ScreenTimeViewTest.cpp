@@ -9,11 +9,15 @@
 
 #include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/NotchPreferences.h"
+#include "DesignSystem/ViewMotion.h"
+#include "Support/ManualFrameTicker.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QTest>
+
+#include "Support/Screenshot.h"
 
 namespace {
 const QDate today(2026, 12, 16);
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void accessibleColumns();
     void refreshSchedule();
     void headerAndList();
+    void scopeChangesAnimate_data();
+    void scopeChangesAnimate();
 };
 
 void ScreenTimeViewTest::dragPinsUpToPresent_data()
@@ -328,6 +334,66 @@ void ScreenTimeViewTest::headerAndList()
     QVERIFY(!iconFor(QStringLiteral("example.org"), icons));
     QVERIFY(!iconFor(QStringLiteral("../../etc/passwd"), icons));
     QVERIFY(icons.isEmpty());
+}
+
+void ScreenTimeViewTest::scopeChangesAnimate_data()
+{
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
+// Hovering an hour narrows the scope: the other bars dim in 0.2 s, the headline's figure rolls
+// to the hour's total in 0.2 s and the list drops the rows that go in 0.15 s; all end exactly on
+// the new state and leave no frames running. Reduced motion keeps the colour change and the
+// figure's cross-fade but shows the list at once. A refresh that leaves the scope alone changes
+// everything at once.
+void ScreenTimeViewTest::scopeChangesAnimate()
+{
+    QFETCH(bool, reduce);
+    ScreenTimeFixture f(at(10, 30));
+    f.add(at(8), at(8, 50), QStringLiteral("org.example.Editor"));
+    f.add(at(9), at(9, 20), QStringLiteral("example.org"));
+    ManualFrameTicker ticker;
+    MotionSettings settings(0.15, reduce);
+    Card card(f);
+    ViewMotion::setEnvironment(&card.root, &ticker, &settings);
+    ScreenTimeChart &chart = card.chart();
+    HeadlineFigure *figure = card.section->card()->headline()->figure();
+    AppList *list = card.section->card()->appList();
+    QCOMPARE(chart.highlight(9), 1.0);
+    QCOMPARE(figure->text(), QStringLiteral("1h 10m"));
+    QCOMPARE(list->looks().size(), 2);
+
+    card.model().setHover(8);
+    ticker.advance(0.1);
+    QVERIFY(chart.highlight(9) > 0 && chart.highlight(9) < 1);
+    QCOMPARE(chart.highlight(8), 1.0);
+    QVERIFY(figure->progress() > 0 && figure->progress() < 1);
+    QCOMPARE(figure->text(), QStringLiteral("50m"));
+    const QList<AppList::RowLook> mid = list->looks();
+    if (reduce) {
+        QCOMPARE(mid.size(), 1);
+    } else {
+        QCOMPARE(mid.size(), 2); // the site's row fades out where it stood
+        QCOMPARE(mid[1].row.key, QStringLiteral("example.org"));
+        QVERIFY(mid[1].opacity > 0 && mid[1].opacity < 1);
+        saveScreenshot(card.section, QStringLiteral("screen-time-hover-mid"), 2);
+    }
+    ticker.advance(0.2);
+    QCOMPARE(chart.highlight(9), 0.0);
+    QCOMPARE(figure->progress(), 1.0);
+    QCOMPARE(list->looks().size(), 1);
+    QCOMPARE(list->looks()[0].activity, 1.0);
+    QVERIFY(!ticker.framesRunning());
+    saveScreenshot(card.section, QStringLiteral("screen-time-hover-settled"), 2);
+
+    // Ten minutes later the same hour has grown; the scope is the same, so nothing animates.
+    f.add(at(8, 50), at(8, 55), QStringLiteral("org.example.Editor"));
+    card.model().refresh(at(10, 40));
+    QCOMPARE(figure->text(), QStringLiteral("55m"));
+    QCOMPARE(figure->progress(), 1.0);
+    QVERIFY(!ticker.framesRunning());
 }
 
 QTEST_MAIN(ScreenTimeViewTest)

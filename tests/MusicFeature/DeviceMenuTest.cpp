@@ -1,8 +1,10 @@
 #include "DesignSystem/NotchEnvironment.h"
+#include "DesignSystem/ViewMotion.h"
 #include "MusicFakes.h"
 #include "MusicFeature/DeviceMenu.h"
 #include "MusicFeature/MusicActivity.h"
 #include "Support/ManualClock.h"
+#include "Support/ManualFrameTicker.h"
 #include "Support/Screenshot.h"
 
 #include <QDir>
@@ -42,6 +44,28 @@ void shoot(QWidget *w, const QString &name)
     saveScreenshot(w, name, 3);
 }
 
+// A notch page, expanded and current, holding a device list.
+struct ListPage
+{
+    QWidget page;
+    DeviceMenu menu;
+    DeviceList *list;
+
+    explicit ListPage(MusicActivity &activity)
+    {
+        NotchEnvironment::setIsExpanded(&page, true);
+        NotchEnvironment::setPageIsCurrent(&page, true);
+        list = new DeviceList(menu, activity);
+        (new QVBoxLayout(&page))->addWidget(list);
+        page.resize(300, 200);
+    }
+};
+
+bool between(double v, double a, double b)
+{
+    return v > std::min(a, b) + 1e-6 && v < std::max(a, b) - 1e-6;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Press)
@@ -56,6 +80,7 @@ private Q_SLOTS:
     void listShowsTheRoute_data();
     void listShowsTheRoute();
     void leavingThePageCloses();
+    void listSpringsOpenAndClosed();
 
 private:
     ManualClock clock;
@@ -93,13 +118,8 @@ void DeviceMenuTest::toggleTable()
     service.inputs.clear();
     MusicActivity activity(service, clock);
     activity.updateRoute(route());
-    QWidget page;
-    NotchEnvironment::setIsExpanded(&page, true);
-    NotchEnvironment::setPageIsCurrent(&page, true);
-    DeviceMenu menu;
-    auto *list = new DeviceList(menu, activity);
-    (new QVBoxLayout(&page))->addWidget(list);
-    page.resize(300, 200);
+    ListPage listPage(activity);
+    auto &[page, menu, list] = listPage;
     page.show();
     put(menu, from);
     switch (press) {
@@ -189,6 +209,48 @@ void DeviceMenuTest::leavingThePageCloses()
     QVERIFY(!menu.shows());
     NotchEnvironment::setIsExpanded(&page, true); // and opens again: still closed
     QVERIFY(!menu.shows());
+}
+
+// The device list springs open to its rows' height and closed to nothing; leaving the page
+// closes it at once.
+void DeviceMenuTest::listSpringsOpenAndClosed()
+{
+    ManualFrameTicker ticker;
+    MotionSettings settings;
+    MusicActivity activity(service, clock);
+    activity.updateRoute(route());
+    ListPage listPage(activity);
+    auto &[page, menu, list] = listPage;
+    ViewMotion::setEnvironment(&page, &ticker, &settings);
+    page.show();
+    QCOMPARE(list->height(), 0);
+
+    menu.toggle(false);
+    const int natural = list->naturalHeight();
+    QCOMPARE(natural, 3 * 34 + 2 * 2 + 8);
+    ticker.advance(0.1);
+    QVERIFY(between(list->height(), 0, natural));
+    QVERIFY(list->isVisible());
+    saveScreenshot(&page, QStringLiteral("music-device-list-opening"), 3);
+    ticker.advance(3);
+    QCOMPARE(list->height(), natural);
+    QVERIFY(!list->graphicsEffect());
+    QVERIFY(!ticker.framesRunning());
+
+    menu.toggle(false); // the same button closes it
+    ticker.advance(0.1);
+    QVERIFY(between(list->height(), 0, natural));
+    QVERIFY(list->testAttribute(Qt::WA_TransparentForMouseEvents)); // no clicks on the way out
+    ticker.advance(3);
+    QCOMPARE(list->height(), 0);
+    QVERIFY(list->isHidden());
+
+    menu.toggle(true);
+    ticker.advance(0.1);
+    NotchEnvironment::setPageIsCurrent(&page, false);
+    QVERIFY(!menu.shows());
+    QCOMPARE(list->height(), 0);
+    QVERIFY(!ticker.framesRunning());
 }
 
 QTEST_MAIN(DeviceMenuTest)

@@ -1,4 +1,4 @@
-#include "TimerFeature/TabularText.h"
+#include "DesignSystem/TabularText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,6 +48,19 @@ void draw(QPainter &painter, const QFont &font, const QPointF &origin, const QSt
             x += advance;
         }
     }
+}
+
+void draw(QPainter &painter, const QFont &font, const QRectF &box, Qt::Alignment alignment, const QString &text)
+{
+    const QFontMetricsF fm(font);
+    const qreal w = width(font, text);
+    qreal x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - w;
+    else if (alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - w) / 2;
+    const qreal baseline = box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+    draw(painter, font, QPointF(x, baseline), text);
 }
 
 } // namespace TabularText

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -17,5 +18,9 @@ qreal width(const QFont &font, const QString &text);
 
 // Draws `text` with digit cells, the baseline starting at `origin`.
 void draw(QPainter &painter, const QFont &font, const QPointF &origin, const QString &text);
+
+// Draws `text` with digit cells in `box`: at its left, right or centre as `alignment` says
+// (left when it says neither), the line centred vertically.
+void draw(QPainter &painter, const QFont &font, const QRectF &box, Qt::Alignment alignment, const QString &text);
 
 } // namespace TabularText
