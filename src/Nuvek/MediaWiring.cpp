@@ -8,6 +8,8 @@
 #include "MusicFeature/MusicSection.h"
 #include "MusicFeature/MusicViews.h"
 
+#include <QVBoxLayout>
+
 namespace {
 
 // One observer for several signals of a model.
@@ -33,6 +35,21 @@ WingViews musicWings(MusicActivity &music, Clock &clock)
 WingViews deviceWings(DeviceActivity &device)
 {
     return {[&device] { return new DeviceWingLeading(device); }, [&device] { return new DeviceWingTrailing(device); }};
+}
+
+// A wing that sizes itself by the place the closed notch gives it (the music wings), in a frame
+// of that size, for the previews, which place wings by the size they ask for.
+NotchViewFactory framed(NotchViewFactory make, QSize size)
+{
+    return [make = std::move(make), size] {
+        auto *frame = new QWidget;
+        frame->setFixedSize(size);
+        auto *layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *wing = make())
+            layout->addWidget(wing);
+        return frame;
+    };
 }
 
 } // namespace
@@ -106,5 +123,8 @@ QList<WingPair> ReadyPreviews::wings()
     const WingViews call = callWings(*m_call, m_clock);
     const WingViews music = musicWings(*m_music, m_clock);
     const WingViews device = deviceWings(*m_device);
-    return {{call.leading, call.trailing}, {music.leading, music.trailing}, {device.leading, device.trailing}};
+    const QSize musicWing(qRound(MusicActivity::wingWidth), WingPreview::previewSize.height());
+    return {{call.leading, call.trailing},
+            {framed(music.leading, musicWing), framed(music.trailing, musicWing)},
+            {device.leading, device.trailing}};
 }

@@ -24,6 +24,7 @@
 #include "OnboardingFeature/Tour.h"
 #include "Platform/DefaultsStore.h"
 #include "Support/AwaitTask.h"
+#include "Support/Screenshot.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,8 +225,14 @@ void LiveWiringTest::readyPreviewsAreSamplesOfTheirOwn()
     ReadyPage page(previews.wings());
     QCOMPARE(page.previews().size(), 3);
     QVERIFY(qobject_cast<CallWingLeading *>(page.previews()[0]->leading()));
-    QVERIFY(qobject_cast<MusicWingTrailing *>(page.previews()[1]->trailing()));
+    // The music wings size themselves by their place, so the preview gives them the closed
+    // notch's wing width.
+    QWidget *musicWing = page.previews()[1]->trailing();
+    QVERIFY(musicWing->findChild<MusicWingTrailing *>());
+    QCOMPARE(musicWing->width(), int(MusicActivity::wingWidth));
     QVERIFY(qobject_cast<DeviceWingTrailing *>(page.previews()[2]->trailing()));
+    page.resize(740, 200);
+    saveScreenshot(&page, QStringLiteral("ready-page-previews"));
 }
 
 void LiveWiringTest::browserStatus_data()
