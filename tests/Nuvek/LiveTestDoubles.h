@@ -2,7 +2,7 @@
 
 #include "../MusicFeature/MusicFakes.h"
 
-#include "Domain/DeviceService.h"
+#include "Support/FakeDeviceService.h"
 #include "MediaMonitor/AudioSystem.h"
 
 // A sound server without devices.
@@ -14,17 +14,4 @@ public:
     QStringList outputApplications() const override { return {}; }
     void setDefaultOutput(const QString &) override {}
     void setDefaultInput(const QString &) override {}
-};
-
-// Bluetooth devices sent by the test.
-class FakeDeviceService final : public DeviceService
-{
-public:
-    AsyncStream<ConnectedDevice> connectedDevices() override
-    {
-        auto [stream, sender] = makeAsyncStream<ConnectedDevice>();
-        this->sender = std::move(sender);
-        return std::move(stream);
-    }
-    StreamSender<ConnectedDevice> sender;
 };
