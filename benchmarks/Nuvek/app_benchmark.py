@@ -6,6 +6,9 @@ in turn under the same window manager: the time from process start to its first 
 mapped, then CPU time, context switches and wake-ups per second over a fixed window while idle,
 while the pointer moves elsewhere at 100 Hz, and while the pointer rests on the program's window,
 and at the end its resident (RSS) and proportional (PSS) memory. Prints one table.
+
+With --music, an MPRIS player (mpv with mpv-mpris, silent output) plays a looping tagged track
+for the whole run, so the figures are those of the notch closed with music in its wings.
 """
 import argparse
 import json
@@ -13,6 +16,7 @@ import os
 import random
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -198,6 +202,40 @@ def run_program(scr, name, argv, env, wm_class, seconds):
             proc.wait()
 
 
+MPRIS_PLUGIN = "/usr/lib/mpv-mpris/mpris.so"
+
+
+def write_wav(path, title, artist, seconds):
+    """A silent 8 kHz mono WAV with title and artist tags (a LIST INFO chunk)."""
+    def chunk(tag, body):
+        if len(body) % 2:
+            body += b"\0"
+        return tag + struct.pack("<I", len(body)) + body
+    rate = 8000
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate, 1, 8)
+    info = b"INFO" + chunk(b"INAM", title.encode() + b"\0") + chunk(b"IART", artist.encode() + b"\0")
+    body = b"WAVE" + chunk(b"fmt ", fmt) + chunk(b"LIST", info) + chunk(b"data", bytes([128]) * rate * seconds)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def start_player(scratch):
+    """mpv playing a looping track, once its MPRIS name is on the bus."""
+    track = os.path.join(scratch, "track.wav")
+    write_wav(track, "Benchmark Song", "Some Artist", 60)
+    player = subprocess.Popen(["mpv", "--no-config", "--ao=null", "--vo=null", "--no-terminal",
+                               "--loop-file=inf", f"--script={MPRIS_PLUGIN}", track],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        names = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                "org.freedesktop.DBus.ListNames"], capture_output=True, text=True).stdout
+        if "org.mpris.MediaPlayer2.mpv" in names:
+            return player
+        time.sleep(0.1)
+    player.kill()
+    raise RuntimeError("mpv did not appear on the bus (is mpv-mpris installed?)")
+
+
 POLYBAR_CONFIG = """
 [bar/bench]
 width = 100%
@@ -217,6 +255,8 @@ def main():
     ap.add_argument("--nuvek", required=True)
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("--json", help="also write the figures here")
+    ap.add_argument("--music", action="store_true", help="play a track in an MPRIS player during the run")
+    ap.add_argument("--only-nuvek", action="store_true", help="leave the other panels out")
     args = ap.parse_args()
 
     scratch = tempfile.mkdtemp(prefix="nuvek-bench-")
@@ -239,9 +279,11 @@ def main():
         json.dump({"onboarding.done": {"bool": True}}, f)
     programs.append(("nuvek", [args.nuvek], env, "nuvek"))
 
-    if shutil.which("tint2"):
+    player = start_player(scratch) if args.music else None
+
+    if shutil.which("tint2") and not args.only_nuvek:
         programs.append(("tint2", ["tint2"], env_for("tint2"), "tint2"))
-    if shutil.which("polybar"):
+    if shutil.which("polybar") and not args.only_nuvek:
         env = env_for("polybar")
         conf = os.path.join(env["HOME"], "polybar.ini")
         with open(conf, "w") as f:
@@ -254,6 +296,9 @@ def main():
         except RuntimeError as e:
             results[name] = {"error": str(e)}
         time.sleep(1)
+    if player:
+        player.terminate()
+        player.wait()
 
     cols = list(results)
     print(f"{'figure':46}" + "".join(f"{c:>14}" for c in cols))

@@ -31,6 +31,19 @@ QString iconName(BrowserKind kind)
     return {};
 }
 
+// The installed browsers; without a bridge, judged by their programs on PATH as the bridge does.
+QList<BrowserKind> installedKinds(const BrowserBridge *bridge)
+{
+    if (bridge)
+        return bridge->installed();
+    QList<BrowserKind> kinds;
+    for (BrowserKind kind : BrowserKinds::all()) {
+        if (!BrowserProcesses::findLauncher(kind).isEmpty())
+            kinds << kind;
+    }
+    return kinds;
+}
+
 }
 
 BrowserAccess::BrowserAccess(BrowserBridge *bridge, DefaultsStore &defaults, Clock &clock)
@@ -53,7 +66,7 @@ QSet<QString> BrowserAccess::supportedBrowsers()
 std::optional<BrowserKind> BrowserAccess::kindOf(const QString &bundleId) const
 {
     if (bundleId == chromeId) {
-        const bool chrome = m_bridge && m_bridge->installed().contains(BrowserKind::chrome);
+        const bool chrome = installedKinds(m_bridge).contains(BrowserKind::chrome);
         return chrome ? BrowserKind::chrome : BrowserKind::chromium;
     }
     if (bundleId == edgeId)
@@ -66,9 +79,7 @@ std::optional<BrowserKind> BrowserAccess::kindOf(const QString &bundleId) const
 QList<BrowserAccess::InstalledBrowser> BrowserAccess::installedBrowsers() const
 {
     QList<InstalledBrowser> list;
-    if (!m_bridge)
-        return list;
-    const QList<BrowserKind> installed = m_bridge->installed();
+    const QList<BrowserKind> installed = installedKinds(m_bridge);
     QStringList ids = supportedBrowsers().values();
     std::sort(ids.begin(), ids.end());
     for (const QString &id : std::as_const(ids)) {

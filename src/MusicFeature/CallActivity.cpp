@@ -2,6 +2,9 @@
 
 #include "Domain/CallService.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
 CallActivity::CallActivity(CallService &service, Clock &clock,
                            std::function<std::optional<QString>(const QString &)> title,
                            QObject *parent)
@@ -69,4 +72,37 @@ void CallActivity::setCall(std::optional<Call> call)
         return;
     m_call = std::move(call);
     Q_EMIT callChanged();
+}
+
+namespace {
+
+QCoro::Task<> feedCalls(AsyncStream<std::optional<Call>> stream, QPointer<CallActivity> activity,
+                        std::function<void()> focusCall, std::function<void(const QString &)> showGuide)
+{
+    while (true) {
+        auto value = co_await stream.next();
+        if (!value || !activity)
+            co_return;
+        const std::optional<Call> previous = activity->call();
+        // The browser is taken before the update, which forgets the call that ended.
+        const bool guide = !*value && activity->setupLater() && previous;
+        const QString browser = previous ? previous->browser : QString();
+        const bool arrives = !previous && value->has_value();
+        const bool ends = !value->has_value();
+        activity->update(std::move(*value));
+        if (arrives && focusCall)
+            focusCall();
+        if (ends)
+            activity->setSetupLater(false);
+        if (guide && showGuide)
+            showGuide(browser);
+    }
+}
+
+} // namespace
+
+void watchCalls(CallService &service, CallActivity &activity, std::function<void()> focusCall,
+                std::function<void(const QString &browser)> showGuide)
+{
+    feedCalls(service.calls(), QPointer<CallActivity>(&activity), std::move(focusCall), std::move(showGuide));
 }

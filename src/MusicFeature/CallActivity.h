@@ -57,3 +57,12 @@ private:
     bool m_setupLater = false;
     QDateTime m_holdUntil;
 };
+
+// Feeds every value of `service`'s call stream to `activity` until the stream ends or the
+// activity is destroyed, with the call rule around each value:
+// - the first call after none calls `focusCall`, so the next opening of the notch shows it;
+// - a call that ends while the user chose to set call control up later clears that choice and
+//   then calls `showGuide` with the browser name of the call that ended.
+// Requests the stream, which starts the call service's polling: call once.
+void watchCalls(CallService &service, CallActivity &activity, std::function<void()> focusCall,
+                std::function<void(const QString &browser)> showGuide);

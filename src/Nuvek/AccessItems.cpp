@@ -3,6 +3,9 @@
 #include "DesignSystem/Symbols.h"
 #include "Domain/CalendarService.h"
 #include "Domain/PreferencesService.h"
+#include "ActivityMonitor/BrowserAccess.h"
+#include "MeetControl/MeetSetup.h"
+#include "Platform/DefaultsStore.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +21,56 @@ QImage symbolImage(const QString &name)
     QPainter painter(&image);
     Symbols::paint(painter, QRectF(0, 0, side, side), name, side, Qt::white);
     return image;
+}
+
+QCoro::Task<> runNow(std::function<void()> action)
+{
+    if (action)
+        action();
+    co_return;
+}
+
+QCoro::Task<> requestBrowser(BrowserAccess *access, MeetSetup *setup, QString bundleId)
+{
+    const auto browser = MeetBrowsers::fromBundleId(bundleId);
+    if (setup && browser)
+        co_await setup->showGuide(*browser);
+    else if (access)
+        (void)co_await access->requestPermission(bundleId);
+}
+
+std::optional<bool> storedFlag(DefaultsStore *defaults, const QString &key)
+{
+    const QVariant value = defaults ? defaults->objectForKey(key) : QVariant();
+    return value.typeId() == QMetaType::Bool ? std::optional<bool>(value.toBool()) : std::nullopt;
+}
+
+AccessItem browserItem(const AccessServices &services, const BrowserAccess::InstalledBrowser &installed)
+{
+    BrowserAccess *access = services.browsers;
+    MeetSetup *setup = services.setup;
+    DefaultsStore *defaults = services.defaults;
+    const QString bundleId = installed.bundleId;
+    const std::optional<MeetBrowser> callBrowser = MeetBrowsers::fromBundleId(bundleId);
+    AccessItem item;
+    item.id = bundleId;
+    item.name = installed.name;
+    item.reason = QStringLiteral("Shows the sites you use and controls Meet calls");
+    item.icon = AccessIcon{installed.icon.pixmap(64).toImage(), false};
+    item.status = [access, setup, defaults, bundleId, callBrowser] {
+        std::optional<bool> works;
+        if (callBrowser)
+            works = setup ? setup->recheckScripting(*callBrowser) : storedFlag(defaults, MeetSetup::flagKey(*callBrowser));
+        return browserAccessStatus(access->permission(bundleId), callBrowser.has_value(), works);
+    };
+    item.request = [access, setup, bundleId] { return requestBrowser(access, setup, bundleId); };
+    item.openSettings = [setup, callBrowser] {
+        if (setup && callBrowser)
+            setup->openExtensionsPage(*callBrowser);
+    };
+    item.ask = QStringLiteral("Allow\u2026");
+    item.granted = QStringLiteral("Allowed");
+    return item;
 }
 
 // Named, so that no temporary closure is captured by the coroutine.
@@ -52,6 +105,54 @@ AccessItem calendarAccessItem(CalendarService &calendar)
 QList<AccessItem> makeAccessItems()
 {
     return {};
+}
+
+AccessStatus browserAccessStatus(std::optional<bool> permission, bool callControlBrowser,
+                                 std::optional<bool> callControlWorks)
+{
+    if (!permission)
+        return AccessStatus::notAsked;
+    if (!*permission)
+        return AccessStatus::denied;
+    if (!callControlBrowser || callControlWorks == true)
+        return AccessStatus::granted;
+    return AccessStatus::needsSetup;
+}
+
+AccessStatus bluetoothAccessStatus(std::optional<bool> allowed)
+{
+    if (!allowed)
+        return AccessStatus::notAsked;
+    return *allowed ? AccessStatus::granted : AccessStatus::denied;
+}
+
+QList<AccessItem> makeAccessItems(const AccessServices &services)
+{
+    QList<AccessItem> items;
+    if (services.browsers && services.defaultBrowser) {
+        // At most one: the default browser, when it is one the application supports.
+        for (const BrowserAccess::InstalledBrowser &installed : services.browsers->installedBrowsers()) {
+            if (installed.bundleId == *services.defaultBrowser)
+                items << browserItem(services, installed);
+        }
+    }
+    AccessItem bluetooth;
+    bluetooth.id = QStringLiteral("bluetooth");
+    bluetooth.name = QStringLiteral("Bluetooth");
+    bluetooth.reason = QStringLiteral("Shows AirPods and other devices when they connect");
+    bluetooth.icon = AccessIcon{symbolImage(QStringLiteral("dot.radiowaves.left.and.right")), true};
+    bluetooth.status = [allowed = services.bluetoothAllowed] {
+        return bluetoothAccessStatus(allowed ? allowed() : std::nullopt);
+    };
+    bluetooth.request = [request = services.requestBluetooth] { return runNow(request); };
+    bluetooth.openSettings = [open = services.openBluetoothSettings] {
+        if (open)
+            open();
+    };
+    bluetooth.ask = QStringLiteral("Allow\u2026");
+    bluetooth.granted = QStringLiteral("Allowed");
+    items << bluetooth;
+    return items;
 }
 
 StartAtLoginBinding startAtLoginBinding(PreferencesService &preferences)

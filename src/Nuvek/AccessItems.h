@@ -4,9 +4,15 @@
 
 #include <QList>
 
-#include <functional>
+#include <QString>
 
+#include <functional>
+#include <optional>
+
+class BrowserAccess;
 class CalendarService;
+class DefaultsStore;
+class MeetSetup;
 class PreferencesService;
 
 // The permission items of the onboarding window and the settings window, and the start-at-login
@@ -30,3 +36,34 @@ struct StartAtLoginBinding
     std::function<void(bool)> set;
 };
 StartAtLoginBinding startAtLoginBinding(PreferencesService &preferences);
+
+// What the browser and Bluetooth items work with. Whatever a process lacks stays empty.
+struct AccessServices
+{
+    // The browsers; null: no browser item.
+    BrowserAccess *browsers = nullptr;
+    // The default browser's bundle identifier (BrowserAccess::defaultBrowserId()).
+    std::optional<QString> defaultBrowser;
+    // The call-control setup (the notch instance). Null in the settings instance, whose item reads
+    // the remembered call-control flag from `defaults` and asks BrowserAccess.
+    MeetSetup *setup = nullptr;
+    DefaultsStore *defaults = nullptr;
+    // Bluetooth: whether it can be used (none: not decided), cheap to ask; the request (makes the
+    // device service); the desktop's Bluetooth settings.
+    std::function<std::optional<bool>()> bluetoothAllowed;
+    std::function<void()> requestBluetooth;
+    std::function<void()> openBluetoothSettings;
+};
+
+// The default browser's item (when it is an installed supported browser), then the Bluetooth
+// item. The browser item, for a browser that call control also knows, reads granted only once
+// call control was found working there, and needs setup before; its request runs the
+// call-control guide, and its settings button opens the browser's extensions page.
+QList<AccessItem> makeAccessItems(const AccessServices &services);
+
+// The browser item's status from the extension's permission and, for a browser that call
+// control knows, the remembered call-control flag.
+AccessStatus browserAccessStatus(std::optional<bool> permission, bool callControlBrowser,
+                                 std::optional<bool> callControlWorks);
+// The Bluetooth item's status.
+AccessStatus bluetoothAccessStatus(std::optional<bool> allowed);

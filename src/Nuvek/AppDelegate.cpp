@@ -9,6 +9,7 @@
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/CrashReports.h"
 #include "Nuvek/FirstRun.h"
+#include "Nuvek/LiveServices.h"
 #include "Nuvek/NotchActions.h"
 #include "Nuvek/ReportClient.h"
 #include "Nuvek/WelcomeFlag.h"
@@ -81,6 +82,7 @@ AppDelegate::~AppDelegate()
     m_closedContent.reset();
     m_notchContent = NotchContent{};
     m_notchActions.reset();
+    m_live.reset(); // after the panels and pages that show its activities
     tour.reset();
     m_welcome.reset();
     m_onboardedServices.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivityMonitor/SiteLookup.h"
 #include "Domain/Result.h"
 #include "Nuvek/Launch.h"
 #include "NotchShell/NotchContent.h"
@@ -14,6 +15,12 @@
 #include <memory>
 
 class AppShellPreferences;
+struct AccessItem;
+struct AccessServices;
+struct ClosedNotchInputs;
+struct LiveServices;
+struct NotchActionsInputs;
+struct SectionInputs;
 class AwayCheck;
 class BrowserCallback;
 class ClosedNotchContent;
@@ -114,6 +121,9 @@ public:
     std::optional<QString> meetingTitle(const QString &code) const;
     // The actions the notch's pages are given.
     NotchActions *notchActionsObject() const { return m_notchActions.get(); }
+    // The browser bridge, the media, call and device services and their activities (null
+    // until the launch made them).
+    const LiveServices *liveServicesObject() const { return m_live.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -152,6 +162,24 @@ private:
     void watchFinishedSessions();
     void stepDone(const char *step);
     GoogleCalendarDependencies calendarDependencies();
+    // The browser bridge and call control (AppBrowser.cpp).
+    LiveServices &live();
+    void makeBrowser();
+    void makeCalls();
+    void showCallGuide(const QString &browser);
+    void plugCallControls(NotchActionsInputs &actions);
+    AccessServices accessServices();
+    QList<AccessItem> settingsAccessItems();
+    QStringList permissionLines() const;
+    // Now playing, the audio route and the Bluetooth devices (AppMedia.cpp).
+    void makeDeviceActivity();
+    void makeDevices();
+    void makeMedia();
+    void makeReadyPreviews();
+    NotchViewFactory readyPage();
+    void plugMediaSections(SectionInputs &sections);
+    void plugMediaColumns(ClosedNotchInputs &closed);
+    std::function<std::optional<bool>()> bluetoothReader() const;
 
     // Lifecycle (AppDelegate.cpp).
     bool applicationShouldTerminate() const;
@@ -216,4 +244,7 @@ private:
     bool settingsMode = false;
 
     bool m_terminating = false;
+
+    std::unique_ptr<LiveServices> m_live;
+    std::optional<SiteLookup> m_activitySites;
 };

@@ -59,7 +59,7 @@ QList<TourStop> tourStops()
 void AppDelegate::makeOnboardingWindow()
 {
     QList<AccessItem> access{calendarAccessItem(*calendar)};
-    access += makeAccessItems();
+    access += makeAccessItems(accessServices());
     const QPointer<AppDelegate> self(this);
     onboarding = std::make_unique<OnboardingWindowController>(
         std::move(access),
@@ -103,6 +103,7 @@ void AppDelegate::startOnboardedServices()
 {
     OnboardedServices::Makers makers;
     makers.hasStore = [this] { return store != nullptr; };
+    makers.makeDevices = [this] { makeDevices(); };
     // The activity monitor and the Bluetooth device service are made here once they exist, each
     // kept in a field of the delegate; the device service's maker also starts the task that
     // announces its devices on the device activity.
@@ -124,8 +125,8 @@ void AppDelegate::makeNotchContent()
     NotchActionsInputs actions;
     actions.collapseAll = [this] { if (screenManager) screenManager->collapseAll(); };
     actions.openSettingsPage = [this](std::optional<SettingsPage> page) { m_messages->openSettingsPage(page); };
-    // The microphone settings and the call-controls guide come with dictation and the call
-    // service; until then these actions only collapse the notch.
+    // The microphone settings come with dictation; until then that action only collapses the notch.
+    plugCallControls(actions); // the current call's browser and its setup guide
     m_notchActions = std::make_unique<NotchActions>(std::move(actions));
 
     FirstRunInputs firstRun{*m_defaults, *m_preferences, *m_welcome, *tour, {}, {}, {}, {}, *m_onboardedServices};
@@ -151,12 +152,12 @@ void AppDelegate::makeNotchContent()
                 self->m_firstRun->beginOnboarding();
         });
     };
-    // The three previews (call, music and device wings) come with those activities.
-    sections.pages.ready = [] { return new ReadyPage({}); };
+    sections.pages.ready = readyPage(); // previews of the call, music and device wings
     // The frame ticker and the motion settings are made with the panels, before any page is.
     sections.pages.timer = [this] {
         return new TimerSection(TimerSectionEnvironment{*m_timeline, *m_timerForm, *m_frameTicker, m_motion.get()});
     };
+    plugMediaSections(sections);
     m_notchContent.sections = makeNotchSections(*m_welcome, *tour, std::move(sections));
 
     // Each activity's model fills its column here once it exists.
@@ -177,6 +178,7 @@ void AppDelegate::makeNotchContent()
         QObject::connect(source.data(), &AwayCheck::awayChanged, context, onChange);
         QObject::connect(source.data(), &AwayCheck::lastAwayChanged, context, std::move(onChange));
     };
+    plugMediaColumns(closed);
     m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);
     m_closedContent->fill(m_notchContent);
     stepDone("notchContent");

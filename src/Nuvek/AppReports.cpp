@@ -40,10 +40,11 @@ void AppDelegate::makeFeedbackWindow()
 
 QCoro::Task<Result<QString>> AppDelegate::sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics)
 {
-    return ::sendFeedback(*reportClient, *calendar, kind, std::move(text), includeDiagnostics);
+    return ::sendFeedback(*reportClient, *calendar, kind, std::move(text), includeDiagnostics,
+                          includeDiagnostics ? permissionLines() : QStringList());
 }
 
 QString AppDelegate::diagnosticsText() const
 {
-    return ::diagnosticsText(*calendar);
+    return ::diagnosticsText(*calendar, permissionLines());
 }

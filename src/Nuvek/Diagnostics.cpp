@@ -45,12 +45,26 @@ QString machineModel(const QString &path)
 
 } // namespace Diagnostics
 
-QString diagnosticsText(const CalendarService &calendar)
+QStringList permissionLines(std::optional<bool> bluetooth,
+                            const QList<QPair<QString, std::optional<bool>>> &browsers)
+{
+    const auto state = [](std::optional<bool> allowed) {
+        if (!allowed)
+            return QStringLiteral("not asked");
+        return *allowed ? QStringLiteral("allowed") : QStringLiteral("denied");
+    };
+    QStringList lines{QStringLiteral("Bluetooth: ") + state(bluetooth)};
+    for (const auto &[name, allowed] : browsers)
+        lines << name + QStringLiteral(": ") + state(allowed);
+    return lines;
+}
+
+QString diagnosticsText(const CalendarService &calendar, const QStringList &permissions)
 {
     const QList<CalendarAccount> accounts = calendar.accounts();
     const auto needSignIn = std::count_if(accounts.begin(), accounts.end(),
                                           [](const CalendarAccount &a) { return a.needsSignIn; });
-    const QStringList lines{
+    QStringList lines{
         QStringLiteral("App: %1 (%2)").arg(orQuestionMark(ProductInfo::version()), orQuestionMark(Diagnostics::buildNumber())),
         // Qt reads PRETTY_NAME from /etc/os-release (or /usr/lib/os-release).
         QStringLiteral("OS: ") + QSysInfo::prettyProductName(),
@@ -58,15 +72,16 @@ QString diagnosticsText(const CalendarService &calendar)
         QStringLiteral("Language: ") + QLocale().name(),
         QStringLiteral("Calendar accounts: %1 (%2 need sign-in)").arg(accounts.size()).arg(needSignIn),
     };
+    lines += permissions;
     return lines.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<Result<QString>> sendFeedback(ReportClient &client, const CalendarService &calendar, FeedbackKind kind,
-                                          QString text, bool includeDiagnostics)
+                                          QString text, bool includeDiagnostics, QStringList permissions)
 {
     std::optional<QString> diagnostics;
     if (includeDiagnostics)
-        diagnostics = diagnosticsText(calendar);
+        diagnostics = diagnosticsText(calendar, permissions);
     Result<QString> result = co_await client.sendFeedback(rawValue(kind).toLower(), std::move(text), std::move(diagnostics));
     if (!result)
         qCWarning(lcReports, "Feedback not sent: %s", qUtf8Printable(result.error()));

@@ -3,7 +3,12 @@
 #include "Domain/Result.h"
 #include "SettingsFeature/FeedbackView.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -18,7 +23,15 @@ class ReportClient;
 //   Machine: <model>                        the DMI product name; empty when unknown
 //   Language: en_US                         the locale's name
 //   Calendar accounts: 2 (1 need sign-in)
-QString diagnosticsText(const CalendarService &calendar);
+//   Bluetooth: allowed                      then the permission lines, when given
+//   Google Chrome: not asked
+QString diagnosticsText(const CalendarService &calendar, const QStringList &permissions = {});
+
+// The permission lines: "Bluetooth: " and the state, then one line per installed browser (its
+// display name, ": " and the state), in the given order; states are "allowed", "denied" and
+// "not asked" (none).
+QStringList permissionLines(std::optional<bool> bluetooth,
+                            const QList<QPair<QString, std::optional<bool>>> &browsers);
 
 namespace Diagnostics {
 // The build number this build was configured with (CMake's NUVEK_BUILD_NUMBER), possibly empty.
@@ -33,4 +46,4 @@ QString machineModel(const QString &path = QStringLiteral("/sys/class/dmi/id/pro
 // attaches it. Feedback carries no reply-to address. The client must outlive the send; the
 // calendar service is read before the send starts.
 QCoro::Task<Result<QString>> sendFeedback(ReportClient &client, const CalendarService &calendar, FeedbackKind kind,
-                                          QString text, bool includeDiagnostics);
+                                          QString text, bool includeDiagnostics, QStringList permissions = {});

@@ -90,11 +90,16 @@ void AppDelegate::launchNotchInstance()
     makeReports();                  // ReportClient; CrashReports sends the records of earlier crashes
     makeUpdater();                  // only with an update feed
     observeSettingsMessages();      // "changed", account changes, "ready", "action"
+    makeBrowser();                  // browser bridge, host manifest, BrowserAccess, microphone watch, MeetSetup
+    makeDeviceActivity();           // DeviceActivity and the sound server
     makeOnboardingWindow();         // permission items and OnboardingWindowController (not shown)
     makeFeedbackWindow();           // FeedbackWindowController, sending through sendFeedback
     makeAwayCheck();                // AwayCheck over the session service (the meeting alert comes before it)
     makeTimer();                    // TimerFormModel and the SessionTimeline every timer view shares
     startOnboardedServices();       // OnboardedServices; started now when the onboarding was done
+    makeMedia();                    // MediaRemoteService and MusicActivity; now playing and the route
+    makeCalls();                    // MeetCallService and CallActivity; the calls
+    makeReadyPreviews();            // the ready page's sample call, music and device activities
     makeTour();                     // WelcomeFlag and Tour
     makeNotchContent();             // the notch sections and the closed-notch table
     makeScreenManager();            // AppShellPreferences and ScreenManager: the notch panels
@@ -162,7 +167,7 @@ void AppDelegate::startSettings()
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
     settings = startSettingsInstance(SettingsInstanceDeps{
         *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), GoogleConfiguration::clientID(),
-        [] { return makeAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        [this] { return settingsAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
         m_environment.arguments, [this] { terminate(); }});
     stepDone("settings");
 }

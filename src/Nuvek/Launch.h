@@ -7,7 +7,11 @@
 #include <memory>
 #include <optional>
 
+class AudioSystem;
+class CallService;
 class Clock;
+class DeviceService;
+class MediaService;
 class EventSound;
 class Updater;
 
@@ -33,6 +37,15 @@ struct LaunchEnvironment
     // Seconds since the user's last input, for the away check; none when unknown. Empty: the
     // desktop's own idle source (none yet, so the away check never asks).
     std::function<std::optional<double>()> idleSeconds;
+
+    // The sound server, the media, call and Bluetooth device services; empty: the desktop's own
+    // (PulseAudio, the media adapter, Meet through the browser bridge, BlueZ). Tests give stand-ins.
+    std::function<std::unique_ptr<AudioSystem>()> makeAudio;
+    std::function<std::unique_ptr<MediaService>(AudioSystem &audio)> makeMedia;
+    std::function<std::unique_ptr<CallService>()> makeCalls;
+    std::function<std::unique_ptr<DeviceService>(AudioSystem &audio)> makeDevices;
+    // Whether Bluetooth can be used (may wait up to 1 s); empty: BlueZ on the system bus.
+    std::function<std::optional<bool>()> bluetoothAllowed;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);
 };

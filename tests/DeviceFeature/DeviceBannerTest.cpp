@@ -3,6 +3,7 @@
 #include "DeviceFeature/DeviceActivity.h"
 #include "DeviceFeature/DeviceViews.h"
 #include "Domain/DeviceService.h"
+#include "Support/FakeDeviceService.h"
 #include "Support/ManualClock.h"
 #include "Support/Screenshot.h"
 
@@ -20,18 +21,6 @@ ConnectedDevice device(const QString &name, std::optional<int> battery = 80,
 {
     return ConnectedDevice{name, "headphones", imagePath, battery};
 }
-
-class FakeDeviceService final : public DeviceService
-{
-public:
-    AsyncStream<ConnectedDevice> connectedDevices() override
-    {
-        auto [stream, sender] = makeAsyncStream<ConnectedDevice>();
-        this->sender = std::move(sender);
-        return std::move(stream);
-    }
-    StreamSender<ConnectedDevice> sender;
-};
 
 void shoot(QWidget *w, const QString &name)
 {

@@ -105,7 +105,10 @@ void LaunchTest::launchOrder()
     // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
     QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
                                "store",      "preferences", "calendar",         "reports",  "messages",
-                               "onboarding", "feedback",    "awayCheck", "timer", "onboardedServices", "tour", "notchContent",
+                               "browser", "deviceActivity",
+                               "onboarding", "feedback",    "awayCheck", "timer", "onboardedServices",
+                               "media", "calls", "previews",
+                               "tour", "notchContent",
                                "screenManager", "firstRun", "endSound"};
     if (!onboardingDone)
         expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));

@@ -1,0 +1,163 @@
+// The launch's browser, call, music and device steps, in process with stand-in services: where
+// they come in the order, and that what the services report reaches the closed notch, the
+// sections and the diagnostics. Each test runs in temporary XDG folders.
+#include "AppTestDoubles.h"
+#include "LiveTestDoubles.h"
+#include "Support/ManualClock.h"
+
+#include "DeviceFeature/DeviceActivity.h"
+#include "MusicFeature/CallActivity.h"
+#include "MusicFeature/MusicActivity.h"
+#include "NotchShell/NotchController.h"
+#include "NotchShell/ScreenManager.h"
+#include "Nuvek/AppDelegate.h"
+#include "Nuvek/ClosedNotchContent.h"
+#include "Nuvek/FirstRun.h"
+#include "Nuvek/LiveServices.h"
+#include "Nuvek/MediaWiring.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QTest>
+
+class LiveLaunchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void launchOrder_data();
+    void launchOrder();
+    void servicesReachTheNotch();
+};
+
+namespace {
+
+struct Stand
+{
+    FakeMediaService *media = nullptr;
+    FakeCallService *calls = nullptr;
+    FakeDeviceService *devices = nullptr;
+    QStringList steps;
+
+    LaunchEnvironment environment(Clock *clock)
+    {
+        LaunchEnvironment env;
+        env.arguments = {QStringLiteral("nuvek")};
+        env.clock = clock;
+        env.alert = [](const QString &, const QString &) {};
+        env.stepDone = [this](const char *step) { steps << QString::fromLatin1(step); };
+        env.makeAudio = [] { return std::make_unique<FakeAudio>(); };
+        env.makeMedia = [this](AudioSystem &) {
+            auto service = std::make_unique<FakeMediaService>();
+            media = service.get();
+            return service;
+        };
+        env.makeCalls = [this] {
+            auto service = std::make_unique<FakeCallService>();
+            calls = service.get();
+            return service;
+        };
+        env.makeDevices = [this](AudioSystem &) {
+            auto service = std::make_unique<FakeDeviceService>();
+            devices = service.get();
+            return service;
+        };
+        env.bluetoothAllowed = [] { return std::optional<bool>(true); };
+        return env;
+    }
+};
+
+bool offered(AppDelegate &delegate, const QString &id)
+{
+    NotchController *controller = delegate.screenManagerObject()->controllers().begin()->second.get();
+    const auto sections = controller->visibleSections();
+    return std::any_of(sections.begin(), sections.end(), [&id](const NotchSectionItem *item) { return item->id == id; });
+}
+
+} // namespace
+
+void LiveLaunchTest::initTestCase()
+{
+    // The panels are offscreen windows here; the X11 layer must not reach for a real display.
+    qunsetenv("DISPLAY");
+}
+
+void LiveLaunchTest::launchOrder_data()
+{
+    QTest::addColumn<bool>("onboardingDone");
+    QTest::newRow("first run") << false;
+    QTest::newRow("onboarding done") << true;
+}
+
+void LiveLaunchTest::launchOrder()
+{
+    QFETCH(bool, onboardingDone);
+    TemporaryHome home;
+    if (onboardingDone)
+        DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    Stand stand;
+    AppDelegate delegate(stand.environment(nullptr));
+    delegate.applicationDidFinishLaunching();
+
+    // The bridge and the sound server come before the permission items and the services that
+    // wait for the onboarding; media, calls and the previews after them, before the notch.
+    const QStringList &steps = stand.steps;
+    const auto at = [&steps](const char *step) { return steps.indexOf(QString::fromLatin1(step)); };
+    QVERIFY(at("messages") < at("browser"));
+    QVERIFY(at("browser") < at("deviceActivity"));
+    QVERIFY(at("deviceActivity") < at("onboarding"));
+    QVERIFY(at("onboardedServices") < at("media"));
+    QVERIFY(at("media") < at("calls"));
+    QVERIFY(at("calls") < at("previews"));
+    QVERIFY(at("previews") < at("notchContent"));
+
+    // The Bluetooth device service waits for the onboarding; asking for Bluetooth makes it.
+    const LiveServices &live = *delegate.liveServicesObject();
+    QCOMPARE(stand.devices != nullptr, onboardingDone);
+    QVERIFY(live.bridge && live.browsers && live.setup && live.music && live.callActivity && live.previews);
+    delegate.onboardedServicesObject()->startDevices();
+    QVERIFY(stand.devices);
+}
+
+void LiveLaunchTest::servicesReachTheNotch()
+{
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    ManualClock clock;
+    Stand stand;
+    AppDelegate delegate(stand.environment(&clock));
+    delegate.applicationDidFinishLaunching();
+    ClosedNotchContent &closed = *delegate.closedContentObject();
+    const LiveServices &live = *delegate.liveServicesObject();
+    QVERIFY(stand.media && stand.calls && stand.devices);
+
+    // A track plays: the music wings, the "music" section, and the focus moves to it.
+    NowPlaying track;
+    track.title = QStringLiteral("Song");
+    track.timestamp = clock.now();
+    track.isPlaying = true;
+    stand.media->nowPlayingSender.send(track);
+    QTRY_COMPARE(closed.activityID(), std::optional<QString>(QStringLiteral("music")));
+    QVERIFY(offered(delegate, QStringLiteral("music")));
+    QCOMPARE(delegate.defaultsObject()->stringForKey(QString::fromLatin1(NotchController::lastSectionKey)),
+             std::optional<QString>(QStringLiteral("music")));
+
+    // A call: the call wings and section; then a device that connects.
+    stand.calls->callsSender.send(Call{QStringLiteral("abc-defg-hij"), QStringLiteral("Chrome"), false, true, {}});
+    QTRY_COMPARE(closed.activityID(), std::optional<QString>(QStringLiteral("call")));
+    QVERIFY(offered(delegate, QStringLiteral("call")));
+    stand.devices->sender.send(ConnectedDevice{QStringLiteral("AirPods"), QStringLiteral("airpods"), {}, 70});
+    QTRY_COMPARE(closed.activityID(), std::optional<QString>(QStringLiteral("device:AirPods")));
+    clock.advance(DeviceActivity::hideDelay + 0.01);
+    QCOMPARE(closed.activityID(), std::optional<QString>(QStringLiteral("call")));
+
+    // The ready page's previews are not the live activities.
+    QVERIFY(&live.previews->call() != live.callActivity.get());
+    QCOMPARE(live.previews->call().call()->code, QStringLiteral("sample"));
+
+    // The diagnostics end with the permission lines.
+    QVERIFY(delegate.diagnosticsText().contains(QStringLiteral("\nBluetooth: allowed")));
+}
+
+QTEST_MAIN(LiveLaunchTest)
+#include "LiveLaunchTest.moc"
