@@ -105,7 +105,8 @@ void LaunchTest::launchOrder()
     // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
     QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
                                "store",      "preferences", "calendar",         "reports",  "messages",
-                               "onboarding", "feedback",    "awayCheck", "timer", "onboardedServices", "tour", "notchContent",
+                               "onboarding", "feedback",    "meetingAlert", "awayCheck", "meetings", "timer", "onboardedServices", "tour",
+                               "scratchpad", "notchContent",
                                "screenManager", "firstRun", "endSound"};
     if (!onboardingDone)
         expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));
