@@ -9,13 +9,17 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
-// The ideal height of a widget at a width.
+// The ideal height of a widget at a width. As in a layout, the widget's own minimum and maximum
+// bound its hint, so a page of fixed height is that high whatever its content asks for.
 int idealHeight(QWidget *w, int width)
 {
     if (!w || w->isHidden())
         return 0;
-    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    const int hint = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    return std::clamp(hint, w->minimumHeight(), w->maximumHeight());
 }
 
 bool reparent(QWidget *w, QWidget *parent)

@@ -1,5 +1,11 @@
 #include "Nuvek/AppDelegate.h"
 
+#include "ActivityMonitor/ActivityMonitor.h"
+#include "MeetingFeature/MeetingAlert.h"
+#include "Platform/FrontApplicationMonitor.h"
+#include "Platform/IdleMonitor.h"
+#include "Platform/SessionLockMonitor.h"
+#include "ScratchpadFeature/ScratchpadModel.h"
 #include "DesignSystem/FrontWindow.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/SpringAnimator.h"
@@ -86,10 +92,13 @@ AppDelegate::~AppDelegate()
     tour.reset();
     m_welcome.reset();
     m_onboardedServices.reset();
+    activity.reset();
     m_screenTime.reset();
     m_timeline.reset();
     m_timerForm.reset();
     m_awayCheck.reset();
+    m_meetingAlert.reset();
+    m_scratchpad.reset();
     feedback.reset();
     onboarding.reset();
     m_settingsActions.reset();
@@ -132,9 +141,10 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
-    // (The scratchpad is flushed here first once it exists.) The settings instance announces
-    // "changed" as it ends: its start installed that (SettingsInstance). The notch instance
-    // ends every other instance.
+    // The scratchpad first: its save returns only once the document is on disk. The settings
+    // instance announces "changed" as it ends: its start installed that (SettingsInstance). The
+    // notch instance ends every other instance.
+    flushScratchpad();
     if (!settingsMode && m_messages)
         m_messages->terminateOtherInstances();
 }

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ActivityMonitor;
 class AppShellPreferences;
 struct AccessItem;
 struct AccessServices;
@@ -24,6 +25,7 @@ struct SectionInputs;
 class AwayCheck;
 class BrowserCallback;
 class ClosedNotchContent;
+struct ClosedNotchInputs;
 class CrashReports;
 class EventSound;
 class FeedbackWindowController;
@@ -36,13 +38,16 @@ class Tour;
 class WelcomeFlag;
 class DefaultsStore;
 class FrameTicker;
+class FrontApplicationMonitor;
 class FrontWindow;
 class GoogleCalendarService;
+class IdleMonitor;
 struct GoogleCalendarDependencies;
 class InstanceMessages;
 class InstanceRegistry;
 class LocalStore;
 class LoginItem;
+class MeetingAlert;
 class MainMenu;
 class MotionSettings;
 class NetworkMonitor;
@@ -51,8 +56,10 @@ class NotchSpace;
 class NotificationBus;
 class QNetworkAccessManager;
 class QuitSignals;
+class ScratchpadModel;
 class ScreenManager;
 class ScreenTimeSource;
+class SessionLockMonitor;
 class SessionTimeline;
 class SecretStore;
 class SettingsActions;
@@ -110,6 +117,10 @@ public:
     TimerFormModel *timerFormObject() const { return m_timerForm.get(); }
     SessionTimeline *sessionTimelineObject() const { return m_timeline.get(); }
     ScreenTimeSource *screenTimeObject() const { return m_screenTime.get(); }
+    ActivityMonitor *activityObject() const { return activity.get(); }
+    SettingsActions *settingsActionsObject() const { return m_settingsActions.get(); }
+    MeetingAlert *meetingAlertObject() const { return m_meetingAlert.get(); }
+    ScratchpadModel *scratchpadObject() const { return m_scratchpad.get(); }
 
     // The feedback window's send: the diagnostics when asked for, to the report server.
     QCoro::Task<Result<QString>> sendFeedback(FeedbackKind kind, QString text, bool includeDiagnostics);
@@ -152,6 +163,22 @@ private:
     // Work sessions (AppFirstRun.cpp).
     void makeAwayCheck();
     void makeTimer();
+    // The activity monitor and its sources (AppActivity.cpp).
+    void makeActivityMonitor();
+    IdleMonitor &idleSource();
+    std::function<std::optional<double>()> desktopIdleSeconds();
+    void activityHistoryCleared();
+    // The calendar's page and the meeting alert (AppCalendar.cpp).
+    void makeMeetingAlert();
+    void watchMeetings();
+    NotchViewFactory calendarPage();
+    void fillMeetingColumn(ClosedNotchInputs &closed);
+    std::function<bool(const QUrl &)> urlOpener() const;
+    // The scratchpad (AppScratchpad.cpp).
+    void makeScratchpad();
+    NotchViewFactory scratchpadPage();
+    QString scratchpadExportText();
+    void flushScratchpad();
     // The first run and what the notch shows (AppFirstRun.cpp).
     void makeOnboardingWindow();
     void startOnboardedServices();
@@ -217,6 +244,8 @@ private:
     std::unique_ptr<SettingsActions> m_settingsActions;
     std::unique_ptr<OnboardedServices> m_onboardedServices;
     std::unique_ptr<AwayCheck> m_awayCheck;
+    std::unique_ptr<MeetingAlert> m_meetingAlert;
+    std::unique_ptr<ScratchpadModel> m_scratchpad; // flushed first at quit
     std::unique_ptr<TimerFormModel> m_timerForm;
     std::unique_ptr<SessionTimeline> m_timeline; // outlives the panels, whose timer views watch it
     std::unique_ptr<ScreenTimeSource> m_screenTime; // outlives the panels' screen-time cards
@@ -226,6 +255,12 @@ private:
     std::unique_ptr<FirstRun> m_firstRun;
     std::shared_ptr<EventSound> m_eventSound;
     NotchContent m_notchContent; // handed to the screen manager
+    // The activity monitor's sources of the desktop, made when first needed unless the launch
+    // environment brings its own (AppActivity.cpp).
+    std::unique_ptr<FrontApplicationMonitor> m_ownFrontApplication;
+    std::unique_ptr<IdleMonitor> m_ownIdle;
+    std::unique_ptr<SessionLockMonitor> m_ownSessionLock;
+    std::optional<SiteLookup> m_activitySites; // set by the browser wiring before the onboarded services start
 
     // The delegate's fields, in the order of its field table (those of subsystems that exist).
     std::unique_ptr<StatusItem> statusItem;
@@ -234,6 +269,7 @@ private:
     std::unique_ptr<SettingsInstance> settings; // the settings window and what it works with
     std::unique_ptr<Updater> updater;
     std::unique_ptr<GoogleCalendarService> calendar;
+    std::unique_ptr<ActivityMonitor> activity; // once the onboarding is done
     std::unique_ptr<ReportClient> reportClient;
     std::unique_ptr<CrashReports> crashReports;
     std::unique_ptr<OnboardingWindowController> onboarding;

@@ -4,6 +4,7 @@
 // sound.
 #include "Nuvek/AppDelegate.h"
 
+#include "ActivityMonitor/ActivityMonitor.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/SpringAnimator.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
@@ -76,11 +77,10 @@ void AppDelegate::makeOnboardingWindow()
 
 void AppDelegate::makeAwayCheck()
 {
-    // The idle time comes from the launch's environment; without one the desktop offers no
-    // reading yet, and a check without readings never asks.
+    // The idle time comes from the launch's environment, else from the desktop's idle source.
     auto idleSeconds = m_environment.idleSeconds;
     if (!idleSeconds)
-        idleSeconds = [] { return std::optional<double>(); };
+        idleSeconds = desktopIdleSeconds();
     m_awayCheck = std::make_unique<AwayCheck>(
         AwayCheckEnvironment{store->sessions(), m_clock, std::move(idleSeconds), m_sleep.get()});
     stepDone("awayCheck");
@@ -107,6 +107,7 @@ void AppDelegate::startOnboardedServices()
     // The activity monitor and the Bluetooth device service are made here once they exist, each
     // kept in a field of the delegate; the device service's maker also starts the task that
     // announces its devices on the device activity.
+    makers.makeActivityMonitor = [this] { makeActivityMonitor(); };
     m_onboardedServices = std::make_unique<OnboardedServices>(std::move(makers));
     if (WelcomeFlag::onboardingDone(*m_defaults))
         m_onboardedServices->startActivityMonitoring();
@@ -144,8 +145,12 @@ void AppDelegate::makeNotchContent()
     // The cards show sample data while the tour runs; the activity service comes with the
     // activity monitor.
     m_screenTime = std::make_unique<ScreenTimeSource>(m_clock, store->sessions(),
-                                                      [this] { return tour && tour->index().has_value(); });
+                                                      [this] { return tour && tour->index().has_value(); },
+                                                      activity.get());
     sections.pages.screentime = [this] { return new ScreenTimeSection(*m_screenTime); };
+    sections.pages.calendar = calendarPage();
+    makeScratchpad(); // after the screen-time and calendar pages, as the launch orders it
+    sections.pages.scratchpad = scratchpadPage();
     sections.pages.welcome = [self = QPointer<AppDelegate>(this)] {
         return new WelcomePage([self] {
             if (self && self->m_firstRun)
@@ -179,6 +184,7 @@ void AppDelegate::makeNotchContent()
         QObject::connect(source.data(), &AwayCheck::lastAwayChanged, context, std::move(onChange));
     };
     plugMediaColumns(closed);
+    fillMeetingColumn(closed);
     m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);
     m_closedContent->fill(m_notchContent);
     stepDone("notchContent");

@@ -94,7 +94,9 @@ void AppDelegate::launchNotchInstance()
     makeDeviceActivity();           // DeviceActivity and the sound server
     makeOnboardingWindow();         // permission items and OnboardingWindowController (not shown)
     makeFeedbackWindow();           // FeedbackWindowController, sending through sendFeedback
-    makeAwayCheck();                // AwayCheck over the session service (the meeting alert comes before it)
+    makeMeetingAlert();             // MeetingAlert
+    makeAwayCheck();                // AwayCheck over the session service
+    watchMeetings();                // the calendar's meetings to the meeting alert
     makeTimer();                    // TimerFormModel and the SessionTimeline every timer view shares
     startOnboardedServices();       // OnboardedServices; started now when the onboarding was done
     makeMedia();                    // MediaRemoteService and MusicActivity; now playing and the route
@@ -112,7 +114,7 @@ void AppDelegate::makeSharedServices()
 {
     m_defaults = std::make_unique<DefaultsStore>(DefaultsStore::standardFilePath());
     m_loginItem = std::make_unique<AutostartLoginItem>();
-    m_secrets = std::make_unique<SecretServiceStore>();
+    m_secrets = m_environment.makeSecrets ? m_environment.makeSecrets() : std::make_unique<SecretServiceStore>();
     m_bus = std::make_unique<DBusNotificationBus>(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
     m_instances = std::make_unique<DBusInstanceRegistry>(
         QDBusConnection::sessionBus(), QLatin1String(AppPaths::bundleID),
@@ -252,6 +254,8 @@ void AppDelegate::observeSettingsMessages()
     inputs.exportCSV = [this](const QString &folder) { return store->exportCSV(folder); };
     inputs.clearActivity = [this] {
         StoreStatus status = store->clearActivity();
+        if (!status)
+            activityHistoryCleared();
         // The screen-time cards would otherwise keep the deleted history on screen.
         if (m_screenTime)
             m_screenTime->clearCaches();
@@ -260,6 +264,9 @@ void AppDelegate::observeSettingsMessages()
     if (updater)
         inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
     inputs.startTour = [this] { if (tour) tour->start(); };
+    inputs.notesText = [this] { return scratchpadExportText(); };
+    inputs.chooseExportFolder = m_environment.chooseExportFolder;
+    inputs.reveal = m_environment.revealExport;
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));

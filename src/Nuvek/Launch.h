@@ -13,6 +13,11 @@ class Clock;
 class DeviceService;
 class MediaService;
 class EventSound;
+class FrontApplicationMonitor;
+class IdleMonitor;
+class QUrl;
+class SecretStore;
+class SessionLockMonitor;
 class Updater;
 
 // What the launch takes from outside the program. fromSystem() describes the running program;
@@ -35,8 +40,22 @@ struct LaunchEnvironment
     // The event sounds; null: the desktop's sound theme.
     std::shared_ptr<EventSound> eventSound;
     // Seconds since the user's last input, for the away check; none when unknown. Empty: the
-    // desktop's own idle source (none yet, so the away check never asks).
+    // idle source below (the X display's screen-saver idle time).
     std::function<std::optional<double>()> idleSeconds;
+    // The activity monitor's sources, owned by the caller; null: the desktop's own (the X
+    // display's active window and idle time, logind's screen lock).
+    FrontApplicationMonitor *frontApplication = nullptr;
+    IdleMonitor *idle = nullptr;
+    SessionLockMonitor *sessionLock = nullptr;
+    // Hands a link (a meeting's join link, a link in event text) to the desktop; empty: the
+    // desktop's default handler.
+    std::function<bool(const QUrl &)> openURL;
+    // Makes the secret store (calendar tokens, the scratchpad's key); empty: the Secret Service.
+    std::function<std::unique_ptr<SecretStore>()> makeSecrets;
+    // The data export's folder dialog and file manager (as SettingsActionsInputs takes them);
+    // empty: the desktop's.
+    std::function<std::optional<QString>(const QString &name)> chooseExportFolder;
+    std::function<void(const QString &folder)> revealExport;
 
     // The sound server, the media, call and Bluetooth device services; empty: the desktop's own
     // (PulseAudio, the media adapter, Meet through the browser bridge, BlueZ). Tests give stand-ins.

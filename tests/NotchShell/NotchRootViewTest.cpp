@@ -94,6 +94,7 @@ private Q_SLOTS:
     void pagesReportPreferencesCurrentOrNot();
     void visibleSectionsChangeEndsASwipe();
     void pagesAreMeasuredAndCut();
+    void fixedHeightPagesKeepTheirHeight();
     void pageEnvironment();
     void pageContentKeepsItsDistanceFromTheCard_data();
     void pageContentKeepsItsDistanceFromTheCard();
@@ -302,6 +303,23 @@ void NotchRootViewTest::pagesAreMeasuredAndCut()
     QCOMPARE(card->pageArea()->height(), 460 - 32);
     QCOMPARE(card->page(QStringLiteral("tall"))->height(), 600); // not squeezed, cut by the area
     QVERIFY(card->isVisible());
+}
+
+void NotchRootViewTest::fixedHeightPagesKeepTheirHeight()
+{
+    // A page given a fixed height is that high, whether it has no size hint at all or its
+    // content asks for less.
+    ViewRig rig;
+    rig.pageFactory = [&rig](const QString &id) {
+        QWidget *w = id == u"hinted" ? new FixedPage(120) : new QWidget;
+        w->setFixedHeight(336);
+        rig.pages.insert(id, w);
+        return w;
+    };
+    rig.state.sections = {{QStringLiteral("plain")}, {QStringLiteral("hinted")}};
+    rig.build(ScreenStyle::fakeNotch);
+    QCOMPARE(rig.c->pageHeights().value(QStringLiteral("plain")), 336.0);
+    QCOMPARE(rig.c->pageHeights().value(QStringLiteral("hinted")), 336.0);
 }
 
 void NotchRootViewTest::pageEnvironment()

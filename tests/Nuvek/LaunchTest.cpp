@@ -106,9 +106,9 @@ void LaunchTest::launchOrder()
     QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
                                "store",      "preferences", "calendar",         "reports",  "messages",
                                "browser", "deviceActivity",
-                               "onboarding", "feedback",    "awayCheck", "timer", "onboardedServices",
+                               "onboarding", "feedback",    "meetingAlert", "awayCheck", "meetings", "timer", "onboardedServices",
                                "media", "calls", "previews",
-                               "tour", "notchContent",
+                               "tour", "scratchpad", "notchContent",
                                "screenManager", "firstRun", "endSound"};
     if (!onboardingDone)
         expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));

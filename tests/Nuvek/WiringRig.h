@@ -1,0 +1,71 @@
+#pragma once
+
+#include "AppTestDoubles.h"
+
+#include "Nuvek/AppDelegate.h"
+#include "NotchShell/ScreenManager.h"
+#include "Platform/DefaultsStore.h"
+#include "Support/FakeFrontApplicationMonitor.h"
+#include "Support/FakeIdleMonitor.h"
+#include "Support/FakeSecretStore.h"
+#include "Support/FakeSessionLockMonitor.h"
+#include "Support/ManualClock.h"
+
+#include <QUrl>
+
+#include <memory>
+
+// A notch instance launched in process in temporary folders, on a manual clock, with fakes for
+// the desktop: the activity sources (Editor in front), the secret store, the link opener (which
+// records) and the export's folder dialog (which answers `exportFolder`).
+struct WiringRig
+{
+    explicit WiringRig(bool onboardingDone = true)
+    {
+        if (onboardingDone)
+            DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+        front.front = FrontApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4001};
+        LaunchEnvironment environment;
+        environment.arguments = {QStringLiteral("nuvek")};
+        environment.clock = &clock;
+        environment.alert = [](const QString &, const QString &) {};
+        environment.stepDone = [this](const char *step) { steps << QString::fromLatin1(step); };
+        environment.frontApplication = &front;
+        environment.idle = &idle;
+        environment.sessionLock = &lock;
+        environment.openURL = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        environment.makeSecrets = [this] {
+            auto store = std::make_unique<FakeSecretStore>();
+            secrets = store.get();
+            return std::unique_ptr<SecretStore>(std::move(store));
+        };
+        environment.chooseExportFolder = [this](const QString &) { return exportFolder; };
+        environment.revealExport = [](const QString &) {};
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate->applicationDidFinishLaunching();
+    }
+
+    // The section `id` as the first display's notch offers it now; null when not offered.
+    const NotchSectionItem *section(const QString &id) const
+    {
+        for (const NotchSectionItem *item : delegate->screenManagerObject()->controllers().begin()->second->visibleSections()) {
+            if (item->id == id)
+                return item;
+        }
+        return nullptr;
+    }
+
+    TemporaryHome home;
+    ManualClock clock;
+    FakeFrontApplicationMonitor front;
+    FakeIdleMonitor idle;
+    FakeSessionLockMonitor lock;
+    FakeSecretStore *secrets = nullptr; // owned by the delegate
+    QList<QUrl> opened;
+    QStringList steps;
+    std::optional<QString> exportFolder;
+    std::unique_ptr<AppDelegate> delegate;
+};
