@@ -282,5 +282,4 @@ private:
     bool m_terminating = false;
 
     std::unique_ptr<LiveServices> m_live;
-    std::optional<SiteLookup> m_activitySites;
 };
