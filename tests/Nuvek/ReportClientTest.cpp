@@ -3,8 +3,8 @@
 #include "Nuvek/CrashReports.h"
 #include "Nuvek/Diagnostics.h"
 #include "Nuvek/ReportClient.h"
-#include "SettingsFeature/FakeCalendarService.h"
 #include "Support/AwaitTask.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/ManualClock.h"
 

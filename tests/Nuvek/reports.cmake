@@ -1,12 +1,11 @@
 # Tests of the reports: the report client against a loopback server, the feedback send and the
 # diagnostics, and crash records from a process that really crashes (CrashingChild) to the
 # server, with the token in the test session's keyring.
-add_library(NuvekReportsTestSupport STATIC FakeReportServer.cpp FakeReportServer.h)
-target_link_libraries(NuvekReportsTestSupport PUBLIC Qt6::Network Qt6::Core)
-nuvek_compile_settings(NuvekReportsTestSupport)
+add_library(NuvekReportsTestSupport INTERFACE)
+target_link_libraries(NuvekReportsTestSupport INTERFACE NuvekTestSupport)
 
 nuvek_test(NuvekReportClientTest
-  SOURCES ReportClientTest.cpp ${PROJECT_SOURCE_DIR}/tests/SettingsFeature/FakeCalendarService.h
+  SOURCES ReportClientTest.cpp FakeReportServer.h
   LIBS NuvekApp NuvekReportsTestSupport)
 target_compile_definitions(NuvekReportClientTest PRIVATE
   NUVEK_EXPECTED_VERSION="${PROJECT_VERSION}" NUVEK_EXPECTED_BUILD="${NUVEK_BUILD_NUMBER}")
