@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Short sounds of the desktop's sound theme, named by the freedesktop sound naming
-// specification ("complete", "message-new-instant", ...).
+// Short sounds of the desktop's sound theme, by their freedesktop sound names
+// ("complete", "message-new-instant", ...).
 //
 // play() returns at once and never waits for the sound system. Where there is no sound theme,
 // no sound of that name or no audio device, nothing is heard and nothing is reported.

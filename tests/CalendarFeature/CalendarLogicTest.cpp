@@ -18,9 +18,9 @@ QDateTime local(int month, int day, int h, int m = 0)
 }
 
 // "id 09:00-10:00" → an event on 2 March 2026 (an end before the start runs into the next day).
-CalendarEvent timed(const QString &spec)
+CalendarEvent timed(const QString &line)
 {
-    const QStringList parts = spec.split(' ');
+    const QStringList parts = line.split(' ');
     const QStringList times = parts.at(1).split('-');
     const QTime from = QTime::fromString(times.at(0), "HH:mm");
     const QTime to = QTime::fromString(times.at(1), "HH:mm");
