@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GoogleCalendar/CancelToken.h"
+#include "Platform/CancelToken.h"
 #include "GoogleCalendar/Completion.h"
 #include "GoogleCalendar/GoogleAuthError.h"
 #include "Platform/Clock.h"

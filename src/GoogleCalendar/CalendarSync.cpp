@@ -2,7 +2,7 @@
 #include "GoogleCalendar/GoogleCalendarService.h"
 
 #include "GoogleCalendar/CalendarLog.h"
-#include "GoogleCalendar/CancellableSleep.h"
+#include "Platform/CancellableSleep.h"
 #include "Platform/Clock.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GoogleCalendar/CancelToken.h"
+#include "Platform/CancelToken.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

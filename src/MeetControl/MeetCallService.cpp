@@ -1,6 +1,7 @@
 #include "MeetControl/MeetCallService.h"
 
 #include "MeetControl/MicrophoneWatch.h"
+#include "Platform/CancellableSleep.h"
 #include "Platform/DefaultsStore.h"
 
 MeetCallService::MeetCallService(Dependencies deps)
@@ -16,7 +17,7 @@ MeetCallService::MeetCallService(Dependencies deps)
 
 MeetCallService::~MeetCallService()
 {
-    *m_alive = false;
+    m_life.cancel();
     QObject::disconnect(m_micConnection);
 }
 
@@ -45,19 +46,19 @@ void MeetCallService::restartPollLoop()
 
 QCoro::Task<> MeetCallService::pollLoop(quint64 generation)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    while (*alive && generation == m_generation) {
+    const CancelToken life = m_life;
+    while (!life.isCancelled() && generation == m_generation) {
         co_await poll();
-        if (!*alive || generation != m_generation)
+        if (life.isCancelled() || generation != m_generation)
             co_return;
         const double pause = m_last ? callPause : (m_mics.isEmpty() ? idlePause : callPause);
-        co_await m_deps.clock.sleep(pause);
+        co_await sleepUnlessCancelled(m_deps.clock, pause, life);
     }
 }
 
 QCoro::Task<> MeetCallService::poll()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const CancelToken life = m_life;
     if (!m_deps.defaults.boolForKey(QStringLiteral("onboarding.done")))
         co_return;
     QList<MeetBrowser> running;
@@ -71,7 +72,7 @@ QCoro::Task<> MeetCallService::poll()
             permitted << browser;
     }
     const QList<MeetCall> tabs = co_await m_meet.scanMeetTabs(permitted);
-    if (!*alive)
+    if (life.isCancelled())
         co_return;
     std::optional<MeetCall> chosen;
     for (const MeetCall &tab : tabs) {
@@ -115,15 +116,15 @@ void MeetCallService::perform(CallAction action)
 
 QCoro::Task<> MeetCallService::performTask(CallAction action, MeetCall call)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const CancelToken life = m_life;
     const MeetAction meetAction = action == CallAction::toggleMute     ? MeetAction::toggleMute
                                   : action == CallAction::toggleCamera ? MeetAction::toggleCamera
                                                                        : MeetAction::leave;
     co_await m_meet.perform(meetAction, call);
-    if (!*alive)
+    if (life.isCancelled())
         co_return;
-    co_await m_deps.clock.sleep(recheckAfterCommand);
-    if (!*alive)
+    co_await sleepUnlessCancelled(m_deps.clock, recheckAfterCommand, life);
+    if (life.isCancelled())
         co_return;
     co_await poll();
 }

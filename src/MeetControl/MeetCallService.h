@@ -2,6 +2,7 @@
 
 #include "Domain/CallService.h"
 #include "MeetControl/MeetController.h"
+#include "Platform/CancelToken.h"
 #include "Platform/Clock.h"
 
 #include <QSet>
@@ -62,6 +63,8 @@ private:
     bool m_requested = false;
     quint64 m_generation = 0;
     QSet<quint32> m_mics;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Cancelled first thing in the destructor: the poll loop's pause and the recheck after a
+    // command end inside that cancel(), so no coroutine is left waiting behind the service.
+    CancelToken m_life = CancelToken::make();
     QMetaObject::Connection m_micConnection;
 };

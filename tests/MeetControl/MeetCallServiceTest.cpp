@@ -61,10 +61,8 @@ struct Rig
     }
     ~Rig()
     {
-        // Poll loops asleep on the clock see the service gone when they wake, and end; the
-        // reader sees the stream finish.
+        // The service's waits end with it; the reader sees the stream finish.
         service.reset();
-        clock.advance(60);
         QCoreApplication::processEvents();
     }
     // Reads the service's calls into `values` until the service goes.
@@ -104,6 +102,7 @@ private Q_SLOTS:
     void unscriptableTabsWaitForTheMicrophone();
     void calendarFallbackNamesTheFirstBrowserLackingAccess();
     void commandsActOnTheChosenTabAndReadAgain();
+    void destroyingTheServiceEndsItsWaits();
 };
 
 void MeetCallServiceTest::nothingBeforeOnboardingIsDone()
@@ -232,6 +231,24 @@ void MeetCallServiceTest::commandsActOnTheChosenTabAndReadAgain()
     QCOMPARE(rig.scans(), scans + 1); // the command's own look at the tabs
     rig.clock.advance(0.01);
     QCOMPARE(rig.scans(), scans + 2);
+}
+
+void MeetCallServiceTest::destroyingTheServiceEndsItsWaits()
+{
+    Rig rig;
+    rig.bridge.connectBrowser(BrowserKind::chromium);
+    rig.permissions["com.google.Chrome"] = true;
+    rig.addMeetTab(4, "abc-defg-hij", QJsonArray{false, false});
+    rig.collect();
+    rig.service->perform(CallAction::toggleMute);
+    // Two coroutines wait on the clock: the loop's pause and the look after the command.
+    QCOMPARE(rig.clock.pending(), 2);
+    rig.service.reset();
+    // Both ended inside the destructor: nothing is left waiting for a time that may never come.
+    QCOMPARE(rig.clock.pending(), 0);
+    const int requests = rig.bridge.requests.size();
+    rig.clock.advance(60);
+    QCOMPARE(rig.bridge.requests.size(), requests);
 }
 
 QTEST_GUILESS_MAIN(MeetCallServiceTest)
