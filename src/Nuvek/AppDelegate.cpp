@@ -15,6 +15,7 @@
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/CrashReports.h"
 #include "Nuvek/FirstRun.h"
+#include "Nuvek/LiveDataTasks.h"
 #include "Nuvek/LiveServices.h"
 #include "Nuvek/NotchActions.h"
 #include "Nuvek/ReportClient.h"
@@ -112,6 +113,8 @@ AppDelegate::~AppDelegate()
     statusItem.reset();
     m_mainMenu.reset();
     m_statusMenu.reset();
+    // Last, once every service has finished its streams: the tasks that fed the notch return.
+    drainEndedTasks();
 }
 
 bool AppDelegate::settingsModeFor(const QStringList &arguments)

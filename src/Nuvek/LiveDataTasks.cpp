@@ -3,6 +3,8 @@
 #include "Domain/PreferencesService.h"
 #include "Domain/SessionService.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -17,6 +19,14 @@ QCoro::Task<> watchFinishedSessions(SessionService &sessions, PreferencesService
         if (settings->endSound() && play)
             play();
     }
+}
+
+void drainEndedTasks()
+{
+    if (!QCoreApplication::instance())
+        return;
+    // Queued calls only: both the streams' wake-ups and QCoro's signal awaiters arrive as those.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 std::optional<QString> currentMeetCode(const QList<CalendarEvent> &events, const QDateTime &now,

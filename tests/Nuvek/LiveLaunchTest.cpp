@@ -16,6 +16,7 @@
 #include "Nuvek/LiveServices.h"
 #include "Nuvek/MediaWiring.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/EventSound.h"
 
 #include <QTest>
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void launchOrder_data();
     void launchOrder();
     void servicesReachTheNotch();
+    void quitEndsTheTasksThatFeedTheNotch();
 };
 
 namespace {
@@ -157,6 +159,32 @@ void LiveLaunchTest::servicesReachTheNotch()
 
     // The diagnostics end with the permission lines.
     QVERIFY(delegate.diagnosticsText().contains(QStringLiteral("\nBluetooth: allowed")));
+}
+
+// The tasks reading the services' streams end with the delegate, not on a later turn of an event
+// loop that may never come: the end-sound task lets go of the sound it was given.
+void LiveLaunchTest::quitEndsTheTasksThatFeedTheNotch()
+{
+    struct SilentSound final : EventSound
+    {
+        void play(const QString &) override {}
+    };
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    ManualClock clock;
+    Stand stand;
+    LaunchEnvironment env = stand.environment(&clock);
+    const auto sound = std::make_shared<SilentSound>();
+    env.eventSound = sound;
+    auto delegate = std::make_unique<AppDelegate>(env);
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(stand.media && stand.calls && stand.devices);
+    stand.media->nowPlayingSender.send(NowPlaying{});
+    env = LaunchEnvironment{};
+    QVERIFY(sound.use_count() > 1);
+
+    delegate.reset();
+    QCOMPARE(sound.use_count(), 1L);
 }
 
 QTEST_MAIN(LiveLaunchTest)
