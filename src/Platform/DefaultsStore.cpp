@@ -1,5 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cmath>
 
@@ -339,6 +341,24 @@ bool DefaultsStore::keepForLater(Change change)
     return false;
 }
 
+namespace {
+// Takes the lock within `milliseconds`. QLockFile::tryLock(timeout) backs off exponentially
+// (0.1 s, 0.2 s, ... 3.2 s): behind another instance's burst of writes it tries only six times
+// in 5 s and can find the lock held every time, dropping the change. Short steps catch the gaps
+// between the other writer's writes.
+bool lockWithin(QLockFile &lock, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (true) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
+}
+
 bool DefaultsStore::commit(Change change)
 {
     if (m_path.isEmpty()) {
@@ -354,7 +374,7 @@ bool DefaultsStore::commit(Change change)
     // now, and replace the file atomically.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000)) {
+    if (!lockWithin(lock, 5000)) {
         qCWarning(lcDefaults) << "defaults file is locked; change not written for" << change.key;
         return keepForLater(std::move(change));
     }
