@@ -34,6 +34,15 @@ CalendarEvent makeEvent(const QString &id, const QDateTime &start, int minutes, 
     return e;
 }
 
+// Lets every link open, recording it in `opened`.
+UrlOpener recordInto(QList<QUrl> &opened)
+{
+    return [&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    };
+}
+
 // A calendar card on a fake service and a manual clock; opened links are recorded.
 struct Card
 {
@@ -53,10 +62,7 @@ struct Card
     {
         view = std::make_unique<CalendarView>(CalendarViewInputs{
             calendar, clock, [this] { ++settingsOpened; }, [this] { return sample; },
-            [this](const QUrl &u) {
-                opened << u;
-                return true;
-            },
+            recordInto(opened),
             CalendarSystem(berlin, QLocale("en_US"))});
         view->resize(800, 344);
         view->show();
@@ -202,10 +208,7 @@ private Q_SLOTS:
     void timelineBlocksAndJoin()
     {
         QList<QUrl> opened;
-        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
         timeline.resize(350, 300);
         timeline.show();
         const QString meet = "https://meet.google.com/abc-defg-hij";
@@ -224,10 +227,7 @@ private Q_SLOTS:
         QVERIFY(!timeline.previewOpen()); // the click does not reach the block
 
         // A join button checks the link again when clicked.
-        JoinButton direct(makeEvent("x", local(3, 2, 10), 30, QString("javascript:alert(1)")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        }, nullptr);
+        JoinButton direct(makeEvent("x", local(3, 2, 10), 30, QString("javascript:alert(1)")), recordInto(opened), nullptr);
         direct.click();
         QCOMPARE(opened.size(), 1);
     }
@@ -235,10 +235,7 @@ private Q_SLOTS:
     void previewOpensInPlace()
     {
         QList<QUrl> opened;
-        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
         timeline.resize(350, 300);
         timeline.show();
         CalendarEvent a = makeEvent("a", local(3, 2, 10), 60, QString("https://meet.google.com/abc"));
@@ -280,10 +277,7 @@ private Q_SLOTS:
     void linkTextOpensOnlyAllowedLinks()
     {
         QList<QUrl> opened;
-        LinkText text([&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        LinkText text(recordInto(opened));
         text.resize(400, 100);
         text.show();
         text.setText("<b>Dial</b> javascript:alert(1) or file:///etc/passwd, then https://docs.example/a.", 0.8);
