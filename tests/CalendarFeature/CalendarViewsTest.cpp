@@ -5,6 +5,7 @@
 #include "CalendarFeature/SyncStatus.h"
 #include "CalendarFeature/TimelineCanvas.h"
 #include "DesignSystem/PillButton.h"
+#include "Support/CalendarEvents.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
@@ -20,18 +21,6 @@ const QTimeZone berlin("Europe/Berlin");
 QDateTime local(int month, int day, int h, int m = 0)
 {
     return QDateTime(QDate(2026, month, day), QTime(h, m), berlin);
-}
-
-CalendarEvent makeEvent(const QString &id, const QDateTime &start, int minutes, std::optional<QString> link = {})
-{
-    CalendarEvent e;
-    e.id = id;
-    e.title = id;
-    e.start = start;
-    e.end = start.addSecs(minutes * 60);
-    if (link)
-        e.joinURL = QUrl(*link);
-    return e;
 }
 
 // Lets every link open, recording it in `opened`.
