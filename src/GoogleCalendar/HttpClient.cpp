@@ -1,11 +1,11 @@
 #include "GoogleCalendar/HttpClient.h"
 
 #include "Platform/Clock.h"
+#include "Platform/ReplyLimits.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
 #include <coroutine>
@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Stop { none, timeout, cancel, tooLarge };
+using Stop = ReplyLimits::Stop;
 
 // Waits for the reply's finished signal. After a cancel the coroutine resumes at once, inside
 // abort(): an owner that cancels in its destructor leaves no request waiting behind it. Any
@@ -38,9 +38,9 @@ struct ReplyFinished
     void await_resume() const noexcept {}
 };
 
-ReplyFinished finishedOf(QNetworkReply *reply, const std::shared_ptr<Stop> &stop)
+ReplyFinished finishedOf(QNetworkReply *reply, std::shared_ptr<const Stop> stop)
 {
-    return ReplyFinished{reply, stop};
+    return ReplyFinished{reply, std::move(stop)};
 }
 
 }
@@ -81,26 +81,13 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
         verb == "POST" ? m_network.post(request, body) : m_network.get(request),
         [](QNetworkReply *r) { r->deleteLater(); });
 
-    auto stop = std::make_shared<Stop>(Stop::none);
-    QPointer<QNetworkReply> guard(reply.get());
-    auto abortWith = [guard, stop](Stop why) {
-        if (*stop == Stop::none)
-            *stop = why;
-        if (guard)
-            guard->abort();
-    };
-    ClockTimer timer = m_clock.after(timeoutSeconds, [abortWith] { abortWith(Stop::timeout); });
-    auto subscription = cancel.onCancel([abortWith] { abortWith(Stop::cancel); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [abortWith](qint64 received, qint64) {
-                         if (received > maxBodyBytes)
-                             abortWith(Stop::tooLarge);
-                     });
+    ReplyLimits limits(reply.get(), m_clock, timeoutSeconds, maxBodyBytes);
+    auto subscription = cancel.onCancel([stop = limits.stopper()] { stop(Stop::cancel); });
 
-    co_await finishedOf(reply.get(), stop);
-    timer.cancel();
+    co_await finishedOf(reply.get(), limits.reason());
+    limits.finished();
 
-    switch (*stop) {
+    switch (limits.stop()) {
     case Stop::timeout:
         co_return GoogleAuthError::transport(QStringLiteral("The request timed out."));
     case Stop::cancel:

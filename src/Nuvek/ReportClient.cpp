@@ -2,6 +2,7 @@
 
 #include "Nuvek/ReportsLog.h"
 #include "Platform/Clock.h"
+#include "Platform/ReplyLimits.h"
 #include "Platform/SecretStore.h"
 
 #include <QHostAddress>
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -151,32 +151,18 @@ QCoro::Task<ReportClient::Reply> ReportClient::post(QUrl url, QByteArray body)
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_network.post(request, body), [](QNetworkReply *r) { r->deleteLater(); });
 
-    enum class Stop { none, timeout, tooLarge };
-    auto stop = std::make_shared<Stop>(Stop::none);
-    QPointer<QNetworkReply> guard(reply.get());
-    auto abortWith = [guard, stop](Stop why) {
-        if (*stop == Stop::none)
-            *stop = why;
-        if (guard)
-            guard->abort();
-    };
-    ClockTimer timer = m_clock.after(timeoutSeconds, [abortWith] { abortWith(Stop::timeout); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [abortWith](qint64 received, qint64) {
-                         if (received > maxReplyBytes)
-                             abortWith(Stop::tooLarge);
-                     });
-
+    ReplyLimits limits(reply.get(), m_clock, timeoutSeconds, maxReplyBytes);
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished();
-    timer.cancel();
+    limits.finished();
 
-    switch (*stop) {
-    case Stop::timeout:
+    switch (limits.stop()) {
+    case ReplyLimits::Stop::timeout:
         co_return Reply{false, 0, {}, QStringLiteral("The report server did not answer in time.")};
-    case Stop::tooLarge:
+    case ReplyLimits::Stop::tooLarge:
         co_return Reply{false, 0, {}, QStringLiteral("The report server's answer is too large.")};
-    case Stop::none:
+    case ReplyLimits::Stop::none:
+    case ReplyLimits::Stop::cancel: // a report is never cancelled
         break;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

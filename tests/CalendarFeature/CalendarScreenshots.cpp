@@ -6,6 +6,7 @@
 #include "MeetingFeature/MeetingAlert.h"
 #include "MeetingFeature/MeetingCard.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/CalendarEvents.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
@@ -26,13 +27,8 @@ QDateTime local(int day, int h, int m = 0)
 CalendarEvent ev(const QString &title, const QDateTime &start, int minutes, bool link = false,
                  std::optional<qint64> color = {})
 {
-    CalendarEvent e;
-    e.id = title;
-    e.title = title;
-    e.start = start;
-    e.end = start.addSecs(minutes * 60);
-    if (link)
-        e.joinURL = QUrl("https://meet.google.com/abc-defg-hij");
+    CalendarEvent e = makeEvent(title, start, minutes,
+                                link ? std::optional<QString>(QStringLiteral("https://meet.google.com/abc-defg-hij")) : std::nullopt);
     e.color = color;
     return e;
 }

@@ -5,6 +5,7 @@
 #include "CalendarFeature/SyncStatus.h"
 #include "CalendarFeature/TimelineCanvas.h"
 #include "DesignSystem/PillButton.h"
+#include "Support/CalendarEvents.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 
@@ -22,16 +23,13 @@ QDateTime local(int month, int day, int h, int m = 0)
     return QDateTime(QDate(2026, month, day), QTime(h, m), berlin);
 }
 
-CalendarEvent makeEvent(const QString &id, const QDateTime &start, int minutes, std::optional<QString> link = {})
+// Lets every link open, recording it in `opened`.
+UrlOpener recordInto(QList<QUrl> &opened)
 {
-    CalendarEvent e;
-    e.id = id;
-    e.title = id;
-    e.start = start;
-    e.end = start.addSecs(minutes * 60);
-    if (link)
-        e.joinURL = QUrl(*link);
-    return e;
+    return [&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    };
 }
 
 // A calendar card on a fake service and a manual clock; opened links are recorded.
@@ -53,10 +51,7 @@ struct Card
     {
         view = std::make_unique<CalendarView>(CalendarViewInputs{
             calendar, clock, [this] { ++settingsOpened; }, [this] { return sample; },
-            [this](const QUrl &u) {
-                opened << u;
-                return true;
-            },
+            recordInto(opened),
             CalendarSystem(berlin, QLocale("en_US"))});
         view->resize(800, 344);
         view->show();
@@ -202,10 +197,7 @@ private Q_SLOTS:
     void timelineBlocksAndJoin()
     {
         QList<QUrl> opened;
-        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
         timeline.resize(350, 300);
         timeline.show();
         const QString meet = "https://meet.google.com/abc-defg-hij";
@@ -224,10 +216,7 @@ private Q_SLOTS:
         QVERIFY(!timeline.previewOpen()); // the click does not reach the block
 
         // A join button checks the link again when clicked.
-        JoinButton direct(makeEvent("x", local(3, 2, 10), 30, QString("javascript:alert(1)")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        }, nullptr);
+        JoinButton direct(makeEvent("x", local(3, 2, 10), 30, QString("javascript:alert(1)")), recordInto(opened), nullptr);
         direct.click();
         QCOMPARE(opened.size(), 1);
     }
@@ -235,10 +224,7 @@ private Q_SLOTS:
     void previewOpensInPlace()
     {
         QList<QUrl> opened;
-        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), [&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
         timeline.resize(350, 300);
         timeline.show();
         CalendarEvent a = makeEvent("a", local(3, 2, 10), 60, QString("https://meet.google.com/abc"));
@@ -280,10 +266,7 @@ private Q_SLOTS:
     void linkTextOpensOnlyAllowedLinks()
     {
         QList<QUrl> opened;
-        LinkText text([&](const QUrl &u) {
-            opened << u;
-            return true;
-        });
+        LinkText text(recordInto(opened));
         text.resize(400, 100);
         text.show();
         text.setText("<b>Dial</b> javascript:alert(1) or file:///etc/passwd, then https://docs.example/a.", 0.8);

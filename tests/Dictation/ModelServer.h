@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Support/LoopbackHttpServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QObject>
-#include <QTcpServer>
 #include <QUrl>
 
 // A loopback HTTP server for downloads: serves files by path, honours "Range: bytes=N-" with 206
@@ -37,9 +38,9 @@ public:
     int count(const QString &path) const;
 
 private:
-    void onReadyRead(class QTcpSocket *socket);
+    LoopbackHttpServer::Response answer(const LoopbackHttpServer::Request &received);
 
-    QTcpServer m_server;
+    LoopbackHttpServer m_http;
     QHash<QString, QByteArray> m_files;
     QHash<QString, std::pair<qint64, int>> m_drops;
     QHash<QString, int> m_statuses;

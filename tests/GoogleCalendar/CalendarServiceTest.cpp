@@ -11,6 +11,18 @@ namespace {
 const QString a = QStringLiteral("a@example.com");
 const QString b = QStringLiteral("b@example.com");
 
+// The settings instance and the notch instance of one login: one defaults file, one keyring and
+// one clock, and the notch instance asks the settings instance's server.
+struct TwoInstances
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    FakeSecretStore keyring;
+    ManualClock clock{F::utc("2025-03-10T12:00:00Z")};
+    F settings{path, &keyring, &clock};
+    F notch{path, &keyring, &clock, &settings.server};
+};
+
 QList<CalendarAccount> accounts(std::initializer_list<std::pair<QString, bool>> list)
 {
     QList<CalendarAccount> out;
@@ -186,12 +198,9 @@ private Q_SLOTS:
     // lose the added account or its token, whichever reloads first.
     void reloadThatDropsAndAddsKeepsTheAddedAccount()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("defaults.json");
-        FakeSecretStore keyring;
-        ManualClock clock(F::utc("2025-03-10T12:00:00Z"));
-        F settings(path, &keyring, &clock);
-        F notch(path, &keyring, &clock, &settings.server);
+        TwoInstances two;
+        FakeSecretStore &keyring = two.keyring;
+        F &settings = two.settings, &notch = two.notch;
         settings.storeAccounts({a});
         settings.start();
         notch.start();
@@ -223,12 +232,9 @@ private Q_SLOTS:
     // writes change only the account they are about.
     void accountListWritesKeepTheOtherInstancesChange()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("defaults.json");
-        FakeSecretStore keyring;
-        ManualClock clock(F::utc("2025-03-10T12:00:00Z"));
-        F settings(path, &keyring, &clock);
-        F notch(path, &keyring, &clock, &settings.server);
+        TwoInstances two;
+        FakeSecretStore &keyring = two.keyring;
+        F &settings = two.settings, &notch = two.notch;
         settings.storeAccounts({a});
         settings.revoked.insert(a);
         settings.start();
@@ -239,7 +245,7 @@ private Q_SLOTS:
         // The settings instance adds b.
         keyring.items.insert({RefreshTokenStore::keychainService(), b}, ("rt:" + b).toUtf8());
         settings.service->saveAccount(b, false);
-        const auto stored = [&] { return DefaultsStore(path).arrayForKey("calendar.accounts"); };
+        const auto stored = [&] { return DefaultsStore(two.path).arrayForKey("calendar.accounts"); };
         QCOMPARE(stored(), std::optional<QVariantList>(QVariantList{a, b}));
 
         // The notch instance's pass finds a's grant withdrawn and marks it.

@@ -1,9 +1,8 @@
 #include "MediaMonitor/PulseAudioSystem.h"
+#include "Support/PulseTestServer.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -12,8 +11,7 @@
 namespace {
 // A sound server of our own with null devices standing in for hardware: USB speakers, a
 // Bluetooth headset, a virtual sink, and a built-in microphone.
-const char *kScript = R"(load-module module-native-protocol-unix socket=%1/native auth-anonymous=1
-load-module module-null-sink sink_name=speakers sink_properties="device.description='Desk Speakers' device.class=sound device.bus=usb"
+const char *kScript = R"(load-module module-null-sink sink_name=speakers sink_properties="device.description='Desk Speakers' device.class=sound device.bus=usb"
 load-module module-null-sink sink_name=bt sink_properties="device.description='AirPods Pro' device.class=sound device.bus=bluetooth device.form_factor=headset"
 load-module module-null-sink sink_name=virtual sink_properties="device.description='Virtual Out'"
 load-module module-null-source source_name=mic description=Microphone
@@ -35,12 +33,11 @@ private Q_SLOTS:
     void selectingMovesStreams();
 
 private:
-    QString server() const { return QStringLiteral("unix:") + m_dir->filePath(QStringLiteral("native")); }
+    QString server() const { return m_pulse->address(); }
     std::unique_ptr<QProcess> client(const QString &program, const QStringList &args);
     QString pactl(const QStringList &args);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<PulseTestServer> m_pulse;
     std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
@@ -86,27 +83,10 @@ void PulseAudioSystemTest::init()
 {
     if (QString(QTest::currentTestFunction()).startsWith(QLatin1String("symbols")))
         return;
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(), "pulseaudio is missing: run scripts/bootstrap.sh");
-    m_dir = std::make_unique<QTemporaryDir>();
-    QFile script(m_dir->filePath(QStringLiteral("test.pa")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QString::fromLatin1(kScript).arg(m_dir->path()).toUtf8());
-    script.close();
-
-    m_server = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_dir->path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    m_server->setProcessEnvironment(env);
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->start(QStringLiteral("pulseaudio"),
-                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                     QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-level=error"), QStringLiteral("-F"),
-                     script.fileName()});
-    QVERIFY(m_server->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(QStringLiteral("native"))), 10000);
+    QVERIFY2(PulseTestServer::available(), "pulseaudio is missing: run scripts/bootstrap.sh");
+    m_pulse = std::make_unique<PulseTestServer>();
+    const QString error = m_pulse->start(QString::fromLatin1(kScript));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void PulseAudioSystemTest::cleanup()
@@ -116,12 +96,7 @@ void PulseAudioSystemTest::cleanup()
         c->waitForFinished();
     }
     m_clients.clear();
-    if (m_server) {
-        m_server->terminate();
-        m_server->waitForFinished(5000);
-        m_server.reset();
-    }
-    m_dir.reset();
+    m_pulse.reset();
 }
 
 std::unique_ptr<QProcess> PulseAudioSystemTest::client(const QString &program, const QStringList &args)

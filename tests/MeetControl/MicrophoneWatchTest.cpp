@@ -1,11 +1,11 @@
 // The microphone watch against a real PulseAudio server started here, with a null source and
 // recording clients whose process properties name a browser or not.
 #include "MeetControl/PulseMicrophoneWatch.h"
+#include "Support/PulseTestServer.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 class MicrophoneWatchTest : public QObject
@@ -17,7 +17,7 @@ private Q_SLOTS:
     void followsBrowserRecordingStreams();
 
 private:
-    QProcess *record(const QString &socket, const QString &binary, const QString &name);
+    QProcess *record(const QString &server, const QString &binary, const QString &name);
 };
 
 void MicrophoneWatchTest::isBrowser_data()
@@ -43,41 +43,32 @@ void MicrophoneWatchTest::isBrowser()
     QCOMPARE(PulseMicrophoneWatch::isBrowser(binary, name), browser);
 }
 
-QProcess *MicrophoneWatchTest::record(const QString &socket, const QString &binary, const QString &name)
+QProcess *MicrophoneWatchTest::record(const QString &server, const QString &binary, const QString &name)
 {
     auto *p = new QProcess(this);
-    p->start(QStringLiteral("parecord"), {"--server=unix:" + socket, "--device=nullsrc", "--property=application.process.binary=" + binary,
+    p->start(QStringLiteral("parecord"), {"--server=" + server, "--device=nullsrc", "--property=application.process.binary=" + binary,
                                           "--property=application.name=" + name, "/dev/null"});
     return p;
 }
 
 void MicrophoneWatchTest::followsBrowserRecordingStreams()
 {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parecord").isEmpty())
+    if (!PulseTestServer::available() || QStandardPaths::findExecutable("parecord").isEmpty())
         QSKIP("pulseaudio or parecord is not installed (scripts/bootstrap.sh installs them)");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString socket = dir.path() + "/native";
-    QProcess server;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    server.setProcessEnvironment(env);
-    server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
-                                "-L", "module-null-source source_name=nullsrc",
-                                "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+    PulseTestServer server;
+    const QString error = server.start(QStringLiteral("load-module module-null-source source_name=nullsrc\n"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    PulseMicrophoneWatch watch("unix:" + socket);
+    PulseMicrophoneWatch watch(server.address());
     QVERIFY(watch.start());
     QSignalSpy changed(&watch, &MicrophoneWatch::changed);
 
     // Another program recording is not a browser in a call.
-    QProcess *other = record(socket, "arecord", "Recorder");
+    QProcess *other = record(server.address(), "arecord", "Recorder");
     QTest::qWait(500);
     QVERIFY(watch.browserStreams().isEmpty());
 
-    QProcess *browser = record(socket, "chromium", "Chromium");
+    QProcess *browser = record(server.address(), "chromium", "Chromium");
     QTRY_COMPARE_WITH_TIMEOUT(watch.browserStreams().size(), 1, 10000);
     QVERIFY(!changed.isEmpty());
 
@@ -86,8 +77,6 @@ void MicrophoneWatchTest::followsBrowserRecordingStreams()
     QTRY_VERIFY_WITH_TIMEOUT(watch.browserStreams().isEmpty(), 10000);
     other->kill();
     other->waitForFinished();
-    server.terminate();
-    server.waitForFinished(5000);
 }
 
 QTEST_GUILESS_MAIN(MicrophoneWatchTest)

@@ -1,6 +1,7 @@
 // The application shell's parts on their own: the role decision, the status menu and the update
 // state, the permission items, the notch shell's preferences and the window shortcuts.
 #include "AppTestDoubles.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/FakeLoginItem.h"
 
 #include "Nuvek/AccessItems.h"
@@ -245,7 +246,7 @@ void AppShellTest::statusIconCarriesTheDotWhileAnUpdateWaits()
 
 void AppShellTest::calendarItem()
 {
-    FakeCalendar calendar;
+    FakeCalendarService calendar;
     const AccessItem item = calendarAccessItem(calendar);
     QCOMPARE(item.id, QStringLiteral("calendar"));
     QCOMPARE(item.name, QStringLiteral("Google Calendar"));
@@ -268,8 +269,8 @@ void AppShellTest::calendarItem()
 
 void AppShellTest::calendarRequestSignsInAndDropsTheOutcome()
 {
-    FakeCalendar calendar;
-    calendar.answer = Failure<QString>{QStringLiteral("The sign-in timed out.")};
+    FakeCalendarService calendar;
+    calendar.outcomes.enqueue(Failure<QString>{QStringLiteral("The sign-in timed out.")});
     const AccessItem item = calendarAccessItem(calendar);
     QCoro::waitFor(item.request());
     QCOMPARE(calendar.addCalls, 1);

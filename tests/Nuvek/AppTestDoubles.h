@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Domain/CalendarService.h"
 #include "Nuvek/Updater.h"
 
 #include <QTemporaryDir>
@@ -12,32 +11,6 @@ class FakeUpdater final : public Updater
 public:
     void checkForUpdates() override { ++checks; }
     int checks = 0;
-};
-
-// A calendar with a settable account list; addAccount() records the call and answers `answer`.
-class FakeCalendar final : public CalendarService
-{
-    Q_OBJECT
-public:
-    QList<CalendarAccount> accounts() const override { return list; }
-    QCoro::Task<Result<void>> addAccount() override
-    {
-        ++addCalls;
-        co_return answer;
-    }
-    void removeAccount(const QString &) override {}
-    AsyncStream<QList<Meeting>> meetings() override { return {}; }
-    QList<CalendarEvent> monthEvents() const override { return {}; }
-    CalendarMonths otherMonths() const override { return {}; }
-    QCoro::Task<> loadMonth(const QDateTime &) override { co_return; }
-    bool syncing() const override { return false; }
-    bool syncFailed() const override { return false; }
-    std::optional<QDateTime> lastSynced() const override { return std::nullopt; }
-    QCoro::Task<> sync(bool) override { co_return; }
-
-    QList<CalendarAccount> list;
-    Result<void> answer = Result<void>();
-    int addCalls = 0;
 };
 
 // Points the XDG data and config folders at a fresh temporary folder for the life of the object,

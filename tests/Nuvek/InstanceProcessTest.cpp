@@ -1,11 +1,11 @@
 // The real program on the private session bus: one notch instance per login.
 #include "AppTestDoubles.h"
+#include "RunningProgram.h"
 
 #include "Platform/DBusNotificationBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -42,27 +42,17 @@ void InstanceProcessTest::secondPlainLaunchEndsAtOnce()
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
     TemporaryHome home; // inherited by the processes started below
     const QProcessEnvironment environment = InstanceProcessTest::environment();
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QStringLiteral(NUVEK_PROGRAM), {});
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(notchInstanceRuns(), 20000);
+    RunningProgram first(environment, {});
+    QVERIFY(first.process().waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(notchInstanceRuns(), qPrintable(first.output()), 20000);
 
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(NUVEK_PROGRAM), {});
-    QVERIFY(second.waitForFinished(20000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
+    RunningProgram second(environment, {});
+    QVERIFY2(second.process().waitForFinished(20000), qPrintable(second.output()));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
     // The first one is still the notch instance.
-    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(first.running(), qPrintable(first.output()));
     QVERIFY(notchInstanceRuns());
-
-    first.terminate();
-    if (!first.waitForFinished(10000))
-        first.kill();
 }
 
 void InstanceProcessTest::secondSettingsLaunchShowsTheRunningOne()
@@ -79,26 +69,16 @@ void InstanceProcessTest::secondSettingsLaunchShowsTheRunningOne()
             shown << object;
     });
 
-    QProcess first;
-    first.setProcessEnvironment(environment());
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QStringLiteral(NUVEK_PROGRAM), {QStringLiteral("--settings"), QStringLiteral("Sessions")});
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(roleTaken(QStringLiteral("Settings")), 20000);
+    RunningProgram first(environment(), {QStringLiteral("--settings"), QStringLiteral("Sessions")});
+    QVERIFY(first.process().waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(roleTaken(QStringLiteral("Settings")), qPrintable(first.output()), 20000);
 
-    QProcess second;
-    second.setProcessEnvironment(environment());
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(NUVEK_PROGRAM), {QStringLiteral("--settings"), QStringLiteral("About")});
-    QVERIFY(second.waitForFinished(20000));
-    QCOMPARE(second.exitCode(), 0);
+    RunningProgram second(environment(), {QStringLiteral("--settings"), QStringLiteral("About")});
+    QVERIFY2(second.process().waitForFinished(20000), qPrintable(second.output()));
+    QCOMPARE(second.process().exitCode(), 0);
     // It handed its page to the running settings instance.
     QTRY_VERIFY(shown.contains(std::optional<QString>(QStringLiteral("About"))));
-    QCOMPARE(first.state(), QProcess::Running);
-
-    first.terminate();
-    if (!first.waitForFinished(10000))
-        first.kill();
+    QVERIFY2(first.running(), qPrintable(first.output()));
 }
 
 QTEST_MAIN(InstanceProcessTest)

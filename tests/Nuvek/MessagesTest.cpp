@@ -1,6 +1,6 @@
-#include "Domain/CalendarService.h"
 #include "Nuvek/SettingsCopy.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/FakeCalendarService.h"
 #include "Support/FakeInstanceRegistry.h"
 #include "Support/FakeNotificationBus.h"
 
@@ -19,24 +19,6 @@ using Words = std::optional<QString>;
 Q_DECLARE_METATYPE(MaybeAction)
 
 namespace {
-
-// A calendar whose account list the test changes.
-class AccountsOnly final : public CalendarService
-{
-public:
-    QList<CalendarAccount> accounts() const override { return {}; }
-    QCoro::Task<Result<void>> addAccount() override { co_return Result<void>(); }
-    void removeAccount(const QString &) override {}
-    AsyncStream<QList<Meeting>> meetings() override { return {}; }
-    QList<CalendarEvent> monthEvents() const override { return {}; }
-    CalendarMonths otherMonths() const override { return {}; }
-    QCoro::Task<> loadMonth(const QDateTime &) override { co_return; }
-    bool syncing() const override { return false; }
-    bool syncFailed() const override { return false; }
-    std::optional<QDateTime> lastSynced() const override { return std::nullopt; }
-    QCoro::Task<> sync(bool) override { co_return; }
-    void change() { Q_EMIT accountsChanged(); }
-};
 
 // One process of the program: its bus, its registry and its messages, sharing a data folder.
 struct Process
@@ -273,7 +255,7 @@ private Q_SLOTS:
     {
         startSettings();
         DefaultsStore defaults(QString{});
-        AccountsOnly calendar;
+        FakeCalendarService calendar;
         m_settings->messages.observeDefaultsChanges(defaults, calendar);
         m_notch->messages.trackAccountChanges(calendar);
         int changed = 0;
@@ -282,7 +264,7 @@ private Q_SLOTS:
         defaults.setValue("prefs.endSound", false);
         defaults.remove("prefs.display");
         QTRY_COMPARE(changed, 2);
-        calendar.change(); // both instances announce an account change
+        calendar.setAccounts({}); // both instances announce an account change
         QTRY_COMPARE(changed, 4);
     }
 

@@ -3,116 +3,22 @@
 // test watches the bus and the processes' log, and presses the settings window's buttons
 // through the accessibility bus, as assistive software would.
 #include "Platform/PeerProcess.h"
+#include "ProgramDesktop.h"
+#include "RunningProgram.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusReply>
-#include <QDBusVariant>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <algorithm>
 
 #include <csignal>
 #include <memory>
 
 namespace {
-
 const QString bundleID = QStringLiteral("app.nuvek.Nuvek");
-
-// An object on the accessibility bus: (bus name, path).
-struct AccessibleRef
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const AccessibleRef &ref)
-{
-    argument.beginStructure();
-    argument << ref.service << ref.path;
-    argument.endStructure();
-    return argument;
 }
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, AccessibleRef &ref)
-{
-    argument.beginStructure();
-    argument >> ref.service >> ref.path;
-    argument.endStructure();
-    return argument;
-}
-
-// A running `nuvek` with its output kept line by line, each with the time it came.
-class Nuvek
-{
-public:
-    Nuvek(const QProcessEnvironment &environment, const QStringList &arguments)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead, [this] {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                m_lines.append({line, m_clock.elapsed()});
-            }
-        });
-        m_clock.start();
-        m_process.start(QStringLiteral(NUVEK_PROGRAM), arguments);
-    }
-    ~Nuvek()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // The time (ms since start) of the first line matching `pattern`; -1 when there is none.
-    qint64 lineAt(const QString &pattern) const
-    {
-        const QRegularExpression re(pattern);
-        for (const auto &[line, at] : m_lines) {
-            if (re.match(line).hasMatch())
-                return at;
-        }
-        return -1;
-    }
-    bool has(const QString &pattern) const { return lineAt(pattern) >= 0; }
-    int count(const QString &pattern) const
-    {
-        const QRegularExpression re(pattern);
-        return int(std::count_if(m_lines.begin(), m_lines.end(),
-                                 [&re](const auto &entry) { return re.match(entry.first).hasMatch(); }));
-    }
-    qint64 elapsed() const { return m_clock.elapsed(); }
-    QString output() const
-    {
-        QStringList lines;
-        for (const auto &entry : m_lines)
-            lines << entry.first;
-        return lines.join('\n');
-    }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QElapsedTimer m_clock;
-    QList<QPair<QString, qint64>> m_lines;
-};
-
-}
-
-Q_DECLARE_METATYPE(AccessibleRef)
 
 class TwoInstancesTest : public QObject
 {
@@ -133,64 +39,32 @@ private Q_SLOTS:
 private:
     QString owner(const QString &role) const;
     int seen(const QString &entry, int from = 0) const;
-    std::unique_ptr<Nuvek> start(const QStringList &arguments);
+    std::unique_ptr<RunningProgram> start(const QStringList &arguments);
     bool pressInSettingsWindow(const QString &name);
-    std::optional<AccessibleRef> findAccessible(const QDBusConnection &bus, const AccessibleRef &from,
-                                                const QString &name, int depth);
 
-    QTemporaryDir m_home;
-    QProcess m_busDaemon;
-    QProcess m_display;
-    QString m_address;
+    ProgramDesktop m_desktop;
     QDBusConnection m_bus{QString()};
     QProcessEnvironment m_environment;
     QElapsedTimer m_clock;
     QList<QPair<QString, qint64>> m_notifications;
-    std::unique_ptr<Nuvek> m_notch;
-    std::unique_ptr<Nuvek> m_settings;
+    std::unique_ptr<RunningProgram> m_notch;
+    std::unique_ptr<RunningProgram> m_settings;
 };
 
 void TwoInstancesTest::initTestCase()
 {
-    qDBusRegisterMetaType<AccessibleRef>();
-    qDBusRegisterMetaType<QList<AccessibleRef>>();
-    m_environment = QProcessEnvironment::systemEnvironment();
-
-    // An X display of their own, so their notch panels (and the accessibility bus's address,
-    // which its launcher puts on the display) stay off the displays of other tests.
-    m_display.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!m_display.waitForStarted(10000))
+    if (!ProgramDesktop::available())
         QSKIP("needs Xvfb; run through scripts/test.sh");
-    QVERIFY(m_display.waitForReadyRead(10000));
-    m_environment.insert("DISPLAY", ':' + QString::fromUtf8(m_display.readLine()).trimmed());
-    m_environment.remove("XAUTHORITY");
-
-    // A bus of their own: other tests on the shared test bus claim the program's names too.
-    // What it starts (the accessibility bus) gets the display above.
-    m_busDaemon.setProcessEnvironment(m_environment);
-    m_busDaemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    QVERIFY(m_busDaemon.waitForReadyRead(10000));
-    m_address = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
-    m_bus = QDBusConnection::connectToBus(m_address, QStringLiteral("twoInstances"));
-    QVERIFY(m_bus.isConnected());
+    // Their own display keeps their notch panels (and the accessibility bus's address, which its
+    // launcher puts on the display) off the displays of other tests; their own bus keeps the
+    // program's names from the other tests on the shared test bus, which claim them too.
+    const QString error = m_desktop.start(QStringLiteral("twoInstances"), false);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_bus = m_desktop.bus();
+    m_environment = m_desktop.environment();
     QVERIFY(m_bus.connect(QString(), QStringLiteral("/app/nuvek/Nuvek"), bundleID + QStringLiteral(".settings"),
                           QString(), this, SLOT(notification(QDBusMessage))));
     m_clock.start();
-    // The accessibility bus runs before the programs start, so each joins it as it starts.
-    const auto a11y = m_bus.call(
-        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
-    QVERIFY2(a11y.type() == QDBusMessage::ReplyMessage, qPrintable(a11y.errorMessage()));
-
-    m_environment.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
-    for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = m_home.filePath(QString::fromLatin1(folder).toLower());
-        QVERIFY(QDir().mkpath(path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_environment.insert(folder, path);
-    }
-    m_environment.insert("QT_QPA_PLATFORM", "xcb");
-    // The settings window is driven through the accessibility bus.
-    m_environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
 
     m_notch = start({});
     QTRY_VERIFY_WITH_TIMEOUT(!owner("Notch").isEmpty(), 30000);
@@ -200,14 +74,7 @@ void TwoInstancesTest::cleanupTestCase()
 {
     m_settings.reset();
     m_notch.reset();
-    if (m_bus.isConnected())
-        QDBusConnection::disconnectFromBus(QStringLiteral("twoInstances"));
-    for (QProcess *process : {&m_busDaemon, &m_display}) {
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            process->waitForFinished(5000);
-        }
-    }
+    m_desktop.stop();
 }
 
 void TwoInstancesTest::settingsOpensAtItsPageAndIsShownOnReady()
@@ -320,62 +187,19 @@ int TwoInstancesTest::seen(const QString &entry, int from) const
     return -1;
 }
 
-std::unique_ptr<Nuvek> TwoInstancesTest::start(const QStringList &arguments)
+std::unique_ptr<RunningProgram> TwoInstancesTest::start(const QStringList &arguments)
 {
-    return std::make_unique<Nuvek>(m_environment, arguments);
+    return std::make_unique<RunningProgram>(m_environment, arguments);
 }
 
 bool TwoInstancesTest::pressInSettingsWindow(const QString &name)
 {
-    const auto address = m_bus.call(
-        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
-    if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty())
+    const auto target = m_desktop.find(m_settings->process().processId(), name);
+    if (!target)
         return false;
-    auto a11y = QDBusConnection::connectToBus(address.arguments().first().toString(), QStringLiteral("a11y"));
-    if (!a11y.isConnected())
-        return false;
-    // The settings process's own connection to the accessibility bus, found by its process id;
-    // its accessible tree starts at the application's root object.
-    const auto names = a11y.interface()->registeredServiceNames();
-    const auto pid = quint32(m_settings->process().processId());
-    for (const QString &service : names.value()) {
-        if (!service.startsWith(QLatin1Char(':')) || a11y.interface()->servicePid(service).value() != pid)
-            continue;
-        const auto target = findAccessible(
-            a11y, {service, QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))}, name, 0);
-        if (!target)
-            continue;
-        auto press = QDBusMessage::createMethodCall(target->service, target->path.path(),
-                                                    QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
-        press << 0;
-        // The settings instance may be gone before it answers: the tour ends it.
-        a11y.call(press);
-        return true;
-    }
-    return false;
-}
-
-std::optional<AccessibleRef> TwoInstancesTest::findAccessible(const QDBusConnection &bus, const AccessibleRef &from,
-                                                              const QString &name, int depth)
-{
-    if (depth > 40)
-        return std::nullopt;
-    auto get = QDBusMessage::createMethodCall(from.service, from.path.path(), "org.freedesktop.DBus.Properties", "Get");
-    get << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
-    const QDBusReply<QDBusVariant> own = bus.call(get, QDBus::Block, 2000);
-    if (own.isValid() && own.value().variant().toString() == name)
-        return from;
-    const auto call = QDBusMessage::createMethodCall(from.service, from.path.path(),
-                                                     QStringLiteral("org.a11y.atspi.Accessible"),
-                                                     QStringLiteral("GetChildren"));
-    const QDBusReply<QList<AccessibleRef>> children = bus.call(call, QDBus::Block, 2000);
-    if (!children.isValid())
-        return std::nullopt;
-    for (const AccessibleRef &child : children.value()) {
-        if (auto found = findAccessible(bus, child, name, depth + 1))
-            return found;
-    }
-    return std::nullopt;
+    // The settings instance may be gone before it answers: the tour ends it.
+    m_desktop.press(*target);
+    return true;
 }
 
 QTEST_GUILESS_MAIN(TwoInstancesTest)

@@ -7,11 +7,13 @@ const char *reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
@@ -92,6 +94,12 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Response &response)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (response.cutAfter >= 0) {
+        socket->write(out + response.body.left(response.cutAfter));
+        socket->flush();
+        socket->abort();
+        return;
+    }
     out += response.body;
     socket->write(out);
     socket->disconnectFromHost();

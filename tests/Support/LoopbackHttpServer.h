@@ -15,8 +15,8 @@ class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) for tests of network clients. Each
 // request is read whole (headers and a Content-Length body), logged and handed to `handler`,
-// whose answer may also be none (the request waits until answerPending) or a hang-up (the
-// connection closes without an answer). Every answer closes its connection.
+// whose answer may also be none (the request waits until answerPending), a hang-up (the
+// connection closes without an answer) or a body cut short. Every answer closes its connection.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         Kind kind = Kind::answer;
+        // At 0 or more, the connection breaks after that many bytes of the body (its
+        // Content-Length still names the whole body).
+        qint64 cutAfter = -1;
 
         static Response json(const QByteArray &body, int status = 200)
         {
