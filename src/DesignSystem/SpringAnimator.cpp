@@ -73,7 +73,8 @@ void FrameTicker::setScreen(QScreen *screen)
 {
     m_screen = screen;
     const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    m_timer.setInterval(std::max(1, int(std::floor(1000.0 / rate))));
+    m_displayInterval = 1.0 / rate;
+    updateInterval();
 }
 
 double FrameTicker::now() const
@@ -81,11 +82,32 @@ double FrameTicker::now() const
     return double(m_elapsed.nsecsElapsed()) / 1e9;
 }
 
+double FrameTicker::frameInterval() const
+{
+    double longest = 0;
+    for (const SpringAnimator *a : m_animators) {
+        if (a->frameInterval() <= m_displayInterval)
+            return m_displayInterval;
+        longest = longest == 0 ? a->frameInterval() : std::min(longest, a->frameInterval());
+    }
+    return longest == 0 ? m_displayInterval : longest;
+}
+
+void FrameTicker::updateInterval()
+{
+    // Whole milliseconds, rounded down so a frame never comes later than asked.
+    const int ms = std::max(1, int(std::floor(frameInterval() * 1000.0 + 1e-6)));
+    // Setting the interval of a running timer restarts it: only when it changes.
+    if (ms != m_timer.interval())
+        m_timer.setInterval(ms);
+}
+
 void FrameTicker::attach(SpringAnimator *animator)
 {
     if (std::find(m_animators.begin(), m_animators.end(), animator) != m_animators.end())
         return;
     m_animators.push_back(animator);
+    updateInterval();
     if (!m_running) {
         m_running = true;
         startFrames();
@@ -95,6 +117,7 @@ void FrameTicker::attach(SpringAnimator *animator)
 void FrameTicker::detach(SpringAnimator *animator)
 {
     m_animators.erase(std::remove(m_animators.begin(), m_animators.end(), animator), m_animators.end());
+    updateInterval();
     if (m_animators.empty() && m_running) {
         m_running = false;
         stopFrames();
@@ -151,6 +174,13 @@ void SpringAnimator::setValue(std::vector<double> value)
     m_velocity.assign(m_value.size(), 0.0);
     if (changed)
         Q_EMIT valueChanged();
+}
+
+void SpringAnimator::setFrameInterval(double seconds)
+{
+    m_frameInterval = std::max(0.0, seconds);
+    if (m_animating)
+        m_ticker.updateInterval();
 }
 
 void SpringAnimator::moveTo(std::vector<double> target, const std::optional<Motion> &motion)

@@ -14,7 +14,9 @@ class SpringAnimator;
 
 // The display's frame pulse. Animators attach while they move and detach when they settle; the
 // ticker runs its timer only while at least one animator is attached, so nothing ticks while
-// nothing moves.
+// nothing moves. It runs at the display's refresh rate while any attached animator wants every
+// frame, and slower while all of them are content with fewer (see
+// SpringAnimator::setFrameInterval), so a small, slow animation does not cost a full frame rate.
 //
 // The production ticker fires a precise QTimer at the refresh rate of a screen (the primary
 // screen unless another is set); time is a monotonic clock in seconds. Tests derive from it and
@@ -32,6 +34,9 @@ public:
 
     // Monotonic time in seconds.
     virtual double now() const;
+    // Seconds between two frames now: the display's refresh interval while an attached animator
+    // wants every frame or none is attached, else the shortest interval they ask for.
+    double frameInterval() const;
     // Whether frames are being produced.
     bool isTicking() const { return !m_animators.empty() && m_running; }
     int attachedCount() const { return int(m_animators.size()); }
@@ -47,7 +52,11 @@ protected:
     void frame();
 
 private:
+    friend class SpringAnimator;
+    void updateInterval();
+
     std::vector<SpringAnimator *> m_animators;
+    double m_displayInterval = 1.0 / 60.0;
     QTimer m_timer;
     QElapsedTimer m_elapsed;
     QPointer<QScreen> m_screen;
@@ -90,6 +99,11 @@ public:
 
     // Absolute distance below which a component counts as arrived (default 0.001).
     void setSettleThreshold(double threshold) { m_threshold = threshold; }
+    // The longest time this animation may go without a frame; 0 (the default) takes every
+    // display frame. A small or slow motion that looks the same with fewer frames sets it, and
+    // the ticker then runs slower while nothing else moves. The path is the same either way.
+    void setFrameInterval(double seconds);
+    double frameInterval() const { return m_frameInterval; }
 
 Q_SIGNALS:
     void valueChanged();
@@ -111,5 +125,6 @@ private:
     Motion m_motion;
     double m_startTime = 0;
     double m_threshold = 0.001;
+    double m_frameInterval = 0;
     bool m_animating = false;
 };

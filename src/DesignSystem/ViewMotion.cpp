@@ -119,6 +119,13 @@ std::optional<Motion> ViewAnimator::motionFor(const Motion &motion, ReducedMotio
     return motion;
 }
 
+void ViewAnimator::setFrameInterval(double seconds)
+{
+    m_frameInterval = seconds;
+    if (m_animator)
+        m_animator->setFrameInterval(seconds);
+}
+
 void ViewAnimator::setValue(std::vector<double> value)
 {
     if (m_animator) {
@@ -146,6 +153,7 @@ void ViewAnimator::animateTo(std::vector<double> target, const Motion &motion, R
         if (m_animator && !m_ticker)
             (void)m_animator.release();
         m_animator = std::make_unique<SpringAnimator>(*ticker, std::move(from));
+        m_animator->setFrameInterval(m_frameInterval);
         m_ticker = ticker;
         connect(m_animator.get(), &SpringAnimator::valueChanged, this, &ViewAnimator::valueChanged);
         connect(m_animator.get(), &SpringAnimator::settled, this, &ViewAnimator::settled);

@@ -64,6 +64,9 @@ public:
     void setValue(std::vector<double> value);
     // The motion animateTo() would use now; none when it would jump.
     std::optional<Motion> motionFor(const Motion &motion, ReducedMotion reduced) const;
+    // The longest gap between two frames the view's motion needs (SpringAnimator's); 0, the
+    // default, takes every display frame.
+    void setFrameInterval(double seconds);
 
 Q_SIGNALS:
     void valueChanged();
@@ -74,6 +77,7 @@ private:
     QPointer<FrameTicker> m_ticker; // the ticker m_animator runs on
     std::unique_ptr<SpringAnimator> m_animator;
     std::vector<double> m_value;  // while there is no animator
+    double m_frameInterval = 0;
 };
 
 // Draws a widget (with everything inside it) faded, blurred and scaled about its centre: the

@@ -35,7 +35,7 @@ public:
         // Brings this instance to the front after its sign-in took a redirect (may be empty).
         std::function<void()> activate;
         // Closes the browser tabs whose address contains the text, where the application may
-        // control the browser. Empty until a browser-tab layer exists: the tab then stays open.
+        // control the browser (may be empty: the tab then stays open).
         std::function<void(const QString &)> closeTabsContaining;
         // Seconds a sign-in waits for its redirect before it fails.
         double waitLimit = 600;

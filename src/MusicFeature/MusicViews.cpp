@@ -17,6 +17,11 @@ constexpr qreal bannerDrop = 5;
 constexpr int bannerFontSize = 13;
 constexpr qreal bannerPadding = 16;
 constexpr qreal bannerGap = 6;
+// Frames of one glide between two steps' heights: half-way (the curve's middle) and the end.
+// The bars are a few points tall and a glide lasts a fraction of a second, so the display's full
+// rate would add nothing one can see, while the glide runs all the time music plays and every
+// frame costs a repaint and a flush to the X server.
+constexpr int glideFrames = 2;
 
 // The wings follow the banner with the alert motions: in as it comes, out as it goes.
 const Motion &bannerMotion(bool shows)
@@ -91,6 +96,7 @@ Waveform::Waveform(Clock &clock, Style style, QColor color, QWidget *parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
+    m_heights->setFrameInterval(style.step / glideFrames);
     connect(m_heights, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
 }
 

@@ -38,7 +38,8 @@ private:
 // takes new heights once per step, waking on the Clock at the next step boundary; paused or
 // hidden it does not wake at all, and every bar is a dot `barWidth` high. Where it can animate
 // (see ViewAnimator) the bars glide to each new height with an ease-in-out lasting one step, and
-// down to dots when playback stops; under reduced motion they step.
+// down to dots when playback stops; under reduced motion they step. A glide takes only a few
+// frames, not the display's every frame: it runs for as long as music plays.
 class Waveform : public QWidget
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "Domain/MediaService.h"
 #include "MediaMonitor/AudioSystem.h"
 #include "MeetControl/MeetCallService.h"
+#include "MeetControl/MeetController.h"
 #include "MeetControl/MeetSetup.h"
 #include "MeetControl/PulseMicrophoneWatch.h"
 #include "MeetControl/X11BrowserWindow.h"
@@ -111,15 +112,21 @@ LiveServices &AppDelegate::live()
 void AppDelegate::makeBrowser()
 {
     LiveServices &parts = live();
-    const QString host = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("nuvek-browser-host"));
-    parts.bridge = std::make_unique<DBusBrowserBridge>(QDBusConnection::sessionBus(), m_clock,
-                                                       DBusBrowserBridge::Options{host});
-    if (!parts.bridge->start())
-        qCWarning(lcApp) << "the browser bridge is not on the session bus; call control stays off";
-    // The browsers start the host through its manifest; a program without its host beside it
-    // (a test) installs none.
-    if (QFileInfo(host).isExecutable())
-        NativeHostManifest::installFor(parts.bridge->installed(), host);
+    if (m_environment.makeBridge) {
+        parts.bridge = m_environment.makeBridge();
+    } else {
+        const QString host = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("nuvek-browser-host"));
+        auto bridge = std::make_unique<DBusBrowserBridge>(QDBusConnection::sessionBus(), m_clock,
+                                                          DBusBrowserBridge::Options{host});
+        if (!bridge->start())
+            qCWarning(lcApp) << "the browser bridge is not on the session bus; call control stays off";
+        // The browsers start the host through its manifest; a program without its host beside
+        // it (a test) installs none.
+        if (QFileInfo(host).isExecutable())
+            NativeHostManifest::installFor(bridge->installed(), host);
+        parts.bridge = std::move(bridge);
+    }
+    parts.meet = std::make_unique<MeetController>(*parts.bridge);
     parts.browsers = std::make_unique<BrowserAccess>(parts.bridge.get(), *m_defaults, m_clock);
     auto microphones = std::make_unique<PulseMicrophoneWatch>();
     microphones->start();
@@ -152,6 +159,19 @@ void AppDelegate::makeCalls()
         *parts.calls, *parts.callActivity, [this] { ScreenManager::focus(*m_defaults, QStringLiteral("call")); },
         [this](const QString &browser) { showCallGuide(browser); });
     stepDone("calls");
+}
+
+void AppDelegate::closeBrowserTabs(const QString &needle)
+{
+    // Only the notch instance holds the bridge; and while the delegate goes, its services may be
+    // gone before a late sign-in asks.
+    if (needle.isEmpty() || !m_live || !m_live->bridge || !m_live->meet)
+        return;
+    for (BrowserKind kind : BrowserKinds::all()) {
+        // Runs on its own: the closing keeps the bridge, not the controller, across its waits.
+        if (m_live->bridge->isConnected(kind))
+            m_live->meet->closeTabsContaining(kind, needle);
+    }
 }
 
 void AppDelegate::showCallGuide(const QString &browserName)

@@ -135,6 +135,8 @@ public:
     // The browser bridge, the media, call and device services and their activities (null
     // until the launch made them).
     const LiveServices *liveServicesObject() const { return m_live.get(); }
+    // The sign-in's browser side: its redirect receiver and the closing of its tab.
+    BrowserCallback *browserCallbackObject() const { return m_browser.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -194,6 +196,9 @@ private:
     void makeBrowser();
     void makeCalls();
     void showCallGuide(const QString &browser);
+    // Closes, in every browser whose extension is connected, the tabs whose address contains
+    // `needle`; does nothing without a bridge.
+    void closeBrowserTabs(const QString &needle);
     void plugCallControls(NotchActionsInputs &actions);
     AccessServices accessServices();
     QList<AccessItem> settingsAccessItems();

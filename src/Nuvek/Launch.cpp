@@ -125,6 +125,14 @@ void AppDelegate::makeSharedServices()
     BrowserCallback::Options browserOptions;
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };
+    // The sign-in page's tab closes through the browser bridge, which the notch instance makes
+    // later in its launch; the settings instance has none and asks the notch instance.
+    browserOptions.closeTabsContaining = [this](const QString &needle) {
+        if (settingsMode)
+            m_messages->sendSettingsAction(SettingsMessageKind::closeSignInTab, std::nullopt, false);
+        else
+            closeBrowserTabs(needle);
+    };
     m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
     m_sleep = std::make_unique<LogindSleepMonitor>();
     m_network = std::make_unique<QtNetworkMonitor>();
@@ -269,6 +277,7 @@ void AppDelegate::observeSettingsMessages()
     inputs.reveal = m_environment.revealExport;
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
+    inputs.closeSignInTab = [this] { closeBrowserTabs(GoogleConfiguration::clientID()); };
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
     m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
         m_settingsActions->handleSettingsAction(kind, argument);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AudioSystem;
+class BrowserBridge;
 class CallService;
 class Clock;
 class DeviceService;
@@ -65,6 +66,9 @@ struct LaunchEnvironment
     std::function<std::unique_ptr<DeviceService>(AudioSystem &audio)> makeDevices;
     // Whether Bluetooth can be used (may wait up to 1 s); empty: BlueZ on the system bus.
     std::function<std::optional<bool>()> bluetoothAllowed;
+    // The bridge to the browser extension; empty: the D-Bus bridge that the extension's host
+    // reaches, with the host's manifest installed into the browsers.
+    std::function<std::unique_ptr<BrowserBridge>()> makeBridge;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);
 };

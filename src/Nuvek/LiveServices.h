@@ -5,12 +5,13 @@
 class AudioSystem;
 class BluetoothPermission;
 class BrowserAccess;
+class BrowserBridge;
 class CallActivity;
 class CallService;
-class DBusBrowserBridge;
 class DeviceActivity;
 class DeviceService;
 class MediaService;
+class MeetController;
 class MeetSetup;
 class MicrophoneWatch;
 class MusicActivity;
@@ -25,7 +26,8 @@ struct LiveServices
     LiveServices();
     ~LiveServices();
 
-    std::unique_ptr<DBusBrowserBridge> bridge;      // null in the settings instance
+    std::unique_ptr<BrowserBridge> bridge;          // null in the settings instance
+    std::unique_ptr<MeetController> meet;           // the bridge's tab operations (the sign-in tab)
     std::unique_ptr<BrowserAccess> browsers;
     std::unique_ptr<MicrophoneWatch> microphones;
     std::unique_ptr<MeetSetup> setup;

@@ -113,6 +113,9 @@ void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::
     case SettingsMessageKind::dictationPaste:
         callWithEntry(m_inputs.dictation.pasteAgain);
         break;
+    case SettingsMessageKind::closeSignInTab:
+        call(m_inputs.closeSignInTab);
+        break;
     case SettingsMessageKind::show:
     case SettingsMessageKind::ready:
     case SettingsMessageKind::action:

@@ -36,6 +36,9 @@ struct SettingsActionsInputs
     std::function<void()> checkForUpdates; // empty: no updater (no update feed in this build)
     std::function<QString()> notesText;    // the scratchpad's export text; empty: "notes.md" stays empty
     DictationActions dictation;
+    // Closes the browser tabs of a sign-in that the settings instance finished; the tabs are
+    // found by this program's own client identifier, never by anything the message carries.
+    std::function<void()> closeSignInTab;
 
     // Brings the application forward before the save dialog (may be empty).
     std::function<void()> activate;

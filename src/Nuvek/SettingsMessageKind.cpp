@@ -9,7 +9,7 @@ namespace {
 
 using Kind = SettingsMessageKind;
 
-constexpr std::array<std::pair<Kind, const char *>, 14> names = {{
+constexpr std::array<std::pair<Kind, const char *>, 15> names = {{
     {Kind::show, "show"},
     {Kind::ready, "ready"},
     {Kind::action, "action"},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<Kind, const char *>, 14> names = {{
     {Kind::dictationDelete, "dictationDelete"},
     {Kind::dictationClear, "dictationClear"},
     {Kind::dictationPaste, "dictationPaste"},
+    {Kind::closeSignInTab, "closeSignInTab"},
 }};
 
 }

@@ -22,6 +22,7 @@ enum class SettingsMessageKind {
     dictationDelete,  // "dictationDelete" (argument: entry identifier)
     dictationClear,   // "dictationClear"
     dictationPaste,   // "dictationPaste" (argument: entry identifier)
+    closeSignInTab,   // "closeSignInTab": a sign-in in the settings instance took its redirect
 };
 
 QString rawValue(SettingsMessageKind kind);

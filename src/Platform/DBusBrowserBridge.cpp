@@ -252,7 +252,9 @@ qint64 DBusBrowserBridge::send(BrowserKind kind, QJsonObject request, std::share
 
 QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::request(BrowserKind kind, QJsonObject request)
 {
-    if (!isConnected(kind))
+    // A caller resumed by the destructor (its request ended with none) may ask again at once:
+    // nothing would ever answer that request, so it ends now.
+    if (!*m_alive || !isConnected(kind))
         co_return std::nullopt;
     request.insert(QStringLiteral("id"), 0);
     if (!BridgeMessages::isRequest(request)) {

@@ -127,6 +127,39 @@ private Q_SLOTS:
         QVERIFY(changed.count() >= 2);
     }
 
+    // The ticker runs as fast as the most demanding moving animation: a slow one alone gets
+    // its own interval, one that wants every frame brings the display's rate back while it
+    // moves, and a slow animation still ends exactly on its target.
+    void tickerRunsAtTheRateItsAnimationsNeed()
+    {
+        ManualFrameTicker ticker;
+        const double display = ticker.frameInterval();
+        QVERIFY(display > 0 && display < 0.05);
+        SpringAnimator slow(ticker, {0});
+        SpringAnimator slower(ticker, {0});
+        SpringAnimator fast(ticker, {0});
+        slow.setFrameInterval(0.06);
+        slower.setFrameInterval(0.2);
+        slower.animateTo({1}, Motion::easeInOut(1));
+        QCOMPARE(ticker.frameInterval(), 0.2);
+        slow.animateTo({10}, Motion::easeInOut(0.18));
+        QCOMPARE(ticker.frameInterval(), 0.06);
+        fast.animateTo({5}, NotchMotion::hover);
+        QCOMPARE(ticker.frameInterval(), display);
+        ticker.advance(0.18);
+        QCOMPARE(slow.value(0), 10.0);
+        QVERIFY(!slow.isAnimating());
+        ticker.advance(3);
+        QVERIFY(!fast.isAnimating() && !slower.isAnimating());
+        QCOMPARE(ticker.frameInterval(), display);
+        QVERIFY(!ticker.framesRunning());
+
+        // A frame interval below the display's takes every display frame.
+        slow.setFrameInterval(0.001);
+        slow.animateTo({0}, Motion::easeInOut(0.18));
+        QCOMPARE(ticker.frameInterval(), display);
+    }
+
     // The real ticker follows the display and stops its timer when everything has settled.
     void realTickerStopsWhenSettled()
     {
@@ -138,6 +171,22 @@ private Q_SLOTS:
         QCOMPARE(a.value(0), 1.0);
         QVERIFY(!ticker.isTicking());
         QVERIFY(!ticker.findChild<QTimer *>() || !ticker.findChild<QTimer *>()->isActive());
+    }
+
+    // With a longer frame interval the real ticker delivers far fewer frames over the same
+    // motion, which still ends on its target.
+    void realTickerDeliversFewerFramesToASlowAnimation()
+    {
+        FrameTicker ticker;
+        SpringAnimator a(ticker, {0});
+        a.setFrameInterval(0.1);
+        int frames = 0;
+        connect(&a, &SpringAnimator::valueChanged, &a, [&frames] { ++frames; });
+        a.animateTo({1}, Motion::easeInOut(0.3));
+        QTRY_VERIFY_WITH_TIMEOUT(!a.isAnimating(), 2000);
+        QCOMPARE(a.value(0), 1.0);
+        QVERIFY2(frames >= 1 && frames <= 5, qPrintable(QString::number(frames)));
+        QVERIFY(!ticker.isTicking());
     }
 };
 

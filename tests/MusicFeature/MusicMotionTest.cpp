@@ -102,6 +102,11 @@ private Q_SLOTS:
         const QList<qreal> dots(5, 2.0);
         const QList<qreal> first = waveform.targetHeights();
         QVERIFY(first != dots);
+        // The glide runs all the time music plays: it asks for a few frames per step, not the
+        // display's every frame.
+        QVERIFY(ticker.framesRunning());
+        QVERIFY(ticker.frameInterval() >= Waveform::Style{}.step / 4);
+        QVERIFY(ticker.frameInterval() <= Waveform::Style{}.step / 2);
         ticker.advance(Waveform::Style{}.step / 2);
         QVERIFY(between(waveform.barHeights()[1], dots[1], first[1]));
         ticker.advance(Waveform::Style{}.step);

@@ -3,9 +3,11 @@
 // sections and the diagnostics. Each test runs in temporary XDG folders.
 #include "AppTestDoubles.h"
 #include "LiveTestDoubles.h"
+#include "Support/FakeBrowserBridge.h"
 #include "Support/ManualClock.h"
 
 #include "DeviceFeature/DeviceActivity.h"
+#include "GoogleCalendar/BrowserCallback.h"
 #include "MusicFeature/CallActivity.h"
 #include "MusicFeature/MusicActivity.h"
 #include "NotchShell/NotchController.h"
@@ -18,6 +20,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/EventSound.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 class LiveLaunchTest : public QObject
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void launchOrder();
     void servicesReachTheNotch();
     void quitEndsTheTasksThatFeedTheNotch();
+    void signInTabClosesThroughTheBridge();
 };
 
 namespace {
@@ -185,6 +189,56 @@ void LiveLaunchTest::quitEndsTheTasksThatFeedTheNotch()
 
     delegate.reset();
     QCOMPARE(sound.use_count(), 1L);
+void LiveLaunchTest::signInTabClosesThroughTheBridge()
+{
+    TemporaryHome home;
+    ManualClock clock;
+    Stand stand;
+    LaunchEnvironment environment = stand.environment(&clock);
+    FakeBrowserBridge *bridge = nullptr;
+    environment.makeBridge = [&bridge] {
+        auto fake = std::make_unique<FakeBrowserBridge>();
+        fake->installedKinds = {BrowserKind::chromium, BrowserKind::edge, BrowserKind::brave};
+        bridge = fake.get();
+        return fake;
+    };
+    AppDelegate delegate(std::move(environment));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(bridge);
+
+    // Google's page still shows in Chromium and in Brave; Edge runs without the extension.
+    const QString clientID = QStringLiteral("123-abc.apps.googleusercontent.com");
+    const auto tab = [](int id, const QString &url) {
+        return QJsonObject{{"id", id}, {"window", 1}, {"index", id}, {"url", url}};
+    };
+    const QJsonArray chromiumTabs{tab(4, QStringLiteral("https://example.test/?q=apps")),
+                                  tab(7, QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=") + clientID)};
+    const QJsonArray braveTabs{tab(3, QStringLiteral("https://accounts.google.com/signin/oauth/consent?client_id=") + clientID)};
+    bridge->answer = [&](BrowserKind kind, const QJsonObject &request) -> std::optional<QJsonValue> {
+        const QString op = request.value(QLatin1String("op")).toString();
+        if (op == QLatin1String("tabs"))
+            return kind == BrowserKind::chromium ? chromiumTabs : braveTabs;
+        if (op == QLatin1String("close"))
+            return QJsonValue(true);
+        return std::nullopt;
+    };
+    bridge->connectBrowser(BrowserKind::chromium);
+    bridge->connectBrowser(BrowserKind::brave);
+    bridge->requests.clear();
+
+    // After the redirect the sign-in closes its tab by the client identifier: in every browser
+    // whose extension answers, only the tabs that show it.
+    delegate.browserCallbackObject()->closeSignInTab(clientID);
+    QList<std::pair<BrowserKind, QJsonObject>> closes;
+    for (const auto &request : std::as_const(bridge->requests)) {
+        QVERIFY(request.first != BrowserKind::edge);
+        if (request.second.value(QLatin1String("op")) == QLatin1String("close"))
+            closes.append(request);
+    }
+    const QList<std::pair<BrowserKind, QJsonObject>> expected{
+        {BrowserKind::chromium, QJsonObject{{"op", "close"}, {"tab", 7}}},
+        {BrowserKind::brave, QJsonObject{{"op", "close"}, {"tab", 3}}}};
+    QCOMPARE(closes, expected);
 }
 
 QTEST_MAIN(LiveLaunchTest)

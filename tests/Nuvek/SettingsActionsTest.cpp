@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("checkForUpdates") << K::checkForUpdates << none << QStringList{"checkForUpdates"};
         QTest::newRow("feedback ignores its argument") << K::feedback << std::optional(uuid) << QStringList{"feedback"};
         QTest::newRow("dictationRemove") << K::dictationRemove << none << QStringList{"removeModel"};
+        QTest::newRow("closeSignInTab ignores its argument") << K::closeSignInTab << std::optional<QString>("x")
+                                                             << QStringList{"closeSignInTab"};
         QTest::newRow("dictationClear") << K::dictationClear << none << QStringList{"clearHistory"};
         QTest::newRow("dictationDelete") << K::dictationDelete << std::optional(uuid)
                                          << QStringList{"deleteEntry " + uuid};
@@ -279,6 +281,7 @@ private:
         };
         inputs.checkForUpdates = record("checkForUpdates");
         inputs.showFeedback = record("feedback");
+        inputs.closeSignInTab = record("closeSignInTab");
         inputs.dictation.removeModel = record("removeModel");
         inputs.dictation.clearHistory = record("clearHistory");
         inputs.dictation.deleteEntry = [this](const QUuid &id) {
