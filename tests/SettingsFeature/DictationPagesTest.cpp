@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace HotkeyForm;
+using namespace HotkeyKeys;
 
 struct Step
 {
