@@ -1,5 +1,6 @@
 #include "SettingsFeature/DictationHistoryPage.h"
 
+#include "DesignSystem/DateSkeleton.h"
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
@@ -125,7 +126,8 @@ QString dayTitle(const QDate &day, const QDate &today, const QLocale &locale)
         return QStringLiteral("TODAY");
     if (day == today.addDays(-1))
         return QStringLiteral("YESTERDAY");
-    return locale.toUpper(locale.toString(day, QStringLiteral("dddd, MMMM d")));
+    // The weekday, day and month in the locale's own order and punctuation.
+    return locale.toUpper(DateSkeleton::format(day, QStringLiteral("EEEEMMMMd"), locale));
 }
 
 QString timeText(const QDateTime &date, const QLocale &locale)
