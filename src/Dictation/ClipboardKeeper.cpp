@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-ClipboardKeeper::ClipboardKeeper(Clock &clock, std::function<void()> beforeClaim, QObject *parent)
+ClipboardKeeper::ClipboardKeeper(Clock &clock, std::function<void()> refreshTime, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_beforeClaim(std::move(beforeClaim))
+    , m_refreshTime(std::move(refreshTime))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
@@ -32,44 +32,51 @@ ClipboardKeeper::Snapshot ClipboardKeeper::take()
     return snapshot;
 }
 
-void ClipboardKeeper::claim(const std::function<void(QClipboard *)> &write)
+// The refresh may handle other events (a restore falling due, another paste), so each operation
+// refreshes first and reads this object's state only afterwards.
+void ClipboardKeeper::refreshTime()
 {
-    if (m_beforeClaim)
-        m_beforeClaim();
-    write(QGuiApplication::clipboard());
+    ++m_operations;
+    if (m_refreshTime)
+        m_refreshTime();
 }
 
 void ClipboardKeeper::lendForPaste(const QString &text)
 {
+    refreshTime();
     // While an earlier paste's text is still on the clipboard, the saved contents are the
     // user's; saving again would save that text and restore it in place of theirs.
     Snapshot snapshot = m_pending && m_pending->changeCount == m_changes ? std::move(m_pending->snapshot) : take();
-    claim([&](QClipboard *clipboard) { clipboard->setText(text, QClipboard::Clipboard); });
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     m_pending = Pending{std::move(snapshot), m_changes};
     m_restore = m_clock.after(restoreSeconds, [this] { restore(); });
 }
 
 void ClipboardKeeper::setText(const QString &text)
 {
+    refreshTime();
     m_restore.cancel();
     m_pending.reset();
-    claim([&](QClipboard *clipboard) { clipboard->setText(text, QClipboard::Clipboard); });
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
 void ClipboardKeeper::restore()
 {
+    const quint64 operation = m_operations + 1;
+    refreshTime();
+    if (m_operations != operation || !m_pending)
+        return; // a paste or copy came meanwhile: it decides what the clipboard holds
     const Pending pending = std::move(*m_pending);
     m_pending.reset();
     if (pending.changeCount != m_changes)
         return; // someone copied something after the pasted text: that stays
-    claim([&](QClipboard *clipboard) {
-        if (pending.snapshot.isEmpty()) {
-            clipboard->clear(QClipboard::Clipboard);
-            return;
-        }
-        auto *data = new QMimeData;
-        for (const auto &[format, bytes] : pending.snapshot)
-            data->setData(format, bytes);
-        clipboard->setMimeData(data, QClipboard::Clipboard);
-    });
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (pending.snapshot.isEmpty()) {
+        clipboard->clear(QClipboard::Clipboard);
+        return;
+    }
+    auto *data = new QMimeData;
+    for (const auto &[format, bytes] : pending.snapshot)
+        data->setData(format, bytes);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
 }

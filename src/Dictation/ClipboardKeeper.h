@@ -30,9 +30,9 @@ class ClipboardKeeper : public QObject
 public:
     static constexpr double restoreSeconds = 0.5;
 
-    // `beforeClaim` runs before every write to the clipboard (the window system may need to
-    // bring Qt's idea of the time up to date, see X11TextDelivery).
-    explicit ClipboardKeeper(Clock &clock, std::function<void()> beforeClaim = {}, QObject *parent = nullptr);
+    // `refreshTime` runs before every read and write of the clipboard (on X11 Qt's idea of the
+    // server time must be brought up to date, see QtX11Time). It may run other events.
+    explicit ClipboardKeeper(Clock &clock, std::function<void()> refreshTime = {}, QObject *parent = nullptr);
 
     // Puts the text on the clipboard, to be replaced by the saved contents restoreSeconds later.
     void lendForPaste(const QString &text);
@@ -47,11 +47,12 @@ private:
     static Snapshot take();
     void restore();
 
-    void claim(const std::function<void(QClipboard *)> &write);
+    void refreshTime();
 
     Clock &m_clock;
-    std::function<void()> m_beforeClaim;
+    std::function<void()> m_refreshTime;
     quint64 m_changes = 0;
+    quint64 m_operations = 0; // tells whether another operation ran while the time was refreshed
     struct Pending
     {
         Snapshot snapshot;

@@ -1,6 +1,6 @@
 #include "Dictation/KeyTapLogic.h"
 
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 
 using namespace HotkeyKeys;
 

@@ -8,7 +8,7 @@
 // whether the event is kept from the focused application. Platform-free; the X11 tap feeds it
 // the keys it observes and keeps from applications exactly what it answers `swallow` for.
 //
-// Keys are keysyms (see HotkeyKeys.h). The modifier flags of an event are those of the
+// Keys are keysyms (see Domain/HotkeyKeys.h). The modifier flags of an event are those of the
 // modifier keys held when it happens, as far as the tap has seen them, and a press of a key
 // that is already held is an auto-repeat.
 //

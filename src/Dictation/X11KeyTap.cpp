@@ -1,6 +1,6 @@
 #include "Dictation/X11KeyTap.h"
 
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 #include "Dictation/KeyTapLogic.h"
 #include "Dictation/X11Connection.h"
 #include "Dictation/X11Keymap.h"

@@ -1,6 +1,6 @@
 #include "Dictation/X11Keymap.h"
 
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 #include "Platform/X11/XcbReply.h"
 
 #include <xcb/xcb.h>

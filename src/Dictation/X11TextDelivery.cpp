@@ -1,13 +1,9 @@
 #include "Dictation/X11TextDelivery.h"
 
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 #include "Platform/X11/XcbReply.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -17,40 +13,11 @@
 namespace {
 Q_LOGGING_CATEGORY(lcDelivery, "app.nuvek.dictation.delivery")
 constexpr quint32 pasteKey = 'v';
-constexpr double stampWaitSeconds = 0.3;
-} // namespace
-
-namespace {
-// Sees a PropertyNotify of one window and atom pass through Qt's own connection.
-class PropertySeen final : public QAbstractNativeEventFilter
-{
-public:
-    PropertySeen(quint32 window, quint32 atom)
-        : m_window(window)
-        , m_atom(atom)
-    {
-    }
-    bool seen = false;
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
-            seen = seen || (notify->window == m_window && notify->atom == m_atom);
-        }
-        return false;
-    }
-
-private:
-    quint32 m_window, m_atom;
-};
 } // namespace
 
 X11TextDelivery::X11TextDelivery(Clock &clock, QByteArray display)
-    : m_clock(clock)
-    , m_clipboard(clock, [this] { refreshQtTime(); })
+    : m_qtTime(clock)
+    , m_clipboard(clock, [this] { m_qtTime.refresh(); })
 {
     m_connection = openX11(display, &m_root);
     if (!m_connection) {
@@ -58,8 +25,8 @@ X11TextDelivery::X11TextDelivery(Clock &clock, QByteArray display)
         return;
     }
     xcb_connection_t *conn = m_conn = m_connection.get();
-    const char *const names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NUVEK_TIMESTAMP"};
-    quint32 *const atoms[] = {&m_activeWindowAtom, &m_pidAtom, &m_stampAtom};
+    const char *const names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
+    quint32 *const atoms[] = {&m_activeWindowAtom, &m_pidAtom};
     for (size_t i = 0; i < std::size(names); ++i) {
         XcbReply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, quint16(strlen(names[i])), names[i]), nullptr));
@@ -105,35 +72,6 @@ FocusVerdict X11TextDelivery::focusAcceptsText(qint64 process)
 SpaceVerdict X11TextDelivery::needsLeadingSpace(qint64 process)
 {
     return m_focus.needsLeadingSpace(process);
-}
-
-// Qt claims the clipboard with the time of the last X event its connection handled, and the X
-// server ignores a claim older than the current owner's. When the user copied something in
-// another program after this process last saw an event, the dictated text would silently not
-// reach the clipboard (and the paste would insert the user's old clipboard). A property change
-// on a window of ours makes the server send Qt's connection an event with the current time.
-void X11TextDelivery::refreshQtTime()
-{
-    if (!m_conn || !m_stampAtom || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    if (!m_stampWindow) {
-        m_stampWindow = std::make_unique<QWindow>();
-        m_stampWindow->create(); // never shown: its events only carry the time
-    }
-    const quint32 window = quint32(m_stampWindow->winId());
-    if (!window)
-        return;
-    PropertySeen filter(window, m_stampAtom);
-    QCoreApplication::instance()->installNativeEventFilter(&filter);
-    xcb_change_property(m_conn, XCB_PROP_MODE_APPEND, window, m_stampAtom, XCB_ATOM_INTEGER, 32, 0, nullptr);
-    // After this round trip the server has sent the event; Qt's reader may still be on its way.
-    XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
-    // A bound in case the event never comes (it always should): the claim then simply tries.
-    bool gaveUp = false;
-    ClockTimer bound = m_clock.after(stampWaitSeconds, [&gaveUp] { gaveUp = true; });
-    while (!filter.seen && !gaveUp)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    QCoreApplication::instance()->removeNativeEventFilter(&filter);
 }
 
 void X11TextDelivery::pasteText(const QString &text)

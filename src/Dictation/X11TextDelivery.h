@@ -3,6 +3,7 @@
 #include "Dictation/AtSpiFocus.h"
 #include "Dictation/ClipboardKeeper.h"
 #include "Dictation/DictationPorts.h"
+#include "Dictation/QtX11Time.h"
 #include "Dictation/X11Connection.h"
 #include "Dictation/X11Keymap.h"
 
@@ -10,15 +11,15 @@
 
 #include <memory>
 
-class QWindow;
 struct xcb_connection_t;
 
 // Delivery of dictated text on an X11 desktop.
 //
 // The frontmost application is the process (_NET_WM_PID) of the window manager's
 // _NET_ACTIVE_WINDOW. Its focused element is asked over AT-SPI (AtSpiFocus). The paste lends
-// the clipboard (ClipboardKeeper) and types Ctrl+V through XTest, which reaches whatever window
-// has the keyboard focus. Trust means the accessibility bus answers and XTest is there.
+// the clipboard (ClipboardKeeper, Qt's X time refreshed first by QtX11Time) and types Ctrl+V
+// through XTest, which reaches whatever window has the keyboard focus. Trust means the
+// accessibility bus answers and XTest is there.
 // Needs a QGuiApplication (the clipboard); main thread only.
 class X11TextDelivery final : public TextDelivery
 {
@@ -38,17 +39,15 @@ public:
 
 private:
     quint32 windowProperty(quint32 window, quint32 property, quint32 type);
-    void refreshQtTime();
     void typePaste();
 
-    Clock &m_clock;
     X11Connection m_connection;
     xcb_connection_t *m_conn = nullptr; // m_connection's, or null
     quint32 m_root = 0;
-    quint32 m_activeWindowAtom = 0, m_pidAtom = 0, m_stampAtom = 0;
-    std::unique_ptr<QWindow> m_stampWindow;
+    quint32 m_activeWindowAtom = 0, m_pidAtom = 0;
     bool m_hasXTest = false;
     X11Keymap m_keymap;
     AtSpiFocus m_focus;
+    QtX11Time m_qtTime;
     ClipboardKeeper m_clipboard;
 };

@@ -1,5 +1,6 @@
 #include "SettingsFeature/DictationHistoryPage.h"
 
+#include "DesignSystem/DateSkeleton.h"
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
@@ -125,7 +126,8 @@ QString dayTitle(const QDate &day, const QDate &today, const QLocale &locale)
         return QStringLiteral("TODAY");
     if (day == today.addDays(-1))
         return QStringLiteral("YESTERDAY");
-    return locale.toUpper(locale.toString(day, QStringLiteral("dddd, MMMM d")));
+    // The weekday, day and month in the locale's own order and punctuation.
+    return locale.toUpper(DateSkeleton::format(day, QStringLiteral("EEEEMMMMd"), locale));
 }
 
 QString timeText(const QDateTime &date, const QLocale &locale)
@@ -161,7 +163,8 @@ DictationHistoryPage::DictationHistoryPage(DictationSettings &dictation, Clock &
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown once the list is longer than the page; an empty track beside a short list looks broken.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);

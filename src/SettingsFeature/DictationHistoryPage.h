@@ -41,7 +41,8 @@ namespace DictationHistoryList {
 // newest first, each day is one group and the days run newest first.
 QList<DictationDayGroup> group(const QList<DictationEntry> &history, const QString &search, const QTimeZone &zone);
 
-// "TODAY", "YESTERDAY", else the weekday, day and month in upper case ("MONDAY, JULY 14").
+// "TODAY", "YESTERDAY", else the weekday, day and month in upper case, in the locale's order
+// ("MONDAY, JULY 14"; "MONTAG, 14. JULI" in German).
 QString dayTitle(const QDate &day, const QDate &today, const QLocale &locale);
 
 // The time of an entry as the locale writes a short time, hours and minutes ("9:41 AM").

@@ -4,35 +4,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-namespace HotkeyForm {
+using namespace HotkeyKeys;
 
 namespace {
-
-constexpr quint32 spaceKey = 0x20;
-constexpr quint32 tabKey = 0xff09;
-constexpr quint32 returnKey = 0xff0d;
-constexpr int functionKeys = 20;
-
-bool isFunctionKey(quint32 keysym)
-{
-    return keysym >= firstFunctionKey && keysym < firstFunctionKey + functionKeys;
-}
-
-// Modifier and lock keys: Shift_L…Hyper_R, the ISO shifts and locks, Mode_switch, Num_Lock.
-bool isModifierKey(quint32 keysym)
-{
-    return (keysym >= 0xffe1 && keysym <= 0xffee) || (keysym >= 0xfe01 && keysym <= 0xfe13) || keysym == 0xff7e
-           || keysym == 0xff7f;
-}
-
-const LoneModifier *loneModifier(quint32 keysym)
-{
-    for (const LoneModifier &m : loneModifiers()) {
-        if (m.keysym == keysym)
-            return &m;
-    }
-    return nullptr;
-}
 
 // The keysym of a Qt key, for platforms that give no native key: the keys a hot key can use.
 quint32 keysymOfQtKey(int key)
@@ -58,14 +32,14 @@ quint32 keysymOfQtKey(int key)
     case Qt::Key_PageUp: return 0xff55;
     case Qt::Key_PageDown: return 0xff56;
     case Qt::Key_End: return 0xff57;
-    case Qt::Key_Shift: return 0xffe1;
-    case Qt::Key_Control: return 0xffe3;
-    case Qt::Key_Meta: return 0xffe7;
-    case Qt::Key_Alt: return 0xffe9;
-    case Qt::Key_Super_L: return 0xffeb;
-    case Qt::Key_Super_R: return 0xffec;
-    case Qt::Key_CapsLock: return 0xffe5;
-    case Qt::Key_NumLock: return 0xff7f;
+    case Qt::Key_Shift: return shiftLeftKey;
+    case Qt::Key_Control: return controlLeftKey;
+    case Qt::Key_Meta: return metaLeftKey;
+    case Qt::Key_Alt: return altLeftKey;
+    case Qt::Key_Super_L: return superLeftKey;
+    case Qt::Key_Super_R: return superRightKey;
+    case Qt::Key_CapsLock: return capsLockKey;
+    case Qt::Key_NumLock: return numLockKey;
     case Qt::Key_AltGr: return 0xfe03;
     default: return 0;
     }
@@ -73,20 +47,7 @@ quint32 keysymOfQtKey(int key)
 
 } // namespace
 
-const std::array<LoneModifier, 8> &loneModifiers()
-{
-    static const std::array<LoneModifier, 8> keys{{
-        {0xffec, superFlag, "Right Super"},
-        {0xffeb, superFlag, "Left Super"},
-        {0xffe1, shiftFlag, "Left Shift"},
-        {0xffe2, shiftFlag, "Right Shift"},
-        {0xffe9, altFlag, "Left Alt"},
-        {0xffea, altFlag, "Right Alt"},
-        {0xffe3, controlFlag, "Left Ctrl"},
-        {0xffe4, controlFlag, "Right Ctrl"},
-    }};
-    return keys;
-}
+namespace HotkeyForm {
 
 quint64 flags(Qt::KeyboardModifiers modifiers)
 {
@@ -156,7 +117,7 @@ HotkeyKey HotkeyKey::from(const QKeyEvent &event)
 HotkeyCapture::Outcome HotkeyCapture::feed(const HotkeyKey &key)
 {
     // The tap compares letters by the small letter the key types.
-    const quint32 keysym = key.keysym >= 'A' && key.keysym <= 'Z' ? key.keysym + ('a' - 'A') : key.keysym;
+    const quint32 keysym = comparableKey(key.keysym);
 
     if (isModifierKey(keysym)) {
         const LoneModifier *lone = loneModifier(keysym);

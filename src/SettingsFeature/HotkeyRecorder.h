@@ -1,38 +1,18 @@
 #pragma once
 
 #include "Domain/DictationValues.h"
+#include "Domain/HotkeyKeys.h"
 
 #include <QPushButton>
 
-#include <array>
 #include <functional>
 #include <optional>
 
 class QKeyEvent;
 
-// How a key is written down in a Hotkey on X11 (the key tap reads the same form): `keyCode` is
-// the key's X keysym, letters in lower case; `modifiers` holds the flag bits below (Shift,
-// Control, Alt in the "option" bit, Super in the "command" bit). A lone modifier key is told
-// apart from its twin by its keysym (Super_R is not Super_L). There is no fn key on Linux.
+// Labels and flags of the recorder's keys, from Qt's key events. How a key is written down in a
+// Hotkey on X11 (the form the key tap reads) is in Domain/HotkeyKeys.h.
 namespace HotkeyForm {
-
-constexpr quint64 shiftFlag = 0x20000;
-constexpr quint64 controlFlag = 0x40000;
-constexpr quint64 altFlag = 0x80000;
-constexpr quint64 superFlag = 0x100000;
-constexpr quint64 modifierMask = shiftFlag | controlFlag | altFlag | superFlag;
-
-constexpr quint32 escapeKey = 0xff1b;
-constexpr quint32 firstFunctionKey = 0xffbe; // F1; F2…F20 follow
-
-// The keys a hot key may be on their own, in the order the recorder knows them, with their labels.
-struct LoneModifier
-{
-    quint32 keysym;
-    quint64 flag;
-    const char *label;
-};
-const std::array<LoneModifier, 8> &loneModifiers();
 
 // The flags of Qt's keyboard modifiers (Meta is the Super key on X11).
 quint64 flags(Qt::KeyboardModifiers modifiers);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 
 #include <QHash>
 #include <QString>
@@ -13,7 +13,7 @@ inline quint32 keysymNamed(const QString &name)
         {"Shift_L", shiftLeftKey}, {"Shift_R", shiftRightKey}, {"Control_L", controlLeftKey},
         {"Control_R", controlRightKey}, {"Alt_L", altLeftKey}, {"Alt_R", altRightKey},
         {"Super_L", superLeftKey}, {"Super_R", superRightKey}, {"Escape", escapeKey},
-        {"Caps_Lock", 0xffe5}, {"Num_Lock", 0xff7f}, {"F5", 0xffc2},
+        {"Caps_Lock", capsLockKey}, {"Num_Lock", numLockKey}, {"F5", firstFunctionKey + 4},
     };
     return named.value(name, name.size() == 1 ? name.at(0).unicode() : 0);
 }

@@ -1,4 +1,4 @@
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 #include "Dictation/KeyTapLogic.h"
 #include "KeyNames.h"
 

@@ -8,6 +8,9 @@
 //   clear                       (empty the clipboard)
 //   original                    (put the start's clipboard back)
 // It writes {"ready": pid} once its window is shown and active.
+#include "Dictation/QtX11Time.h"
+#include "Platform/Clock.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonDocument>
@@ -51,6 +54,21 @@ int main(int argc, char **argv)
     };
     copyOriginal();
 
+    // A program copies and pastes on a key press, whose time is later than any clipboard claim
+    // made before it; these commands come without one, and Qt would use the time of the last X
+    // event it happened to handle. So each clipboard action first gets a time from the server
+    // that is strictly later than the claim the test made before sending the command: the
+    // server accepts a claim of the same time, but the old owner's Qt ignores its loss and
+    // goes on answering for the clipboard itself.
+    SystemClock clock;
+    QtX11Time serverTime(clock, 5.0);
+    auto freshTime = [&] {
+        const std::optional<quint32> first = serverTime.refresh();
+        std::optional<quint32> now = first;
+        while (now && *now == *first)
+            now = serverTime.refresh();
+    };
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -61,10 +79,14 @@ int main(int argc, char **argv)
             return;
         }
         pending.append(buffer, got);
+        // Getting a fresh time runs events: the next commands wait until this one is done.
+        input.setEnabled(false);
         for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
             const QList<QByteArray> words = pending.left(end).split(' ');
             pending.remove(0, end + 1);
             const QByteArray command = words.value(0);
+            if (command == "report" || command == "copy" || command == "original" || command == "clear")
+                freshTime();
             if (command == "report") {
                 QJsonObject clipboard;
                 if (const QMimeData *now = QApplication::clipboard()->mimeData()) {
@@ -90,6 +112,7 @@ int main(int argc, char **argv)
                 QApplication::clipboard()->clear();
             }
         }
+        input.setEnabled(true);
     });
 
     window.show();

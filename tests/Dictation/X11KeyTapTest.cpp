@@ -1,6 +1,6 @@
 // The hot-key tap on a real X server (a private Xvfb with openbox, see private-session.sh):
 // keys typed through XTest, a window of this test shows which of them reached it.
-#include "Dictation/HotkeyKeys.h"
+#include "Domain/HotkeyKeys.h"
 #include "Dictation/X11KeyTap.h"
 #include "X11KeySender.h"
 

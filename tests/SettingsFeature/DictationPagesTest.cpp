@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace HotkeyForm;
+using namespace HotkeyKeys;
 
 struct Step
 {
@@ -276,6 +276,9 @@ private Q_SLOTS:
         QCOMPARE(DictationHistoryList::dayTitle(today, today, us), QStringLiteral("TODAY"));
         QCOMPARE(DictationHistoryList::dayTitle(today.addDays(-1), today, us), QStringLiteral("YESTERDAY"));
         QCOMPARE(DictationHistoryList::dayTitle(QDate(2025, 7, 14), today, us), QStringLiteral("MONDAY, JULY 14"));
+        // Other days follow the locale's order and punctuation.
+        QCOMPARE(DictationHistoryList::dayTitle(QDate(2025, 7, 14), today, QLocale(QLocale::German, QLocale::Germany)),
+                 QStringLiteral("MONTAG, 14. JULI"));
         // Hours and minutes only, also where the locale's short time has seconds.
         QCOMPARE(DictationHistoryList::timeText(at(5, 9, 41), us).simplified(), QStringLiteral("9:41 AM"));
         QCOMPARE(DictationHistoryList::timeText(at(5, 9, 41), QLocale::c()), QStringLiteral("09:41"));
@@ -311,8 +314,8 @@ private Q_SLOTS:
         page.resize(500, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCOMPARE(page.dayTitles(), (QStringList{"TODAY", "YESTERDAY", QLocale().toUpper(QLocale().toString(
-                                                                              QDate(2026, 3, 1), QStringLiteral("dddd, MMMM d")))}));
+        QCOMPARE(page.dayTitles(), (QStringList{"TODAY", "YESTERDAY",
+                                                DictationHistoryList::dayTitle(QDate(2026, 3, 1), QDate(2026, 3, 5), QLocale())}));
         QCOMPARE(page.rows().size(), 4);
         QCOMPARE(page.countLabel()->text(), QStringLiteral("4 dictations · kept for 30 days · text only"));
         saveSettingsShot(page.window(), QStringLiteral("settings-history"));

@@ -364,8 +364,8 @@ private Q_SLOTS:
         QVERIFY(text->isReadOnly());
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
         const QString shown = text->toPlainText();
-        for (const char *name : {"Qt 6", "QCoro", "SQLite", "QtKeychain", "OpenSSL 3", "libxcb", "Inter font",
-                                 "Material Icons font"})
+        for (const char *name : {"Qt 6", "Qt Multimedia", "QCoro", "SQLite", "QtKeychain", "OpenSSL 3", "libxcb",
+                                 "libsoxr", "libarchive", "pocketsphinx", "Inter font", "Material Icons font"})
             QVERIFY2(shown.contains(QStringLiteral("\n\n\n") + QLatin1String(name) + QStringLiteral("\n\n"))
                          || shown.startsWith(QLatin1String(name) + QStringLiteral("\n\n")),
                      name);
