@@ -15,6 +15,9 @@
 #include <memory>
 
 class ActivityMonitor;
+struct AppDictation;
+class DictationController;
+struct DictationActions;
 class AppShellPreferences;
 struct AccessItem;
 struct AccessServices;
@@ -135,6 +138,9 @@ public:
     // The browser bridge, the media, call and device services and their activities (null
     // until the launch made them).
     const LiveServices *liveServicesObject() const { return m_live.get(); }
+    // The dictation controller; null unless the launch environment brought its ports (the
+    // running application makes none).
+    DictationController *dictationObject() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -207,6 +213,13 @@ private:
     void plugMediaSections(SectionInputs &sections);
     void plugMediaColumns(ClosedNotchInputs &closed);
     std::function<std::optional<bool>()> bluetoothReader() const;
+    // Dictation, behind the controller the running application never makes (AppDictation.cpp).
+    void makeDictation();
+    void applyDictationPreferences();
+    DictationActions dictationActions();
+    void plugDictationActions(NotchActionsInputs &actions);
+    void plugDictationColumn(ClosedNotchInputs &closed);
+    void plugDictationSection(SectionInputs &sections);
 
     // Lifecycle (AppDelegate.cpp).
     bool applicationShouldTerminate() const;
@@ -275,6 +288,7 @@ private:
     std::unique_ptr<OnboardingWindowController> onboarding;
     std::unique_ptr<FeedbackWindowController> feedback;
     std::unique_ptr<Tour> tour;
+    std::unique_ptr<AppDictation> dictation; // the controller and its ports; never made by the application itself
     QString dataFolder;
     ClockTimer reloadTask;
     bool settingsMode = false;

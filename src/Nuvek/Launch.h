@@ -11,6 +11,8 @@ class AudioSystem;
 class CallService;
 class Clock;
 class DeviceService;
+struct DictationSystem;
+struct DictationSystemContext;
 class MediaService;
 class EventSound;
 class FrontApplicationMonitor;
@@ -65,6 +67,10 @@ struct LaunchEnvironment
     std::function<std::unique_ptr<DeviceService>(AudioSystem &audio)> makeDevices;
     // Whether Bluetooth can be used (may wait up to 1 s); empty: BlueZ on the system bus.
     std::function<std::optional<bool>()> bluetoothAllowed;
+    // Makes the ports of a dictation controller (AppDictation.h; makeDesktopDictation makes the
+    // desktop's own). Empty: no controller, as in the running application, so every dictation
+    // view, page and settings action stays dormant.
+    std::function<std::unique_ptr<DictationSystem>(const DictationSystemContext &context)> makeDictation;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);
 };
