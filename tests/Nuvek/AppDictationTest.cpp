@@ -91,16 +91,19 @@ void press(WiringRig &rig, Ports &ports, double seconds)
     ports.taps->callbacks.onUp();
 }
 
-QWidget *closedPanel()
+// A shown notch panel, the expanded one when a notch is open (every display has its own).
+QWidget *shownPanel()
 {
+    NotchPanel *shown = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<NotchPanel *>(window) && window->isVisible())
-            return window;
+        auto *panel = qobject_cast<NotchPanel *>(window);
+        if (panel && panel->isVisible() && (!shown || panel->isExpandedPanel()))
+            shown = panel;
     }
-    return nullptr;
+    return shown;
 }
 
-// A picture of the first notch once its springs have settled, `area` of its panel (all of it
+// A picture of a notch once its springs have settled, `area` of its panel (all of it
 // when null) at two pixels a point, on a gray desktop so that the black notch stands out.
 void shootPanel(const QString &name, const QRect &area = QRect())
 {
@@ -108,7 +111,7 @@ void shootPanel(const QString &name, const QRect &area = QRect())
     if (folder.isEmpty())
         return;
     QTest::qWait(1200);
-    QWidget *panel = closedPanel();
+    QWidget *panel = shownPanel();
     if (!panel)
         return;
     const QRect part = area.isNull() ? panel->rect() : area;
