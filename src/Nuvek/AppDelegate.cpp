@@ -11,6 +11,7 @@
 #include "DesignSystem/SpringAnimator.h"
 #include "GoogleCalendar/BrowserCallback.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
+#include "Nuvek/AppDictation.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/CrashReports.h"
@@ -90,6 +91,7 @@ AppDelegate::~AppDelegate()
     m_notchContent = NotchContent{};
     m_notchActions.reset();
     m_live.reset(); // after the panels and pages that show its activities
+    dictation.reset(); // after the panels that show it, before the preferences it follows
     tour.reset();
     m_welcome.reset();
     m_onboardedServices.reset();
@@ -166,6 +168,7 @@ void AppDelegate::reloadAfterChange()
             m_preferences->reload();
         if (calendar)
             calendar->reloadAccounts();
+        applyDictationPreferences();
     });
 }
 

@@ -15,6 +15,9 @@
 #include <memory>
 
 class ActivityMonitor;
+struct AppDictation;
+class DictationController;
+struct DictationActions;
 class AppShellPreferences;
 struct AccessItem;
 struct AccessServices;
@@ -137,6 +140,9 @@ public:
     const LiveServices *liveServicesObject() const { return m_live.get(); }
     // The sign-in's browser side: its redirect receiver and the closing of its tab.
     BrowserCallback *browserCallbackObject() const { return m_browser.get(); }
+    // The dictation controller; null unless the launch environment brought its ports (the
+    // running application makes none).
+    DictationController *dictationObject() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -212,6 +218,13 @@ private:
     void plugMediaSections(SectionInputs &sections);
     void plugMediaColumns(ClosedNotchInputs &closed);
     std::function<std::optional<bool>()> bluetoothReader() const;
+    // Dictation, behind the controller the running application never makes (AppDictation.cpp).
+    void makeDictation();
+    void applyDictationPreferences();
+    DictationActions dictationActions();
+    void plugDictationActions(NotchActionsInputs &actions);
+    void plugDictationColumn(ClosedNotchInputs &closed);
+    void plugDictationSection(SectionInputs &sections);
 
     // Lifecycle (AppDelegate.cpp).
     bool applicationShouldTerminate() const;
@@ -280,6 +293,7 @@ private:
     std::unique_ptr<OnboardingWindowController> onboarding;
     std::unique_ptr<FeedbackWindowController> feedback;
     std::unique_ptr<Tour> tour;
+    std::unique_ptr<AppDictation> dictation; // the controller and its ports; never made by the application itself
     QString dataFolder;
     ClockTimer reloadTask;
     bool settingsMode = false;

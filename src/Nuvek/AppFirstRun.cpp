@@ -126,8 +126,9 @@ void AppDelegate::makeNotchContent()
     NotchActionsInputs actions;
     actions.collapseAll = [this] { if (screenManager) screenManager->collapseAll(); };
     actions.openSettingsPage = [this](std::optional<SettingsPage> page) { m_messages->openSettingsPage(page); };
-    // The microphone settings come with dictation; until then that action only collapses the notch.
+    // The microphone settings come with dictation; without it that action only collapses the notch.
     plugCallControls(actions); // the current call's browser and its setup guide
+    plugDictationActions(actions); // the desktop's sound settings, with dictation
     m_notchActions = std::make_unique<NotchActions>(std::move(actions));
 
     FirstRunInputs firstRun{*m_defaults, *m_preferences, *m_welcome, *tour, {}, {}, {}, {}, *m_onboardedServices};
@@ -163,6 +164,7 @@ void AppDelegate::makeNotchContent()
         return new TimerSection(TimerSectionEnvironment{*m_timeline, *m_timerForm, *m_frameTicker, m_motion.get()});
     };
     plugMediaSections(sections);
+    plugDictationSection(sections); // the dictation page and the widgets rule
     m_notchContent.sections = makeNotchSections(*m_welcome, *tour, std::move(sections));
 
     // Each activity's model fills its column here once it exists.
@@ -183,6 +185,7 @@ void AppDelegate::makeNotchContent()
         QObject::connect(source.data(), &AwayCheck::awayChanged, context, onChange);
         QObject::connect(source.data(), &AwayCheck::lastAwayChanged, context, std::move(onChange));
     };
+    plugDictationColumn(closed);
     plugMediaColumns(closed);
     fillMeetingColumn(closed);
     m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);

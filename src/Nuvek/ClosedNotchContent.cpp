@@ -1,5 +1,6 @@
 #include "Nuvek/ClosedNotchContent.h"
 
+#include "DictationFeature/RecordingWings.h"
 #include "Nuvek/WelcomeFlag.h"
 #include "OnboardingFeature/Tour.h"
 #include "OnboardingFeature/TourRow.h"
@@ -72,16 +73,9 @@ bool ClosedNotchContent::dictationForWings() const
 {
     if (m_welcome.showing())
         return false;
+    // The wings and the card show exactly what their views have to show.
     const std::optional<DictationState> state = answer(m_inputs.dictation.state, std::optional<DictationState>());
-    if (!state)
-        return false;
-    if (std::holds_alternative<DictationListening>(*state) || std::holds_alternative<DictationTranscribing>(*state))
-        return true;
-    if (const auto *done = std::get_if<DictationDone>(&*state))
-        return !done->pasted;
-    if (const auto *failed = std::get_if<DictationFailed>(&*state))
-        return !std::holds_alternative<DictationError>(failed->failure);
-    return false;
+    return state && RecordingWings::isActive(*state);
 }
 
 bool ClosedNotchContent::dictationForAlert() const
@@ -89,8 +83,7 @@ bool ClosedNotchContent::dictationForAlert() const
     if (m_welcome.showing())
         return false;
     const std::optional<DictationState> state = answer(m_inputs.dictation.state, std::optional<DictationState>());
-    const auto *failed = state ? std::get_if<DictationFailed>(&*state) : nullptr;
-    return failed && std::holds_alternative<DictationError>(failed->failure);
+    return state && RecordingWings::showsAlert(*state);
 }
 
 ClosedNotchContent::Column ClosedNotchContent::column() const
@@ -149,7 +142,7 @@ qreal ClosedNotchContent::wingWidth() const
 {
     switch (column()) {
     case Column::dictation:
-        return 46;
+        return RecordingWings::wingWidth;
     case Column::welcome:
         return 0;
     case Column::device:
@@ -213,7 +206,7 @@ QSizeF ClosedNotchContent::bannerGrow() const
 QSizeF ClosedNotchContent::alertSize() const
 {
     if (dictationForAlert())
-        return smallAlertSize;
+        return RecordingWings::alertSize;
     if (m_welcome.showing())
         return {0, 0};
     if (isOn(m_inputs.meeting.current))

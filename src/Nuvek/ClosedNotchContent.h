@@ -113,8 +113,7 @@ struct ClosedNotchInputs
 //
 //   column            applies when                                wings           id               width
 //   dictation         a controller is listening, transcribing,   recording       "dictation"      46
-//                     done but not pasted, or failed for want of
-//                     speech, a microphone or accessibility
+//                     done but not pasted, or heard no speech
 //   welcome           the first-run welcome is up                 none            none             0
 //   device            a device is announced                       device wings    "device:<name>"  38
 //   call              a call is shown                             call wings      "call"           60
@@ -126,7 +125,8 @@ struct ClosedNotchInputs
 // session runs. The banner is the music banner while music shows (never with dictation wings or
 // the welcome up), and grows the closed shape by 12 × 42.5 while the music's banner is up.
 //
-// The alert card, in this order: a dictation that failed with an error message (440 × 56); none
+// The alert card, in this order: a dictation that failed for want of a microphone or of
+// accessibility, or with an error message (440 × 56; the recording wings then stay empty); none
 // while the welcome is up; a current meeting (531 × 98); a question about idle time (440 × 56);
 // else no size. The card itself outlives its size, so the shell can shrink the slot around it:
 // the away card while the last card was the away card (`awayCardLatched`) and a question was

@@ -89,6 +89,7 @@ void AppDelegate::launchNotchInstance()
     makeCalendar();                 // GoogleCalendarService
     makeReports();                  // ReportClient; CrashReports sends the records of earlier crashes
     makeUpdater();                  // only with an update feed
+    makeDictation();                // the dictation controller, only when the launch environment brings its ports
     observeSettingsMessages();      // "changed", account changes, "ready", "action"
     makeBrowser();                  // browser bridge, host manifest, BrowserAccess, microphone watch, MeetSetup
     makeDeviceActivity();           // DeviceActivity and the sound server
@@ -278,6 +279,7 @@ void AppDelegate::observeSettingsMessages()
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
     inputs.closeSignInTab = [this] { closeBrowserTabs(GoogleConfiguration::clientID()); };
+    inputs.dictation = dictationActions(); // each a no-op without a dictation controller
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
     m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
         m_settingsActions->handleSettingsAction(kind, argument);

@@ -151,9 +151,15 @@ void NotchContentTest::precedence_data()
     QTest::newRow("dictation idle gives way to music")
         << false << Change([](Models &m) { m.dictation = DictationIdle{}; m.playing = true; })
         << id("music") << 37.0 << true << "music leading" << "music trailing" << "music banner" << zero << zero;
-    QTest::newRow("dictation without a microphone shows in the wings")
-        << false << Change([](Models &m) { m.dictation = DictationFailed{DictationNoMicrophone{}}; })
+    QTest::newRow("dictation without speech shows in the wings")
+        << false << Change([](Models &m) { m.dictation = DictationFailed{DictationNoSpeech{}}; })
         << id("dictation") << 46.0 << true << "recording leading" << "recording trailing" << "-" << zero << zero;
+    QTest::newRow("dictation without a microphone is an alert, not wings")
+        << false << Change([](Models &m) { m.dictation = DictationFailed{DictationNoMicrophone{}}; m.call = true; })
+        << id("call") << 60.0 << true << "call leading" << "call trailing" << "-" << zero << QSizeF(440, 56);
+    QTest::newRow("dictation without accessibility is an alert, not wings")
+        << false << Change([](Models &m) { m.dictation = DictationFailed{DictationNoAccessibility{}}; })
+        << none << 37.0 << false << "-" << "-" << "-" << zero << QSizeF(440, 56);
     QTest::newRow("dictation error is an alert, not wings")
         << false << Change([](Models &m) { m.dictation = DictationFailed{DictationError{QStringLiteral("x")}}; m.meetingCurrent = true; })
         << none << 37.0 << false << "-" << "-" << "-" << zero << QSizeF(440, 56);

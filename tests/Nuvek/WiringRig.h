@@ -13,6 +13,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // A notch instance launched in process in temporary folders, on a manual clock, with fakes for
@@ -20,7 +21,8 @@
 // records) and the export's folder dialog (which answers `exportFolder`).
 struct WiringRig
 {
-    explicit WiringRig(bool onboardingDone = true)
+    // `adjust` may add to the launch environment before the launch.
+    explicit WiringRig(bool onboardingDone = true, std::function<void(LaunchEnvironment &)> adjust = {})
     {
         if (onboardingDone)
             DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
@@ -44,6 +46,8 @@ struct WiringRig
         };
         environment.chooseExportFolder = [this](const QString &) { return exportFolder; };
         environment.revealExport = [](const QString &) {};
+        if (adjust)
+            adjust(environment);
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->applicationDidFinishLaunching();
     }
