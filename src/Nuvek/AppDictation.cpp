@@ -87,24 +87,16 @@ void AppDelegate::applyDictationPreferences()
 DictationActions AppDelegate::dictationActions()
 {
     // Each finds the controller when the action arrives; without one it does nothing.
-    DictationActions actions;
-    actions.removeModel = [this] {
-        if (DictationController *controller = dictationObject())
-            controller->removeModel();
+    const auto onController = [this](auto operation) {
+        return [this, operation](auto... entry) {
+            if (DictationController *controller = dictationObject())
+                (controller->*operation)(entry...);
+        };
     };
-    actions.deleteEntry = [this](const QUuid &entry) {
-        if (DictationController *controller = dictationObject())
-            controller->deleteEntry(entry);
-    };
-    actions.clearHistory = [this] {
-        if (DictationController *controller = dictationObject())
-            controller->clearHistory();
-    };
-    actions.pasteAgain = [this](const QUuid &entry) {
-        if (DictationController *controller = dictationObject())
-            controller->pasteAgain(entry);
-    };
-    return actions;
+    return DictationActions{onController(&DictationController::removeModel),
+                            onController(&DictationController::deleteEntry),
+                            onController(&DictationController::clearHistory),
+                            onController(&DictationController::pasteAgain)};
 }
 
 void AppDelegate::plugDictationActions(NotchActionsInputs &actions)

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void failures();
     void widgetsSectionFollowsTheSettings();
     void settingsActionsReachTheController();
+    void desktopPortsCompose();
 };
 
 void AppDictationTest::withoutPortsNothingShows()
@@ -352,6 +353,18 @@ void AppDictationTest::settingsActionsReachTheController()
 
     settings.sendSettingsAction(SettingsMessageKind::dictationRemove, std::nullopt, false);
     QTRY_COMPARE(ports.models->removes, 1);
+}
+
+void AppDictationTest::desktopPortsCompose()
+{
+    // The desktop's own ports, here without an X display or a model: the controller is made,
+    // starts idle, and with dictation off touches neither the network nor the microphone.
+    WiringRig rig(true, [](LaunchEnvironment &environment) { environment.makeDictation = makeDesktopDictation; });
+    DictationController *controller = rig.delegate->dictationObject();
+    QVERIFY(controller);
+    QVERIFY(std::holds_alternative<DictationIdle>(controller->state()));
+    QVERIFY(controller->history().isEmpty());
+    QVERIFY(!rig.section(QStringLiteral("widgets")));
 }
 
 QTEST_MAIN(AppDictationTest)
