@@ -65,9 +65,12 @@ QString BrowserProcesses::configFolder(BrowserKind kind)
     return {};
 }
 
-QList<qint64> BrowserProcesses::processIds(BrowserKind kind, const QString &procRoot)
+namespace {
+
+// Calls `found` with the id and browser of each process that runs a supported browser.
+template<typename Found>
+void eachBrowserProcess(const QString &procRoot, Found found)
 {
-    QList<qint64> pids;
     const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool ok = false;
@@ -76,10 +79,30 @@ QList<qint64> BrowserProcesses::processIds(BrowserKind kind, const QString &proc
             continue;
         // Only our own processes can be read; the others give an empty link.
         const QString exe = QFile::symLinkTarget(procRoot + QLatin1Char('/') + entry + QStringLiteral("/exe"));
-        if (!exe.isEmpty() && kindOfExecutable(exe) == kind)
-            pids << pid;
+        if (exe.isEmpty())
+            continue;
+        if (const auto kind = BrowserProcesses::kindOfExecutable(exe))
+            found(pid, *kind);
     }
+}
+
+}
+
+QList<qint64> BrowserProcesses::processIds(BrowserKind kind, const QString &procRoot)
+{
+    QList<qint64> pids;
+    eachBrowserProcess(procRoot, [&pids, kind](qint64 pid, BrowserKind found) {
+        if (found == kind)
+            pids << pid;
+    });
     return pids;
+}
+
+QSet<BrowserKind> BrowserProcesses::runningKinds(const QString &procRoot)
+{
+    QSet<BrowserKind> kinds;
+    eachBrowserProcess(procRoot, [&kinds](qint64, BrowserKind found) { kinds.insert(found); });
+    return kinds;
 }
 
 std::optional<BrowserKind> BrowserProcesses::defaultBrowserFrom(const QStringList &files)

@@ -3,6 +3,7 @@
 #include "Platform/BrowserBridge.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +35,7 @@ std::optional<BrowserKind> defaultBrowserFrom(const QStringList &mimeappsFiles);
 
 // Process ids of this user's processes running the browser's program, from /proc.
 QList<qint64> processIds(BrowserKind kind, const QString &procRoot = QStringLiteral("/proc"));
+// The browsers with a process of this user, from one pass over /proc.
+QSet<BrowserKind> runningKinds(const QString &procRoot = QStringLiteral("/proc"));
 
 }

@@ -280,7 +280,16 @@ QList<BrowserKind> DBusBrowserBridge::installed() const
 
 bool DBusBrowserBridge::isRunning(BrowserKind kind) const
 {
-    return isConnected(kind) || !BrowserProcesses::processIds(kind).isEmpty();
+    if (isConnected(kind))
+        return true;
+    // A poll asks about every browser in turn: one pass over the processes answers them all,
+    // and the answer stands for a second.
+    const QDateTime now = m_clock.now();
+    if (!m_runningAt.isValid() || qAbs(m_runningAt.msecsTo(now)) >= 1000) {
+        m_running = BrowserProcesses::runningKinds();
+        m_runningAt = now;
+    }
+    return m_running.contains(kind);
 }
 
 bool DBusBrowserBridge::isConnected(BrowserKind kind) const

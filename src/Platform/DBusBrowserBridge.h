@@ -5,6 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDateTime>
+#include <QSet>
 
 #include <coroutine>
 #include <map>
@@ -96,4 +98,7 @@ private:
     std::map<qint64, Pending> m_pending;
     qint64 m_nextId = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The browsers found running, and when (isRunning()).
+    mutable QSet<BrowserKind> m_running;
+    mutable QDateTime m_runningAt;
 };

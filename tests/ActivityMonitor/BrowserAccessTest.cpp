@@ -7,6 +7,8 @@
 #include "Platform/BrowserProcesses.h"
 #include "Platform/DefaultsStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QJsonArray>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void installedBrowsers();
     void defaultBrowser_data();
     void defaultBrowser();
+    void runningBrowsersFromOnePass();
 };
 
 void BrowserAccessTest::permissionIsRememberedWhileTheBrowserRuns()
@@ -181,6 +184,29 @@ void BrowserAccessTest::defaultBrowser()
     paths.insert(0, dir.filePath("missing"));
     const auto kind = BrowserProcesses::defaultBrowserFrom(paths);
     QCOMPARE(kind ? std::optional<QString>(BrowserAccess::bundleIdOf(*kind)) : std::nullopt, bundleId);
+}
+
+// Processes as /proc shows them: a browser's program file names the browser (also one replaced
+// by an update), other programs and unreadable entries count for nothing.
+void BrowserAccessTest::runningBrowsersFromOnePass()
+{
+    QTemporaryDir proc;
+    const auto process = [&proc](const QString &pid, const QString &exe) {
+        QVERIFY(QDir(proc.path()).mkpath(pid));
+        if (!exe.isEmpty())
+            QVERIFY(QFile::link(exe, proc.filePath(pid + "/exe")));
+    };
+    process("101", "/usr/lib/chromium/chromium");
+    process("102", "/usr/lib/chromium/chromium");
+    process("230", "/opt/brave.com/brave/brave (deleted)");
+    process("300", "/usr/bin/bash");
+    process("301", QString()); // another user's process: no link to read
+    process("self", "/opt/google/chrome/chrome");
+    QCOMPARE(BrowserProcesses::runningKinds(proc.path()), (QSet<BrowserKind>{BrowserKind::chromium, BrowserKind::brave}));
+    QList<qint64> chromium = BrowserProcesses::processIds(BrowserKind::chromium, proc.path());
+    std::sort(chromium.begin(), chromium.end());
+    QCOMPARE(chromium, (QList<qint64>{101, 102}));
+    QVERIFY(BrowserProcesses::processIds(BrowserKind::edge, proc.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(BrowserAccessTest)
