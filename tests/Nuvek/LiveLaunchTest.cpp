@@ -189,6 +189,8 @@ void LiveLaunchTest::quitEndsTheTasksThatFeedTheNotch()
 
     delegate.reset();
     QCOMPARE(sound.use_count(), 1L);
+}
+
 void LiveLaunchTest::signInTabClosesThroughTheBridge()
 {
     TemporaryHome home;
