@@ -22,11 +22,17 @@ endfunction()
 # One Qt Test executable registered with CTest. Widget tests run offscreen unless
 # the test sets its own QT_QPA_PLATFORM.
 function(nuvek_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PRIVATE_DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test NuvekTestSupport ${ARG_LIBS})
   nuvek_compile_settings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_PRIVATE_DISPLAY)
+    # An X display, window manager and session bus of the test's own: nothing another test
+    # shows, focuses, types or copies meanwhile reaches it.
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/private-session.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(ARG_LABELS)
