@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -84,13 +85,11 @@ double FrameTicker::now() const
 
 double FrameTicker::frameInterval() const
 {
-    double longest = 0;
-    for (const SpringAnimator *a : m_animators) {
-        if (a->frameInterval() <= m_displayInterval)
-            return m_displayInterval;
-        longest = longest == 0 ? a->frameInterval() : std::min(longest, a->frameInterval());
-    }
-    return longest == 0 ? m_displayInterval : longest;
+    // The shortest gap an attached animator asks for, never shorter than the display's.
+    std::optional<double> shortest;
+    for (const SpringAnimator *a : m_animators)
+        shortest = std::min(shortest.value_or(a->frameInterval()), a->frameInterval());
+    return std::max(shortest.value_or(m_displayInterval), m_displayInterval);
 }
 
 void FrameTicker::updateInterval()

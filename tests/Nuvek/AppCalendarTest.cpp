@@ -1,5 +1,6 @@
 // The calendar as the launch wires it: the meeting alert at its step, the "calendar" page, and
 // the meeting card in the closed notch's alert slot, whose Join hands the link to the desktop.
+#include "PanelShot.h"
 #include "WiringRig.h"
 
 #include "CalendarFeature/CalendarSection.h"
@@ -8,7 +9,6 @@
 #include "Nuvek/ClosedNotchContent.h"
 #include "NotchShell/NotchPanel.h"
 #include "Domain/TimeMath.h"
-#include "Support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,15 +74,7 @@ void AppCalendarTest::meetingCardInTheAlertSlot()
     auto *card = qobject_cast<MeetingCard *>(made.get());
     QVERIFY(card);
     QVERIFY(card->titleLine().contains(QStringLiteral("Standup")));
-    if (qEnvironmentVariableIsSet("NUVEK_SHOTS")) {
-        QTest::qWait(1200); // the slot's spring settles
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<NotchPanel *>(window) && window->isVisible()) {
-                saveScreenshot(window, QStringLiteral("meeting-card-closed-notch"), 1);
-                break;
-            }
-        }
-    }
+    shootPanel(QStringLiteral("meeting-card-closed-notch"));
 
     // Join opens the link through the desktop and closes the slot; the card keeps its meeting
     // while the slot shrinks around it.

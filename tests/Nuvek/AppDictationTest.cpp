@@ -2,6 +2,7 @@
 // running application brings none): the recording wings and the failure card in the closed
 // notch, the "widgets" page and its rule, the reload of the dictation settings, and the settings
 // window's dictation actions arriving over the bus. Without ports, nothing of it shows.
+#include "PanelShot.h"
 #include "WiringRig.h"
 
 #include "Dictation/DictationController.h"
@@ -19,9 +20,6 @@
 #include "Support/FakeInstanceRegistry.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QDBusConnection>
 #include <QLabel>
 #include <QSignalSpy>
@@ -89,40 +87,6 @@ void press(WiringRig &rig, Ports &ports, double seconds)
     ports.taps->callbacks.onDown();
     rig.clock.advance(seconds);
     ports.taps->callbacks.onUp();
-}
-
-// A shown notch panel, the expanded one when a notch is open (every display has its own).
-QWidget *shownPanel()
-{
-    NotchPanel *shown = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *panel = qobject_cast<NotchPanel *>(window);
-        if (panel && panel->isVisible() && (!shown || panel->isExpandedPanel()))
-            shown = panel;
-    }
-    return shown;
-}
-
-// A picture of a notch once its springs have settled, `area` of its panel (all of it
-// when null) at two pixels a point, on a gray desktop so that the black notch stands out.
-void shootPanel(const QString &name, const QRect &area = QRect())
-{
-    const QString folder = qEnvironmentVariable("NUVEK_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(1200);
-    QWidget *panel = shownPanel();
-    if (!panel)
-        return;
-    const QRect part = area.isNull() ? panel->rect() : area;
-    QImage image(part.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(QColor(72, 76, 84));
-    QPainter painter(&image);
-    panel->render(&painter, QPoint(), QRegion(part), QWidget::DrawChildren);
-    painter.end();
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // The top middle of a panel, where the closed notch and its alert card are.
