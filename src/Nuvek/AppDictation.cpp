@@ -21,6 +21,7 @@
 #include "Nuvek/NotchSections.h"
 #include "Nuvek/SettingsActions.h"
 #include "Nuvek/SettingsCopy.h"
+#include "Nuvek/WindowSystem.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ AppDictation::~AppDictation() = default;
 
 std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemContext &context)
 {
+    if (!runsOnX11()) // the key tap and the text delivery are X11's
+        return nullptr;
     auto system = std::make_unique<DictationSystem>();
     auto models = std::make_unique<DownloadingModelStore>(context.modelsFolder, context.network, context.clock);
     system->backend = std::make_unique<PocketSphinxBackend>();
