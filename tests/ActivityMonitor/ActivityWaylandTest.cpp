@@ -129,8 +129,10 @@ private Q_SLOTS:
         QVERIFY(front);
         QCOMPARE(front->protocol(), kind == Kind::sway ? QByteArray("zwlr_foreign_toplevel_manager_v1")
                                                        : QByteArray("org_kde_plasma_window_management"));
-        // Something else is in front first, so that the window's activation is a change.
-        QVERIFY(openWindow(*comp, QStringLiteral("Stranger")));
+        // Another application is in front first, so that every row's answer is a change.
+        const QString before = id == u"org.example.Notes" ? QStringLiteral("org.example.Mail") : QStringLiteral("org.example.Notes");
+        QVERIFY(openWindow(*comp, before));
+        QTRY_COMPARE(front->frontApplication().value_or(FrontApplication{}).id, before);
         QSignalSpy changed(front.get(), &FrontApplicationMonitor::frontApplicationChanged);
         QVERIFY(openWindow(*comp, appId, dialog, program));
         QTRY_VERIFY(changed.count() >= 1);
@@ -170,10 +172,7 @@ private Q_SLOTS:
         clock.advance(15);
         sway->swaymsg({QStringLiteral("[app_id=\"EditorWindow\"] focus")});
         QTRY_COMPARE(monitor.current()->key, QStringLiteral("org.example.Editor"));
-        QStringList stored;
-        for (const ActivityInterval &i : store->activity().intervals(clock.now()))
-            stored << QStringLiteral("%1 %2").arg(i.label).arg(i.start.secsTo(i.end));
-        QCOMPARE(stored, QStringList({"Editor 30", "Mail 15"}));
+        QCOMPARE(storedIntervals(store->activity(), clock.now()), QStringList({"Editor 30", "Mail 15"}));
     }
 
     // The compositor tells when the seat has had no input for the threshold; nothing reaches a

@@ -216,10 +216,7 @@ private Q_SLOTS:
         clock.advance(5);
         activate(editor);
         QTRY_COMPARE(monitor.current()->key, QStringLiteral("org.example.Editor"));
-        QStringList stored;
-        for (const ActivityInterval &i : store->activity().intervals(clock.now()))
-            stored << QStringLiteral("%1 %2").arg(i.label).arg(i.start.secsTo(i.end));
-        QCOMPARE(stored, QStringList({"Editor 30", "Mail 15"}));
+        QCOMPARE(storedIntervals(store->activity(), clock.now()), QStringList({"Editor 30", "Mail 15"}));
     }
 
     void idleTimeAndTheNextInput()

@@ -1,8 +1,10 @@
 #pragma once
 
-// The cases every FrontApplicationMonitor backend passes: which window counts as which
+// The cases every FrontApplicationMonitor backend passes, and what the monitor stored over them: which window counts as which
 // installed application. X11 windows carry WM_CLASS (and maybe a GTK application id); Wayland
 // toplevels carry one application id, the GTK id where the row has one, else the class.
+#include "Domain/ActivityStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -57,4 +59,13 @@ inline void installFrontApplicationEntries(const QString &data, const QString &w
     QVERIFY(QFile::copy(window, launched));
     qputenv("XDG_DATA_HOME", QDir(data).filePath(QStringLiteral("home")).toUtf8());
     qputenv("XDG_DATA_DIRS", QDir(data).filePath(QStringLiteral("share")).toUtf8());
+}
+
+// The day's stored intervals as "<label> <seconds>", in order.
+inline QStringList storedIntervals(ActivityStore &store, const QDateTime &day)
+{
+    QStringList stored;
+    for (const ActivityInterval &i : store.intervals(day))
+        stored << QStringLiteral("%1 %2").arg(i.label).arg(i.start.secsTo(i.end));
+    return stored;
 }

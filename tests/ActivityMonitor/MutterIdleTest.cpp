@@ -83,6 +83,10 @@ private Q_SLOTS:
         setIdle(0);
         QTRY_COMPARE(resumed.count(), 1);
         QCOMPARE(idle.idleSeconds(), std::optional(0.0));
+        // Asked while the user is here, the watch answers at once: GNOME would say nothing
+        // before the user had been away again.
+        idle.watchNextInput();
+        QTRY_COMPARE(resumed.count(), 2);
         // Idle again: the watch of the idle time is still there.
         setIdle(301);
         QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 300);
