@@ -18,7 +18,6 @@ class NotchSpace;
 // dictation's key tap and text delivery.
 enum class WindowSystem { x11, other };
 WindowSystem currentWindowSystem(); // needs the application object
-inline bool runsOnX11() { return currentWindowSystem() == WindowSystem::x11; }
 
 // What the session says about its display, read before the application object exists.
 struct SessionDisplay
