@@ -19,6 +19,11 @@ packages=(
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # idle time, display power and the return from idle for the activity monitor
   libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-sync-dev
+  # Wayland sessions: the compositor's idle time and window list (client library, the scanner and
+  # the protocol descriptions); compositors for the tests (weston with XWayland, sway, KWin), Qt's
+  # Wayland platform for the tests' clients, and X-Resource to see which processes use XWayland
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
+  weston xwayland sway kwin-wayland qt6-wayland libxcb-res0-dev
   # the dictation hot key (every key of the session through RECORD)
   libxcb-record0-dev
   # fonts

@@ -203,9 +203,12 @@ void ActivityMonitor::pass()
     } else if (m_paused.contains(kDisplayAsleep)) {
         resume(kDisplayAsleep);
     }
-    const double idle = m_deps.idle.idleSeconds().value_or(0);
-    if (idle >= kIdleLimit) {
-        close(TimeMath::addSeconds(m_deps.clock.now(), -idle));
+    const std::optional<double> idle = m_deps.idle.idleSeconds();
+    if (!idle && !std::exchange(m_toldIdleUnknown, true))
+        qCWarning(lcActivity, "idle time is unknown: intervals end at a change of application, a lock, sleep or quit, "
+                              "not after %d s without input", int(kIdleLimit));
+    if (idle && *idle >= kIdleLimit) {
+        close(TimeMath::addSeconds(m_deps.clock.now(), -*idle));
         m_awaitingInput = true;
     } else {
         m_awaitingInput = m_paused.contains(kDisplayAsleep);

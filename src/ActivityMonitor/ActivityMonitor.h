@@ -43,7 +43,8 @@ struct ActivityMonitorDependencies
 //
 // One interval is open at a time, in memory only; it is closed, and stored at once, when
 // another application comes to the front, the session link changes, the user has been idle for
-// 300 s (it then ends at the last input), the machine sleeps, the displays power down, the
+// 300 s (it then ends at the last input; where the idle time is unknown this rule does not
+// apply), the machine sleeps, the displays power down, the
 // screen locks, or the application quits. While one of those pauses is in force nothing opens.
 //
 // It wakes only for events, plus a pass every 5 s while a work session runs or an interval is
@@ -110,5 +111,6 @@ private:
     ClockTimer m_nextPass; // scheduled only while the loop runs
     bool m_loopRunning = false;
     bool m_awaitingInput = false; // an idle or display-asleep close waits for the user's return
+    bool m_toldIdleUnknown = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

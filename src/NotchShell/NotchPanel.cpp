@@ -18,7 +18,8 @@ constexpr qreal kAnglePerPixel = 8;
 } // namespace
 
 NotchPanel::NotchPanel(NotchController &controller, NotchSpace &space, FrameTicker &ticker, MotionSettings &motion)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                           | space.panelFlags())
     , m_controller(controller)
     , m_space(space)
 {

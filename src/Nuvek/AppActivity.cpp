@@ -1,16 +1,17 @@
 // The delegate's activity monitor: made once the onboarding is done and the store is open, over
-// the desktop's sources (the X display's active window and idle time, logind's screen lock and
-// sleep) and the browser's site lookup when there is one; the screen-time cards read it, and the
+// the desktop's sources (the active window and idle time as WindowSystem.h chooses them,
+// logind's screen lock and sleep) and the browser's site lookup when there is one; the screen-time cards read it, and the
 // away check reads the same idle source.
 #include "Nuvek/AppDelegate.h"
 
 #include "ActivityMonitor/ActivityMonitor.h"
 #include "HomeFeature/ScreenTimeSource.h"
+#include "Nuvek/WindowSystem.h"
 #include "Platform/AppPaths.h"
+#include "Platform/FrontApplicationMonitor.h"
+#include "Platform/IdleMonitor.h"
 #include "Platform/LogindSessionLockMonitor.h"
 #include "Platform/SleepMonitor.h"
-#include "Platform/X11/X11FrontApplicationMonitor.h"
-#include "Platform/X11/X11IdleMonitor.h"
 #include "SessionStore/LocalStore.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,10 @@ Source &sourceOf(Source *given, std::unique_ptr<Source> &own, Make make)
 
 IdleMonitor &AppDelegate::idleSource()
 {
-    // A connection of its own to the display; it reads only when asked, so it costs nothing idle.
-    return sourceOf<IdleMonitor>(m_environment.idle, m_ownIdle, [] { return std::make_unique<X11IdleMonitor>(); });
+    // A connection of its own; it wakes only for the compositor's or server's answers.
+    return sourceOf<IdleMonitor>(m_environment.idle, m_ownIdle, [this] {
+        return makeIdleMonitor(m_environment.windowSystem, m_clock, ActivityMonitor::kIdleLimit);
+    });
 }
 
 std::function<std::optional<double>()> AppDelegate::desktopIdleSeconds()
@@ -49,7 +52,8 @@ void AppDelegate::makeActivityMonitor()
     if (activity || !store)
         return;
     FrontApplicationMonitor &front = sourceOf<FrontApplicationMonitor>(
-        m_environment.frontApplication, m_ownFrontApplication, [] { return std::make_unique<X11FrontApplicationMonitor>(); });
+        m_environment.frontApplication, m_ownFrontApplication,
+        [this] { return makeFrontApplicationMonitor(m_environment.windowSystem); });
     SessionLockMonitor &lock = sourceOf<SessionLockMonitor>(m_environment.sessionLock, m_ownSessionLock,
                                                             [] { return std::make_unique<LogindSessionLockMonitor>(); });
     const QString bundleID = QLatin1String(AppPaths::bundleID);

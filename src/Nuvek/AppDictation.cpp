@@ -36,6 +36,8 @@ AppDictation::~AppDictation() = default;
 
 std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemContext &context)
 {
+    if (context.windowSystem != WindowSystem::x11) // the key tap and the text delivery are X11's
+        return nullptr;
     auto system = std::make_unique<DictationSystem>();
     auto models = std::make_unique<DownloadingModelStore>(context.modelsFolder, context.network, context.clock);
     system->backend = std::make_unique<PocketSphinxBackend>();
@@ -61,7 +63,8 @@ void AppDelegate::makeDictation()
     // the data folder.
     const QString modelsFolder = QDir(dataFolder).filePath(QStringLiteral("models"));
     std::unique_ptr<DictationSystem> system =
-        m_environment.makeDictation(DictationSystemContext{m_clock, *m_networkAccess, modelsFolder});
+        m_environment.makeDictation(
+            DictationSystemContext{m_clock, *m_networkAccess, modelsFolder, m_environment.windowSystem});
     if (!system || !system->recorder || !system->transcriber || !system->delivery || !system->taps || !system->models)
         return;
     dictation = std::make_unique<AppDictation>();

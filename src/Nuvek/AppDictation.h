@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Nuvek/WindowSystem.h"
 #include "Platform/DesktopPanels.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct DictationSystemContext
     Clock &clock;
     QNetworkAccessManager &network;
     QString modelsFolder; // the downloaded speech model lives here; the history file in its parent
+    WindowSystem windowSystem = WindowSystem::other; // the key tap and the delivery need X11
 };
 
 // The ports of one dictation controller, owned together: the microphone, the recogniser, the

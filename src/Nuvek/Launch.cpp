@@ -35,7 +35,6 @@
 #include "Platform/QtNetworkMonitor.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SecretServiceStore.h"
-#include "Platform/X11/X11NotchSpace.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
 #include "SessionStore/StoreLog.h"
@@ -290,7 +289,7 @@ void AppDelegate::observeSettingsMessages()
 void AppDelegate::makeScreenManager()
 {
     m_shellPreferences = std::make_unique<AppShellPreferences>(*m_preferences);
-    m_notchSpace = std::make_unique<X11NotchSpace>();
+    m_notchSpace = makeNotchSpace(m_environment.windowSystem);
     m_displays = std::make_unique<ScreenDisplays>();
     m_frameTicker = std::make_unique<FrameTicker>();
     m_motion = std::make_unique<MotionSettings>(MotionSettings::readPageBounce(*m_defaults));

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Nuvek/WindowSystem.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ class Updater;
 struct LaunchEnvironment
 {
     QStringList arguments;
+    // The window system Qt draws on, which chooses the platform layers (WindowSystem.h).
+    WindowSystem windowSystem = currentWindowSystem();
     // The clock of everything that reads the time or waits; the system clock when null.
     Clock *clock = nullptr;
     // Shows a modal alert with one default button and returns once it is dismissed.
@@ -43,10 +47,10 @@ struct LaunchEnvironment
     // The event sounds; null: the desktop's sound theme.
     std::shared_ptr<EventSound> eventSound;
     // Seconds since the user's last input, for the away check; none when unknown. Empty: the
-    // idle source below (the X display's screen-saver idle time).
+    // idle source below.
     std::function<std::optional<double>()> idleSeconds;
-    // The activity monitor's sources, owned by the caller; null: the desktop's own (the X
-    // display's active window and idle time, logind's screen lock).
+    // The activity monitor's sources, owned by the caller; null: the desktop's own (the
+    // compositor's or the X display's active window and idle time, logind's screen lock).
     FrontApplicationMonitor *frontApplication = nullptr;
     IdleMonitor *idle = nullptr;
     SessionLockMonitor *sessionLock = nullptr;

@@ -1,4 +1,5 @@
 #include "Nuvek/AppDelegate.h"
+#include "Nuvek/WindowSystem.h"
 #include "Platform/AppPaths.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 
 int main(int argc, char **argv)
 {
+    if (!prepareQtPlatform(argc, argv)) // a Wayland session runs Qt through XWayland, or says why it cannot
+        return 1;
     QApplication application(argc, argv);
     // The name window managers show for windows without a title of their own.
     QApplication::setApplicationName(QLatin1String(AppPaths::bundleName));

@@ -18,8 +18,9 @@ struct FrontApplication
 // Which application is in front: the active window, when it is an ordinary top-level window of
 // an application installed with a desktop entry. Windows of other kinds (docks, panels, menus,
 // dialogs, splash screens), windows of programs without a desktop entry and the bare desktop
-// count as no application. The Linux backend (X11FrontApplicationMonitor) follows the window
-// manager's _NET_ACTIVE_WINDOW; tests use FakeFrontApplicationMonitor. Main thread only.
+// count as no application. X11FrontApplicationMonitor follows the window manager's
+// _NET_ACTIVE_WINDOW, WaylandFrontApplicationMonitor the compositor's list of toplevels; tests
+// use FakeFrontApplicationMonitor. Main thread only.
 class FrontApplicationMonitor : public QObject
 {
     Q_OBJECT

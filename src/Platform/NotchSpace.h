@@ -61,6 +61,9 @@ public:
     using QObject::QObject;
     ~NotchSpace() override = default;
 
+    // Flags a panel's window is made with, beyond its own (some window systems take them only
+    // when the window is created).
+    virtual Qt::WindowFlags panelFlags() const { return {}; }
     // Makes `panel` a panel before it is first shown: a dock that stays above other windows, on
     // every workspace, out of the task bar and the pager.
     virtual void addWindow(QWindow *panel) = 0;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -175,20 +176,24 @@ private Q_SLOTS:
 
     void idleRule_data()
     {
-        QTest::addColumn<double>("idle");
+        QTest::addColumn<std::optional<double>>("idle");
         QTest::addColumn<QList<Span>>("stored");
-        QTest::newRow("299 s") << 299.0 << QList<Span>{};
-        QTest::newRow("300 s: ends at the last input") << 300.0 << QList<Span>{{kEditor.id, 0, 305}};
-        QTest::newRow("longer") << 450.0 << QList<Span>{{kEditor.id, 0, 155}};
+        QTest::newRow("299 s") << std::optional(299.0) << QList<Span>{};
+        QTest::newRow("300 s: ends at the last input") << std::optional(300.0) << QList<Span>{{kEditor.id, 0, 305}};
+        QTest::newRow("longer") << std::optional(450.0) << QList<Span>{{kEditor.id, 0, 155}};
+        // Where nothing tells the idle time the rule cannot apply, and says so.
+        QTest::newRow("unknown") << std::optional<double>() << QList<Span>{};
     }
     void idleRule()
     {
-        QFETCH(double, idle);
+        QFETCH(std::optional<double>, idle);
         QFETCH(QList<Span>, stored);
         Rig rig;
         rig.start();
         rig.clock.advance(600);
         rig.idle.idle = idle;
+        if (!idle)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^idle time is unknown"));
         rig.clock.advance(5);
         QCOMPARE(rig.storedSpans(), stored);
         QCOMPARE(rig.monitor->current().has_value(), stored.isEmpty());

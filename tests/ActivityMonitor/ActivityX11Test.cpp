@@ -7,6 +7,7 @@
 #include "Platform/X11/XcbReply.h"
 #include "SessionStore/LocalStore.h"
 #include "Support/ManualClock.h"
+#include "FrontApplicationCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,6 @@ namespace {
 template<typename T>
 using Reply = XcbReply<T>;
 
-void writeEntry(const QString &folder, const QString &id, const QString &body)
-{
-    QFile file(QDir(folder).filePath(id + QStringLiteral(".desktop")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\n" + body.toUtf8());
-}
 }
 
 class ActivityX11Test : public QObject
@@ -134,19 +129,8 @@ private Q_SLOTS:
             }(),
             10000);
 
-        // The installed applications: entries matched by StartupWMClass, by application id, by
-        // WM_CLASS equal to the identifier's last part, by the program, and this program's own.
-        const QString apps = m_data.filePath(QStringLiteral("share/applications"));
-        QVERIFY(QDir().mkpath(apps));
-        QVERIFY(QDir().mkpath(m_data.filePath(QStringLiteral("home"))));
-        writeEntry(apps, "org.example.Editor", "Name=Editor\nExec=editor %F\nStartupWMClass=EditorWindow\n");
-        writeEntry(apps, "org.example.Mail", "Name=Mail\nExec=mail\n");
-        writeEntry(apps, "org.example.Notes", "Name=Notes\nExec=notes\n");
-        writeEntry(apps, "org.example.Launched", "Name=Launched\nExec=env A=1 launched-window --new\n");
-        writeEntry(apps, "app.nuvek.Nuvek", "Name=Nuvek\nExec=nuvek\nStartupWMClass=nuvek\n");
-        QVERIFY(QFile::copy(QStringLiteral(TEST_WINDOW), m_data.filePath(QStringLiteral("launched-window"))));
-        qputenv("XDG_DATA_HOME", m_data.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_DATA_DIRS", m_data.filePath(QStringLiteral("share")).toUtf8());
+        // The installed applications of the shared cases, and this program's own.
+        installFrontApplicationEntries(m_data.path(), QStringLiteral(TEST_WINDOW));
     }
 
     void cleanupTestCase()
@@ -169,14 +153,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("id"); // empty: no application
         QTest::addColumn<QString>("name");
-        const QString window = QStringLiteral(TEST_WINDOW);
-        QTest::newRow("StartupWMClass") << QStringList{"editor", "EditorWindow"} << window << "org.example.Editor" << "Editor";
-        QTest::newRow("application id") << QStringList{"x", "Y", "--gtk-id", "org.example.Mail"} << window << "org.example.Mail" << "Mail";
-        QTest::newRow("class is the id's last part") << QStringList{"notes", "Notes"} << window << "org.example.Notes" << "Notes";
-        QTest::newRow("program") << QStringList{"launched", "Launched-Window"} << m_data.filePath("launched-window")
-                                 << "org.example.Launched" << "Launched";
-        QTest::newRow("no desktop entry") << QStringList{"stranger", "Stranger"} << window << QString() << QString();
-        QTest::newRow("a dialog") << QStringList{"editor", "EditorWindow", "--dialog"} << window << QString() << QString();
+        for (const FrontApplicationCase &c : frontApplicationCases()) {
+            QStringList arguments{c.instance, c.className};
+            if (!c.applicationId.isEmpty())
+                arguments << "--gtk-id" << c.applicationId;
+            if (c.dialog)
+                arguments << "--dialog";
+            const QString program =
+                c.launched ? m_data.filePath("share/launched-window") : QStringLiteral(TEST_WINDOW);
+            QTest::newRow(c.row) << arguments << program << c.id << c.name;
+        }
     }
     void frontApplication()
     {
@@ -230,10 +216,7 @@ private Q_SLOTS:
         clock.advance(5);
         activate(editor);
         QTRY_COMPARE(monitor.current()->key, QStringLiteral("org.example.Editor"));
-        QStringList stored;
-        for (const ActivityInterval &i : store->activity().intervals(clock.now()))
-            stored << QStringLiteral("%1 %2").arg(i.label).arg(i.start.secsTo(i.end));
-        QCOMPARE(stored, QStringList({"Editor 30", "Mail 15"}));
+        QCOMPARE(storedIntervals(store->activity(), clock.now()), QStringList({"Editor 30", "Mail 15"}));
     }
 
     void idleTimeAndTheNextInput()

@@ -358,6 +358,8 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     QTRY_COMPARE(m_x->shapeBounds(xcb_window_t(p->winId()), XCB_SHAPE_SK_INPUT), c->inputRect().intersected(p->rect()));
     QVERIFY(!p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QTRY_VERIFY(p->isActiveWindow());
+    // Qt writes the window's type again when the focus flag changes: it stays a dock.
+    QVERIFY(m_x->atoms(xcb_window_t(p->winId()), "_NET_WM_WINDOW_TYPE").contains(m_x->atom("_NET_WM_WINDOW_TYPE_DOCK")));
     shoot(QStringLiteral("expanded"), shotArea);
 
     // A click on a section button pages there and remembers it.

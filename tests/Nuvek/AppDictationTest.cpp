@@ -321,9 +321,18 @@ void AppDictationTest::settingsActionsReachTheController()
 
 void AppDictationTest::desktopPortsCompose()
 {
-    // The desktop's own ports, here without an X display or a model: the controller is made,
-    // starts idle, and with dictation off touches neither the network nor the microphone.
-    WiringRig rig(true, [](LaunchEnvironment &environment) { environment.makeDictation = makeDesktopDictation; });
+    // Where Qt does not draw on X11 the desktop's ports (an X11 key tap and delivery) are not
+    // made, so there is no controller.
+    {
+        WiringRig elsewhere(true, [](LaunchEnvironment &environment) { environment.makeDictation = makeDesktopDictation; });
+        QVERIFY(!elsewhere.delegate->dictationObject());
+    }
+    // On X11, here without an X display or a model: the controller is made, starts idle, and
+    // with dictation off touches neither the network nor the microphone.
+    WiringRig rig(true, [](LaunchEnvironment &environment) {
+        environment.makeDictation = makeDesktopDictation;
+        environment.windowSystem = WindowSystem::x11;
+    });
     DictationController *controller = rig.delegate->dictationObject();
     QVERIFY(controller);
     QVERIFY(std::holds_alternative<DictationIdle>(controller->state()));

@@ -16,7 +16,8 @@
 class RunningProgram
 {
 public:
-    RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments)
+    RunningProgram(const QProcessEnvironment &environment, const QStringList &arguments,
+                   const QString &program = QStringLiteral(NUVEK_PROGRAM))
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -27,7 +28,7 @@ public:
             }
         });
         m_clock.start();
-        m_process.start(QStringLiteral(NUVEK_PROGRAM), arguments);
+        m_process.start(program, arguments);
     }
     ~RunningProgram()
     {

@@ -1,6 +1,7 @@
 # Tests of the application shell: its parts, the launch in process, the real program, and the
 # status icon in a real tray.
 nuvek_test(NuvekAppShellTest SOURCES AppShellTest.cpp AppTestDoubles.h LIBS NuvekApp)
+nuvek_test(NuvekWindowSystemTest SOURCES WindowSystemTest.cpp LIBS NuvekApp)
 
 # Tests that claim the application's names on the session bus run on a bus of their own, so the
 # other tests' instances (run at the same time) cannot hold the names.
@@ -30,3 +31,13 @@ target_link_libraries(NuvekTrayTest PRIVATE Qt6::Test NuvekTestSupport NuvekApp 
 nuvek_compile_settings(NuvekTrayTest)
 add_test(NAME NuvekTrayTest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/with-tray.sh $<TARGET_FILE:NuvekTrayTest>)
 set_tests_properties(NuvekTrayTest PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 TIMEOUT 120)
+
+# The real program in a Wayland session of its own (weston, headless, with and without XWayland).
+if(TARGET nuvek)
+  pkg_check_modules(NUVEK_WAYLAND_TEST_XCB REQUIRED IMPORTED_TARGET xcb xcb-res)
+  nuvek_app_bus_test(NuvekWaylandSessionTest SOURCES WaylandSessionTest.cpp)
+  target_link_libraries(NuvekWaylandSessionTest PRIVATE PkgConfig::NUVEK_WAYLAND_TEST_XCB)
+  target_compile_definitions(NuvekWaylandSessionTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")
+  add_dependencies(NuvekWaylandSessionTest nuvek)
+  set_tests_properties(NuvekWaylandSessionTest PROPERTIES LABELS wayland TIMEOUT 180)
+endif()

@@ -27,6 +27,8 @@ public:
     ~X11IdleMonitor() override;
 
     bool isConnected() const { return m_conn != nullptr; }
+    // Whether the server tells the idle time (XWayland, for one, has no screen-saver extension).
+    bool hasIdleTime() const { return m_conn != nullptr && m_hasScreenSaver; }
     std::optional<double> idleSeconds() override;
     bool displaysAsleep() override;
     void watchNextInput() override;

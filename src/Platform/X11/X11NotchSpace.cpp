@@ -100,8 +100,9 @@ struct X11NotchSpace::Atoms
                wmStateFullscreen = 0, wmDesktop = 0, activeWindow = 0, cmSelection = 0;
 };
 
-X11NotchSpace::X11NotchSpace(QObject *parent)
+X11NotchSpace::X11NotchSpace(Placement placement, QObject *parent)
     : NotchSpace(parent)
+    , m_placement(placement)
     , m_atoms(std::make_unique<Atoms>())
 {
     m_reportTimer.setSingleShot(true);
@@ -684,6 +685,14 @@ void X11NotchSpace::addWindow(QWindow *window)
 {
     if (!m_conn || !window)
         return;
+    // Qt writes the window's type again at every change of its flags (the panel's focus flag
+    // changes as it opens and closes), from this property of the window: its value 0x4 is
+    // Qt's "dock" (the private QNativeInterface::Private::QXcbWindow::Dock).
+    window->setProperty("_q_xcb_wm_window_type", 0x4);
+    // Qt wrote the window's type and state on its own connection when it made the window;
+    // should that write reach the server after ours, the dock would be gone.
+    if (auto *qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        std::free(xcb_get_input_focus_reply(qt->connection(), xcb_get_input_focus(qt->connection()), nullptr));
     Panel &p = panel(window);
     const xcb_atom_t type = m_atoms->wmWindowTypeDock;
     xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, p.id, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32, 1, &type);
@@ -695,6 +704,14 @@ void X11NotchSpace::addWindow(QWindow *window)
     // Make sure the properties are there before Qt's connection maps the window.
     std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     takeQueuedEvents();
+}
+
+Qt::WindowFlags X11NotchSpace::panelFlags() const
+{
+    // From the window's creation on: XWayland's window managers take a window's override-redirect
+    // as it was created. Qt knows it too, so activating the panel sets the input focus itself
+    // (no window manager does that for such a window).
+    return m_placement == Placement::unmanagedDock ? Qt::X11BypassWindowManagerHint : Qt::WindowFlags();
 }
 
 void X11NotchSpace::setInputRegion(QWindow *window, const QRegion &region)

@@ -30,7 +30,7 @@ struct xcb_connection_t;
 //   frame, until it stays put for a frame and raw motion is selected again.
 // - Clicks anywhere: XI_RawButtonPress, selected only while someone watches.
 // - Panels: _NET_WM_WINDOW_TYPE_DOCK, _NET_WM_STATE above, sticky, skip taskbar and pager,
-//   _NET_WM_DESKTOP all desktops; input and bounding regions through the SHAPE extension. The
+//   _NET_WM_DESKTOP all desktops (and override-redirect on XWayland, see Placement); input and bounding regions through the SHAPE extension. The
 //   server takes input only where both regions cover a pixel, so the part of an input region
 //   that lies outside the visible one is covered by an input-only window of this connection,
 //   whose button events are handed to the panel as if it had received them.
@@ -44,11 +44,17 @@ class X11NotchSpace final : public NotchSpace
 {
     Q_OBJECT
 public:
-    explicit X11NotchSpace(QObject *parent = nullptr);
+    // How the panels are placed: by the window manager as docks, or, where the window manager
+    // is a Wayland compositor's (XWayland), also as override-redirect windows that stay where
+    // the program puts them.
+    enum class Placement { dock, unmanagedDock };
+
+    explicit X11NotchSpace(Placement placement = Placement::dock, QObject *parent = nullptr);
     ~X11NotchSpace() override;
 
     bool isConnected() const { return m_conn != nullptr; }
 
+    Qt::WindowFlags panelFlags() const override;
     void addWindow(QWindow *panel) override;
     void setInputRegion(QWindow *panel, const QRegion &region) override;
     void setVisibleRegion(QWindow *panel, const QRegion *region) override;
@@ -90,6 +96,7 @@ private:
     std::optional<QPoint> queryPointer();
     QPoint toLogical(QPoint native) const;
 
+    Placement m_placement;
     xcb_connection_t *m_conn = nullptr;
     quint32 m_root = 0;
     int m_screenNumber = 0;

@@ -1,0 +1,114 @@
+#include "Nuvek/WindowSystem.h"
+
+#include "Platform/FrontApplicationMonitor.h"
+#include "Platform/MutterIdleMonitor.h"
+#include "Platform/PlainNotchSpace.h"
+#include "Platform/Wayland/WaylandFrontApplicationMonitor.h"
+#include "Platform/Wayland/WaylandIdleMonitor.h"
+#include "Platform/X11/X11FrontApplicationMonitor.h"
+#include "Platform/X11/X11IdleMonitor.h"
+#include "Platform/X11/X11NotchSpace.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+namespace {
+
+// Where nothing tells which application is in front.
+class NoFrontApplication final : public FrontApplicationMonitor
+{
+public:
+    std::optional<FrontApplication> frontApplication() override { return std::nullopt; }
+};
+
+bool hasWaylandCompositor()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}
+
+WindowSystem currentWindowSystem()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? WindowSystem::x11 : WindowSystem::other;
+}
+
+QtPlatformChoice chooseQtPlatform(const SessionDisplay &session)
+{
+    if (!session.qtPlatform.isEmpty() || session.platformArgument)
+        return QtPlatformChoice::asIs;
+    const bool wayland = !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
+    if (!wayland)
+        return QtPlatformChoice::asIs;
+    return session.x11Display.isEmpty() ? QtPlatformChoice::needsXWayland : QtPlatformChoice::throughXWayland;
+}
+
+bool prepareQtPlatform(int argc, char **argv)
+{
+    SessionDisplay session{qgetenv("QT_QPA_PLATFORM"), false, qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
+                           qgetenv("DISPLAY")};
+    for (int i = 1; i < argc; ++i)
+        session.platformArgument = session.platformArgument || !std::strcmp(argv[i], "-platform")
+            || !std::strcmp(argv[i], "--platform");
+    switch (chooseQtPlatform(session)) {
+    case QtPlatformChoice::asIs:
+        return true;
+    case QtPlatformChoice::throughXWayland:
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qCInfo(lcApp).noquote() << "Wayland session: Nuvek runs on X11 through XWayland (display"
+                                << QString::fromLocal8Bit(session.x11Display)
+                                << ") so that the notch stays above other windows on every workspace and lets "
+                                   "clicks through beside it; QT_QPA_PLATFORM overrides this";
+        return true;
+    case QtPlatformChoice::needsXWayland:
+        qCCritical(lcApp).noquote() << "Nuvek needs XWayland on a Wayland session: the notch is an X11 window, and "
+                                       "this session has no X display (DISPLAY is not set). Turn on XWayland in the "
+                                       "compositor and start Nuvek again.";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system)
+{
+    // A Wayland compositor places managed X11 windows as its own (weston centres them, sway
+    // tiles them): on XWayland the panels place themselves.
+    if (system == WindowSystem::x11)
+        return std::make_unique<X11NotchSpace>(hasWaylandCompositor() ? X11NotchSpace::Placement::unmanagedDock
+                                                                      : X11NotchSpace::Placement::dock);
+    qCWarning(lcApp).noquote() << "Qt draws on" << QGuiApplication::platformName()
+                               << ": the notch is an ordinary window that the window system places and stacks as it "
+                                  "likes (unset QT_QPA_PLATFORM to run Nuvek through XWayland)";
+    return std::make_unique<PlainNotchSpace>();
+}
+
+std::unique_ptr<FrontApplicationMonitor> makeFrontApplicationMonitor(WindowSystem system)
+{
+    // The compositor's list holds every window, XWayland ones too; GNOME offers none.
+    if (hasWaylandCompositor())
+        if (auto toplevels = WaylandFrontApplicationMonitor::open())
+            return toplevels;
+    if (system == WindowSystem::x11)
+        return std::make_unique<X11FrontApplicationMonitor>();
+    qCWarning(lcApp) << "nothing tells which application is in front: screen time records nothing";
+    return std::make_unique<NoFrontApplication>();
+}
+
+std::unique_ptr<IdleMonitor> makeIdleMonitor(WindowSystem system, Clock &clock, double thresholdSeconds)
+{
+    if (system == WindowSystem::x11) {
+        auto x11 = std::make_unique<X11IdleMonitor>();
+        if (x11->hasIdleTime())
+            return x11;
+    }
+    if (hasWaylandCompositor())
+        if (auto wayland = WaylandIdleMonitor::open(clock, thresholdSeconds))
+            return wayland;
+    // GNOME, or nothing: its answer comes later, and without one idle time stays unknown.
+    return std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus(), clock, thresholdSeconds);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+class Clock;
+class FrontApplicationMonitor;
+class IdleMonitor;
+class NotchSpace;
+
+// The one place that decides which platform layers the program uses: by the platform Qt really
+// draws on, and by what the session's compositor offers.
+
+// The window system Qt draws on: X11 (the xcb platform, also through XWayland) or another one
+// (Qt's Wayland platform when the user chose it, the offscreen platform of tests). Only on X11
+// are the X11 layers made: the notch panels' dock, the active window, the idle time, the
+// dictation's key tap and text delivery.
+enum class WindowSystem { x11, other };
+WindowSystem currentWindowSystem(); // needs the application object
+
+// What the session says about its display, read before the application object exists.
+struct SessionDisplay
+{
+    QByteArray qtPlatform;         // QT_QPA_PLATFORM
+    bool platformArgument = false; // "-platform" among the arguments
+    QByteArray waylandDisplay;     // WAYLAND_DISPLAY
+    QByteArray sessionType;        // XDG_SESSION_TYPE
+    QByteArray x11Display;         // DISPLAY
+};
+
+enum class QtPlatformChoice {
+    asIs,            // an X11 session, or the user chose Qt's platform
+    throughXWayland, // a Wayland session: Qt runs on xcb through XWayland
+    needsXWayland,   // a Wayland session without an X display: the program cannot run
+};
+QtPlatformChoice chooseQtPlatform(const SessionDisplay &session);
+
+// Reads the session, applies the choice to QT_QPA_PLATFORM and logs it once. False when the
+// program cannot run (said on the log); main() then exits non-zero.
+bool prepareQtPlatform(int argc, char **argv);
+
+// The platform layers for `system`.
+std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system);
+// The compositor's list of windows where it offers one (wlroots compositors, KDE Plasma), else
+// the X display's active window on X11, else none.
+std::unique_ptr<FrontApplicationMonitor> makeFrontApplicationMonitor(WindowSystem system);
+// The X server's idle time on X11 where it has the screen-saver extension, else the
+// compositor's idle notifications, else GNOME's idle monitor; unknown where none answers.
+// `thresholdSeconds` is the idle time that matters to the readers.
+std::unique_ptr<IdleMonitor> makeIdleMonitor(WindowSystem system, Clock &clock, double thresholdSeconds);

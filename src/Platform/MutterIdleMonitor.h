@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Platform/ThresholdIdleMonitor.h"
+
+#include <QDBusConnection>
+
+// Idle time from GNOME's compositor, which offers no idle protocol to Wayland clients but
+// org.gnome.Mutter.IdleMonitor on the session bus: a watch that fires once the user has been
+// idle for the threshold, and a one-shot watch that fires at the next input. Every call is
+// asynchronous; until GNOME answers the idle time is unknown, and it stays so (logged once)
+// where nothing answers.
+class MutterIdleMonitor final : public ThresholdIdleMonitor
+{
+    Q_OBJECT
+public:
+    static constexpr const char *service = "org.gnome.Mutter.IdleMonitor";
+
+    MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QObject *parent = nullptr);
+    ~MutterIdleMonitor() override;
+
+Q_SIGNALS:
+    // GNOME's idle monitor answered (isAnswering() is true from here on), or did not.
+    void answered(bool answering);
+
+private Q_SLOTS:
+    void watchFired(uint id);
+
+private:
+    void addWatch(const QString &method, const QVariantList &arguments, uint *id);
+    QDBusMessage call(const QString &method) const;
+
+    QDBusConnection m_bus;
+    uint m_idleWatch = 0;
+    uint m_activeWatch = 0;
+};

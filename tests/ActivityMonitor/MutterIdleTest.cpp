@@ -1,0 +1,109 @@
+// MutterIdleMonitor against GNOME's idle monitor as a python3-dbusmock template of ours plays it
+// (mutter_idle_monitor.py), on the test's session bus.
+#include "Platform/MutterIdleMonitor.h"
+#include "Support/ManualClock.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class MutterIdleTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QProcess> m_mutter;
+    ManualClock m_clock;
+
+    bool startMutter()
+    {
+        m_mutter = std::make_unique<QProcess>();
+        m_mutter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_mutter->start(QStringLiteral("/usr/bin/python3"), {"-m", "dbusmock", "--session", "--template", MUTTER_TEMPLATE});
+        if (!m_mutter->waitForStarted())
+            return false;
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        for (int i = 0; i < 100 && !bus->isServiceRegistered(QLatin1String(MutterIdleMonitor::service)).value(); ++i)
+            QTest::qWait(100);
+        return bus->isServiceRegistered(QLatin1String(MutterIdleMonitor::service)).value();
+    }
+
+    // The user's idle time, as GNOME would measure it.
+    void setIdle(double seconds)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(MutterIdleMonitor::service),
+                                                           QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                                           QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                           QStringLiteral("SetIdletime"));
+        call << qulonglong(seconds * 1000);
+        QCOMPARE(QDBusConnection::sessionBus().call(call).type(), QDBusMessage::ReplyMessage);
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        if (!m_mutter)
+            return;
+        m_mutter->terminate();
+        m_mutter->waitForFinished(5000);
+        m_mutter.reset();
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(QLatin1String(MutterIdleMonitor::service)));
+    }
+
+    void unknownWithoutGnome()
+    {
+        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300);
+        QSignalSpy answered(&idle, &MutterIdleMonitor::answered);
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.first().first().toBool(), false);
+        QCOMPARE(idle.idleSeconds(), std::nullopt);
+    }
+
+    void idleAndTheReturn()
+    {
+        QVERIFY(startMutter());
+        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300);
+        QSignalSpy answered(&idle, &MutterIdleMonitor::answered);
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.first().first().toBool(), true);
+        QCOMPARE(idle.idleSeconds(), std::optional(0.0));
+        setIdle(299);
+        QTest::qWait(100);
+        QCOMPARE(idle.idleSeconds(), std::optional(0.0));
+        setIdle(300);
+        QTRY_COMPARE(idle.idleSeconds(), std::optional(300.0));
+        m_clock.advance(60);
+        QCOMPARE(idle.idleSeconds(), std::optional(360.0));
+
+        QSignalSpy resumed(&idle, &IdleMonitor::inputResumed);
+        idle.watchNextInput();
+        setIdle(0);
+        QTRY_COMPARE(resumed.count(), 1);
+        QCOMPARE(idle.idleSeconds(), std::optional(0.0));
+        // Asked while the user is here, the watch answers at once: GNOME would say nothing
+        // before the user had been away again.
+        idle.watchNextInput();
+        QTRY_COMPARE(resumed.count(), 2);
+        // Idle again: the watch of the idle time is still there.
+        setIdle(301);
+        QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 300);
+    }
+
+    void startedWhileIdle()
+    {
+        QVERIFY(startMutter());
+        setIdle(600);
+        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300);
+        QTRY_COMPARE(idle.idleSeconds(), std::optional(600.0));
+        QSignalSpy resumed(&idle, &IdleMonitor::inputResumed);
+        idle.watchNextInput();
+        setIdle(0);
+        QTRY_COMPARE(resumed.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(MutterIdleTest)
+#include "MutterIdleTest.moc"
