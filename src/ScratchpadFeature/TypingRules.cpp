@@ -115,12 +115,9 @@ std::optional<Decision> deleteOne(const Context &context, const ProposedEdit &ed
         && (info.kind == Kind::bullet || info.kind == Kind::todo || info.kind == Kind::toggle))
         return refuse({ShiftLevel{-1, L}});
     if (L < text.length() && text.charAt(L) == QLatin1Char('\n')) {
+        // Also when that line is folded away: it comes out of the fold, and nothing is deleted.
         const ParagraphInfo next = text.paragraphInfo(L + 1);
-        // A folded-away line is not outdented behind the user's back: the hidden-text rule
-        // refuses the deletion instead.
-        const bool hidden = std::any_of(context.hidden.begin(), context.hidden.end(),
-                                        [L](const TextRange &range) { return range.contains(L + 1); });
-        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0 && !hidden)
+        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0)
             return refuse({ShiftLevel{-1, L + 1}});
     }
     return std::nullopt;

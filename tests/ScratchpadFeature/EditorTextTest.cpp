@@ -353,7 +353,8 @@ private Q_SLOTS:
         QTest::newRow("a pasted tab") << "a|" << 0 << "\t" << refuse;
         QTest::newRow("backspace over a nested marker") << "  - |a" << 1 << "" << actions({ShiftLevel{-1, 0}});
         QTest::newRow("line feed before an indented text line") << "a|\n  b" << 1 << "" << actions({ShiftLevel{-1, 2}});
-        QTest::newRow("hidden text") << ">> t|\n  c\nn" << 1 << "" << refuse;
+        QTest::newRow("line feed before a hidden text line") << ">> t|\n  c\nn" << 1 << "" << actions({ShiftLevel{-1, 3}});
+        QTest::newRow("hidden text") << ">> t|\n  c\nn" << 2 << "" << refuse;
         QTest::newRow("hidden text whole") << ">> t|\n  c\nn" << 3 << "" << allow;
         QTest::newRow("into a divider") << "---|" << 0 << "a" << refuse;
         QTest::newRow("Return on a divider") << "---|" << 0 << "\n" << allow;

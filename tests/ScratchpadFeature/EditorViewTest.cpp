@@ -131,8 +131,8 @@ private Q_SLOTS:
             << ">> t|\n  c1\n  c2\nn" << "<Down>" << ">> t\n  c1\n  c2\nn|";
         QTest::newRow("arrow up from below lands on the toggle's line")
             << ">> t\n  c1\nnnnnnnnnnnnn|" << "<Up>" << ">> t|\n  c1\nnnnnnnnnnnnn";
-        QTest::newRow("the end of a folded toggle's line cannot be deleted alone")
-            << ">> t|\n  c1" << "<Del>" << ">> t|\n  c1";
+        QTest::newRow("Delete at a folded toggle's end outdents its hidden text line")
+            << ">> t|\n  c1" << "<Del>" << ">> t|\nc1";
     }
 
     void typing()
