@@ -300,6 +300,13 @@ private Q_SLOTS:
         QTest::newRow("after a digit") << "2*3*" << std::optional<InlineFormatMatch>{};
         QTest::newRow("after a letter") << "snake_case_" << std::optional<InlineFormatMatch>{};
         QTest::newRow("content starts with a space") << "* word*" << std::optional<InlineFormatMatch>{};
+        // Word characters and white space are Unicode's.
+        QTest::newRow("after an accented letter") << "é*x*" << std::optional<InlineFormatMatch>{};
+        QTest::newRow("after an Arabic-Indic digit") << QString(QChar(0x0663)) + "_x_" << std::optional<InlineFormatMatch>{};
+        QTest::newRow("content starts with a no-break space") << QString("*") + QChar(0xA0) + "x*"
+                                                              << std::optional<InlineFormatMatch>{};
+        QTest::newRow("after a no-break space") << QString("a") + QChar(0xA0) + "~~x~~"
+                                                << std::optional(InlineFormatMatch{2, 2, 1, strike});
         QTest::newRow("after a marker character") << QString(QChar(0xFFFC)) + "*w*"
                                                   << std::optional(InlineFormatMatch{1, 1, 1, italic});
     }
