@@ -40,10 +40,14 @@ unsigned char *bytes(QByteArray &data)
 std::optional<QByteArray> readSealed(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ScratchSeal::maxFileSize)
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray sealed = file.read(ScratchSeal::maxFileSize + 1);
-    if (sealed.size() > ScratchSeal::maxFileSize || file.error() != QFileDevice::NoError)
+    // No more than the size found here is read, even if the file grows meanwhile.
+    const qint64 size = file.size();
+    if (size > ScratchSeal::maxFileSize)
+        return std::nullopt;
+    QByteArray sealed = file.read(size);
+    if (sealed.size() != size)
         return std::nullopt;
     return sealed;
 }
