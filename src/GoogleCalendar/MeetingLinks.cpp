@@ -46,12 +46,14 @@ namespace {
 
 // Links as a link detector finds them in free text: web addresses with their scheme, and bare
 // host names with an optional path (read as http, the way detectors complete them). A host
-// right after "@" is part of an e-mail address, not a link.
+// right after "@" is part of an e-mail address, not a link. Letters and white space are
+// Unicode's: a no-break space ends a link, and an address glued to "é" is no link.
 const QRegularExpression &linkPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"((?<![\w@.+-])(?:([A-Za-z][A-Za-z0-9+.-]*)://[^\s<>"'`]+|)"
-                       R"((?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+[A-Za-z]{2,}(?::\d+)?(?:[/?#][^\s<>"'`]*)?))"));
+                       R"((?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+[A-Za-z]{2,}(?::[0-9]+)?(?:[/?#][^\s<>"'`]*)?))"),
+        QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

@@ -105,6 +105,11 @@ void DecodingTest::findJoinLink_data()
     QTest::newRow("e-mail is no link") << "Ask bob@zoom.us" << "";
     QTest::newRow("anchor") << R"(<a href="https://acme.zoom.us/j/9">Join</a>)" << "https://acme.zoom.us/j/9";
     QTest::newRow("app scheme") << "zoommtg://zoom.us/join?confno=1" << "";
+    QTest::newRow("ended by a no-break space") << QString("https://zoom.us/j/7") + QChar(0xA0) + "(Zoom)"
+                                               << "https://zoom.us/j/7";
+    QTest::newRow("ended by an ideographic space") << QString("zoom.us/j/7") + QChar(0x3000) + "x"
+                                                   << "http://zoom.us/j/7";
+    QTest::newRow("glued to an accented letter") << "Caféwhereby.com/room" << "";
     QTest::newRow("slack channel then huddle")
         << "https://app.slack.com/client/T/C https://app.slack.com/huddle/T/C" << "https://app.slack.com/huddle/T/C";
 }
