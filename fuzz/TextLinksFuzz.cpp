@@ -9,14 +9,16 @@
 #include "Domain/LinkRules.h"
 #include "GoogleCalendar/MeetingLinks.h"
 
-#include <QElapsedTimer>
+#include <ctime>
 
 namespace {
 
-// A text this long is far beyond any real invitation, yet found through in well under the bound
-// when detection is linear; a cost that grows with the square of the length takes seconds.
+// A text this long is far beyond any real invitation, yet searched in a fraction of the bound
+// when detection is linear (about 0.15 s of processor time under the sanitizers); a cost that
+// grows with the square of the length takes seconds. Processor time, not wall time, so a busy
+// machine does not count against it.
 constexpr qsizetype amplifiedLength = 32 * 1024;
-constexpr qint64 amplifiedBoundMs = 1000;
+constexpr double amplifiedBoundSeconds = 1.0;
 
 void checkTextLinks(const QString &text)
 {
@@ -73,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     amplified.reserve(amplifiedLength + text.size());
     while (amplified.size() < amplifiedLength)
         amplified += text;
-    QElapsedTimer timer;
-    timer.start();
+    const std::clock_t start = std::clock();
     TextLinks::detect(amplified);
     MeetingLinks::findJoinLink(amplified);
-    if (timer.elapsed() > amplifiedBoundMs) {
-        std::fprintf(stderr, "%lld characters took %lld ms\n", qlonglong(amplified.size()), timer.elapsed());
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    if (seconds > amplifiedBoundSeconds) {
+        std::fprintf(stderr, "%lld characters took %.2f s\n", qlonglong(amplified.size()), seconds);
         FuzzSupport::fail("link detection in bounded time");
     }
     return 0;
