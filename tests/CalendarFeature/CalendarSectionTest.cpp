@@ -4,6 +4,7 @@
 #include "CalendarFeature/SyncStatus.h"
 #include "DesignSystem/PillButton.h"
 #include "DesignSystem/ViewMotion.h"
+#include "Support/CalendarEvents.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualFrameTicker.h"
@@ -140,11 +141,7 @@ private Q_SLOTS:
         ViewMotion::setEnvironment(&panel, &ticker, &settings);
         Page page;
         page.calendar.list = {{QStringLiteral("me@example.com"), false}};
-        CalendarEvent focus;
-        focus.id = focus.title = QStringLiteral("Focus");
-        focus.start = local(3, 2, 10);
-        focus.end = focus.start.addSecs(3600);
-        page.calendar.month = {focus};
+        page.calendar.month = {makeEvent(QStringLiteral("Focus"), local(3, 2, 10), 60)};
         CalendarSection &section = page.make();
         section.setParent(&panel);
         panel.resize(section.size());
