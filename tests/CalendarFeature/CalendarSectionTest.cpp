@@ -146,6 +146,9 @@ private Q_SLOTS:
         section.setParent(&panel);
         panel.resize(section.size());
         panel.show();
+        // Layouts settle as the event loop would settle them before the first frame.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget *card = section.content();
         const int restY = card->y();
         const auto look = [card] { return FadeEffect::lookOf(card); };
