@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+class QAbstractButton;
+
 #include <optional>
 
 // The save dialog of the data export. It opens in `folder` with `name` typed in, asks no
@@ -18,11 +20,18 @@ public:
     // The path chosen; empty until the dialog was accepted.
     QString chosen() const { return m_chosen; }
 
+    // The button that accepts: "Save", also for the name of an earlier export (Qt's dialog
+    // would offer to open that folder).
+    QAbstractButton *acceptButton() const;
+
 public Q_SLOTS:
     void accept() override;
 
 private:
+    void labelAccept();
+
     QString m_chosen;
+    bool m_labelQueued = false;
 };
 
 // Runs the dialog modally: the path chosen, or none when the user cancelled.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -333,9 +334,12 @@ private Q_SLOTS:
         QCOMPARE(dialog.directory().absolutePath(), m_dir->path());
         if (typed.isEmpty()) {
             QTest::qWait(300); // the folder's listing
+            // Saving over the earlier export is what the button does.
+            QTRY_COMPARE(dialog.acceptButton()->text(), QStringLiteral("&Save"));
             saveScreenshot(&dialog, QStringLiteral("export-dialog-second-export"), 1);
         } else {
             edit->setText(typed);
+            QTest::qWait(300);
         }
 
         // A question the dialog might ask would be answered and counted.
