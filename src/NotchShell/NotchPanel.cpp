@@ -94,10 +94,9 @@ void NotchPanel::setInputRect(const QRect &rect)
 
 void NotchPanel::makeKey()
 {
-    if (!m_expanded)
-        return;
-    activateWindow();
-    if (QWindow *w = windowHandle())
+    // Asked once, and only of a window that takes the keyboard: the closed notch takes none.
+    QWindow *w = windowHandle();
+    if (m_expanded && w && !w->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
         w->requestActivate();
 }
 

@@ -1,5 +1,6 @@
 #include "Nuvek/SettingsActions.h"
 
+#include "Nuvek/ExportDialog.h"
 #include "Platform/AppPaths.h"
 #include "Platform/Clock.h"
 
@@ -8,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -23,16 +23,16 @@ Q_LOGGING_CATEGORY(lcActions, "app.nuvek.actions")
 namespace {
 
 const QString notesFile = QStringLiteral("notes.md");
+// Small, so telling an export costs one short read.
+constexpr qint64 markerReadLimit = 256;
 
-std::optional<QString> chooseWithSaveDialog(const QString &name)
+// Writes `content` to `path` atomically; an error text when that fails.
+std::optional<QString> writeWhole(const QString &path, const QByteArray &content)
 {
-    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, QString(), QDir(start).filePath(name));
-    if (chosen.isEmpty())
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
         return std::nullopt;
-    return chosen;
+    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
 }
 
 void showAlert(const QString &message)
@@ -63,7 +63,7 @@ SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
 {
     Q_ASSERT(m_inputs.clock);
     if (!m_inputs.chooseExportFolder)
-        m_inputs.chooseExportFolder = chooseWithSaveDialog;
+        m_inputs.chooseExportFolder = chooseExportFolderWithDialog;
     if (!m_inputs.showError)
         m_inputs.showError = showAlert;
     if (!m_inputs.reveal)
@@ -135,7 +135,7 @@ void SettingsActions::exportData()
     const QString name = exportFolderName(m_inputs.clock->now());
     if (m_inputs.activate)
         m_inputs.activate();
-    const auto chosen = m_inputs.chooseExportFolder(name);
+    const auto chosen = m_inputs.chooseExportFolder(exportStartFolder(), name);
     if (!chosen || chosen->isEmpty())
         return;
     const QString folder = QFileInfo(*chosen).absoluteFilePath();
@@ -147,16 +147,21 @@ void SettingsActions::exportData()
         m_inputs.showError(QStringLiteral("Could not create the folder %1.").arg(folder));
         return;
     }
+    // The marker first: an export that fails half-way is still ours to replace.
+    if (const auto error = writeWhole(QDir(folder).filePath(exportMarkerName()), exportMarkerContent())) {
+        m_inputs.showError(*error);
+        return;
+    }
+    m_lastExportParent = QFileInfo(folder).absolutePath();
     if (m_inputs.exportCSV) {
         if (const auto error = m_inputs.exportCSV(folder)) {
             m_inputs.showError(error->message);
             return;
         }
     }
-    QSaveFile notes(QDir(folder).filePath(notesFile));
     const QByteArray text = m_inputs.notesText ? m_inputs.notesText().toUtf8() : QByteArray();
-    if (!notes.open(QIODevice::WriteOnly) || notes.write(text) != text.size() || !notes.commit()) {
-        m_inputs.showError(QStringLiteral("Could not write %1: %2").arg(notes.fileName(), notes.errorString()));
+    if (const auto error = writeWhole(QDir(folder).filePath(notesFile), text)) {
+        m_inputs.showError(*error);
         return;
     }
     m_inputs.reveal(folder);
@@ -167,24 +172,51 @@ std::optional<QString> SettingsActions::clearEarlierExport(const QString &folder
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
-    // Replacing deletes what is there, so only an earlier export may be replaced: a folder (not
-    // a link to one) that holds nothing but export files.
-    const QString refusal = QStringLiteral("“%1” already exists and is not an earlier export, so it was left as it "
-                                           "is. Choose another name for the export.")
-                                .arg(info.fileName());
+    // Replacing deletes what is there, so only what an export of ours wrote may be replaced.
+    if (!isEarlierExport(folder)) {
+        return QStringLiteral("“%1” already exists and is not an earlier export, so it was left as it is. Choose "
+                              "another name for the export.")
+            .arg(info.fileName());
+    }
+    // A file that cannot be removed is written over next.
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries)
+        QFile::remove(QDir(folder).filePath(entry));
+    return std::nullopt;
+}
+
+bool SettingsActions::isEarlierExport(const QString &folder)
+{
+    const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir())
-        return refusal;
+        return false;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                              | QDir::NoDotAndDotDot);
     const QStringList allowed = exportFileNames();
+    bool marked = false;
     for (const QFileInfo &entry : entries) {
-        if (!allowed.contains(entry.fileName()) || entry.isSymLink() || !entry.isFile())
-            return refusal;
+        if (entry.isSymLink() || !entry.isFile())
+            return false;
+        if (entry.fileName() == exportMarkerName()) {
+            QFile marker(entry.absoluteFilePath());
+            marked = marker.open(QIODevice::ReadOnly) && marker.read(markerReadLimit) == exportMarkerContent();
+            if (!marked)
+                return false;
+        } else if (!allowed.contains(entry.fileName())) {
+            return false;
+        }
     }
-    // A file that cannot be removed is written over next.
-    for (const QFileInfo &entry : entries)
-        QFile::remove(entry.absoluteFilePath());
-    return std::nullopt;
+    return marked;
+}
+
+QString SettingsActions::exportStartFolder() const
+{
+    if (!m_lastExportParent.isEmpty() && QFileInfo(m_lastExportParent).isDir())
+        return m_lastExportParent;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString SettingsActions::exportFolderName(const QDateTime &now)
@@ -206,4 +238,15 @@ QStringList SettingsActions::exportFileNames()
 {
     return {QStringLiteral("sessions.csv"), QStringLiteral("todos.csv"), QStringLiteral("screen-time.csv"),
             notesFile};
+}
+
+QString SettingsActions::exportMarkerName()
+{
+    return QStringLiteral(".nuvek-export");
+}
+
+QByteArray SettingsActions::exportMarkerContent()
+{
+    return QByteArrayLiteral("Written by the data export of Nuvek, which replaces this folder when you export again "
+                             "under its name.\n");
 }

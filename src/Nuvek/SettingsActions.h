@@ -43,8 +43,9 @@ struct SettingsActionsInputs
     // Brings the application forward before the save dialog (may be empty).
     std::function<void()> activate;
     // The desktop, replaceable so tests need no modal window. Empty ones get the defaults:
-    // ask for the export folder with a save dialog proposing `name` (none when cancelled),
-    std::function<std::optional<QString>(const QString &name)> chooseExportFolder;
+    // ask for the export folder with a save dialog (ExportDialog.h) open in `folder` and
+    // proposing `name` (none when cancelled),
+    std::function<std::optional<QString>(const QString &folder, const QString &name)> chooseExportFolder;
     // show an error in a modal alert,
     std::function<void(const QString &message)> showError;
     // show the folder in the file manager (org.freedesktop.FileManager1), else open it.
@@ -64,9 +65,12 @@ public:
     void handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument);
 
     // Asks for a folder and writes the export into it: "sessions.csv", "todos.csv",
-    // "screen-time.csv" and "notes.md". A folder that is there already is replaced only when it
-    // is an earlier export (it holds nothing but those files); anything else is refused with an
-    // error and nothing is written. Errors are shown in one alert; what was written stays.
+    // "screen-time.csv" and "notes.md", and first the small marker file that tells an export
+    // of ours (exportMarkerName()). A folder that is there already is replaced only when it is
+    // an earlier export (isEarlierExport()); anything else is refused with an error and nothing
+    // is written. Errors are shown in one alert; what was written stays.
+    // The dialog opens in the folder that holds the last export of this run (at first the
+    // documents folder, else the home folder) and proposes exportFolderName().
     // An export asked for while one runs (its dialog open) is dropped.
     void exportData();
 
@@ -76,10 +80,19 @@ public:
     static std::optional<QUuid> entryIdentifier(const std::optional<QString> &argument);
     // The files of an export.
     static QStringList exportFileNames();
+    // The marker file every export writes first, and what it holds.
+    static QString exportMarkerName();
+    static QByteArray exportMarkerContent();
+    // Whether `folder` is a folder (not a link to one) that an export of ours wrote: it holds
+    // the marker and nothing else but export files, all plain files. Exports written before
+    // the marker existed are not recognised.
+    static bool isEarlierExport(const QString &folder);
 
 private:
     std::optional<QString> clearEarlierExport(const QString &folder) const;
+    QString exportStartFolder() const;
 
     SettingsActionsInputs m_inputs;
     bool m_exporting = false;
+    QString m_lastExportParent; // the folder that holds the last export of this run
 };

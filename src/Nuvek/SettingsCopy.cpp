@@ -12,7 +12,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <QCoro/QCoroTask>
 
@@ -41,32 +40,6 @@ std::optional<SettingsPage> SettingsCopy::launchPage(const QStringList &argument
 QString SettingsCopy::settingsActionFile(const QString &dataFolder)
 {
     return dataFolder + QStringLiteral("/settings-action");
-}
-
-QString SettingsCopy::settingsActionText(SettingsMessageKind kind, const std::optional<QString> &argument)
-{
-    QStringList words{rawValue(kind)};
-    if (argument)
-        words << *argument;
-    return words.join(QLatin1Char(' '));
-}
-
-std::optional<SettingsCopy::SettingsAction> SettingsCopy::parseSettingsAction(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start) == QLatin1Char(' '))
-        ++start;
-    if (start == text.size())
-        return std::nullopt;
-    const qsizetype space = text.indexOf(QLatin1Char(' '), start);
-    const QString word = text.mid(start, space < 0 ? -1 : space - start);
-    const auto kind = settingsMessageKindFromRaw(word);
-    if (!kind)
-        return std::nullopt;
-    std::optional<QString> argument;
-    if (space >= 0 && space + 1 < text.size())
-        argument = text.mid(space + 1);
-    return SettingsAction{*kind, argument};
 }
 
 void SettingsCopy::setSettingsDisplayName()
@@ -165,17 +138,12 @@ void InstanceMessages::readPendingSettingsAction(
         return;
     const QByteArray bytes = file.read(SettingsCopy::maxActionFileSize + 1);
     file.close();
-    if (bytes.size() > SettingsCopy::maxActionFileSize) {
-        qCWarning(lcMessages) << "ignored an oversized settings action";
+    const auto action = SettingsCopy::readSettingsAction(bytes);
+    if (!action) {
+        if (bytes.size() > SettingsCopy::maxActionFileSize)
+            qCWarning(lcMessages) << "ignored an oversized settings action";
         return;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return;
-    const auto action = SettingsCopy::parseSettingsAction(text);
-    if (!action)
-        return;
     QFile::remove(m_actionFile);
     perform(action->kind, action->argument);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Nuvek/SettingsActionLine.h"
 #include "Nuvek/SettingsMessageKind.h"
 #include "SettingsFeature/SettingsPage.h"
 
@@ -32,26 +33,8 @@ std::optional<SettingsPage> launchPage(const QStringList &arguments);
 inline const QString notchRole = QStringLiteral("Notch");
 inline const QString settingsRole = QStringLiteral("Settings");
 
-struct SettingsAction
-{
-    SettingsMessageKind kind;
-    std::optional<QString> argument;
-
-    bool operator==(const SettingsAction &) const = default;
-};
-
-// "<data folder>/settings-action".
+// "<data folder>/settings-action", holding one line (SettingsActionLine.h).
 QString settingsActionFile(const QString &dataFolder);
-// The file's line: the kind's name, then one space and the argument when there is one.
-QString settingsActionText(SettingsMessageKind kind, const std::optional<QString> &argument);
-// Reads a line back: leading spaces are skipped, the first word runs to the next space and the
-// argument is everything after that space (it may start with or hold further spaces); nothing
-// after the space, or no space, is no argument. None when there is no word or the word names no
-// kind.
-std::optional<SettingsAction> parseSettingsAction(const QString &text);
-
-// The largest hand-off file read; a larger one is no action.
-inline constexpr qint64 maxActionFileSize = 4096;
 
 // The settings instance's name for the desktop: display name "Nuvek Settings", desktop file
 // "app.nuvek.Nuvek.Settings" (so its windows group under that entry's name and icon).

@@ -4,6 +4,7 @@
 #include "OnboardingFeature/AccessStep.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -98,11 +99,28 @@ OnboardingWindowController::OnboardingWindowController(QList<AccessItem> access,
     , m_welcomeTitle(std::move(welcomeTitle))
     , m_environment(environment)
 {
+    // Every way of quitting (the tray's "Quit Nuvek", Ctrl+Q, SIGTERM) reaches the application
+    // as one Quit event, during which the application closes every open window.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 OnboardingWindowController::~OnboardingWindowController()
 {
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     delete m_window.data();
+}
+
+bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !m_quitting) {
+        // The windows close while the Quit event is handled. A quit that is refused leaves the
+        // window open, and a later close by the user finishes again.
+        m_quitting = true;
+        QMetaObject::invokeMethod(this, [this] { m_quitting = false; }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget *OnboardingWindowController::window() const
@@ -132,7 +150,7 @@ void OnboardingWindowController::show()
                                 },
                                 m_environment.clock);
     auto *made = new Window(step, [this] {
-        if (m_onFinish)
+        if (m_onFinish && !m_quitting)
             m_onFinish();
     });
     *window = made;

@@ -27,7 +27,9 @@ class QWidget;
 //
 // Every close of a window of this controller, by "Continue", Return or the title bar's close
 // button, calls onFinish once, as the window is about to close; the controller keeps no record
-// of earlier calls. welcomeTitle gives the page's heading each time a page is made.
+// of earlier calls. The application's quit closes the window too, and that close finishes
+// nothing: an onboarding left open at quit starts again on the next launch. welcomeTitle gives
+// the page's heading each time a page is made.
 class OnboardingWindowController : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
     // The page of that window.
     AccessStep *step() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class Window;
 
@@ -63,4 +68,6 @@ private:
     std::function<QString()> m_welcomeTitle;
     Environment m_environment;
     QPointer<Window> m_window;
+    // Set while the application's quit closes its windows.
+    bool m_quitting = false;
 };

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QLoggingCategory>
 #include <QDBusPendingCall>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <QCoro/QCoroDBus>
@@ -41,6 +42,8 @@ DBusNotificationBus::DBusNotificationBus(QDBusConnection connection, QString pat
 {
 }
 
+DBusNotificationBus::~DBusNotificationBus() = default;
+
 bool DBusNotificationBus::post(const QString &name, const std::optional<QString> &object)
 {
     QString interface, member;
@@ -63,6 +66,11 @@ bool DBusNotificationBus::observeFromThisProgram(const QString &name)
 {
     if (!connectName(name))
         return false;
+    if (!m_watch) {
+        m_watch = std::make_unique<DBusPeerWatch>(m_connection);
+        connect(m_watch.get(), &DBusPeerWatch::settled, this, &DBusNotificationBus::senderChecked);
+        connect(m_watch.get(), &DBusPeerWatch::left, this, &DBusNotificationBus::senderLeft);
+    }
     m_fromThisProgram.insert(name);
     return true;
 }
@@ -83,7 +91,11 @@ bool DBusNotificationBus::connectName(const QString &name)
 
 QCoro::Task<> DBusNotificationBus::flush()
 {
-    return flushDBusConnection(m_connection);
+    const QPointer<DBusNotificationBus> self(this);
+    co_await flushDBusConnection(m_connection);
+    // The bus has answered, so the connections it announced before are with the watch.
+    if (self && self->m_watch)
+        co_await self->m_watch->caughtUp();
 }
 
 void DBusNotificationBus::onSignal(const QDBusMessage &message)
@@ -130,26 +142,39 @@ DBusNotificationBus::Sender &DBusNotificationBus::lookUp(const QString &sender)
     if (m_senders.size() >= 256)
         m_senders.removeIf([](const auto &entry) { return entry.value().verdict != Verdict::pending; });
     Sender &entry = m_senders[sender];
-    if (sender == m_connection.baseService()) {
+    if (sender == m_connection.baseService())
         entry.verdict = Verdict::thisProgram;
-        return entry;
-    }
-    DBusPeerCheck::check(m_connection, sender, this,
-                         [this, sender](bool thisProgram) { senderChecked(sender, thisProgram); });
+    else if (m_watch)
+        m_watch->ask(sender); // nothing more when it is settled or under way already
     return entry;
 }
 
 void DBusNotificationBus::senderChecked(const QString &sender, bool thisProgram)
 {
-    auto found = m_senders.find(sender);
-    if (found == m_senders.end())
+    // The first verdict holds: a later one may come from a question asked after the sender left.
+    Sender &entry = m_senders[sender];
+    if (entry.verdict != Verdict::pending)
         return;
-    found->verdict = thisProgram ? Verdict::thisProgram : Verdict::otherProgram;
-    const auto waiting = std::exchange(found->waiting, {});
+    entry.verdict = thisProgram ? Verdict::thisProgram : Verdict::otherProgram;
+    const auto waiting = std::exchange(entry.waiting, {});
+    const bool left = entry.left;
+    if (left)
+        m_senders.remove(sender);
     for (const auto &[name, object] : waiting) {
         if (thisProgram)
             Q_EMIT received(name, object);
         else
             qCWarning(lcNotifications) << "ignored" << name << "from a process that is not this program";
     }
+}
+
+void DBusNotificationBus::senderLeft(const QString &sender)
+{
+    auto found = m_senders.find(sender);
+    if (found == m_senders.end())
+        return;
+    if (found->verdict == Verdict::pending)
+        found->left = true;
+    else
+        m_senders.erase(found);
 }

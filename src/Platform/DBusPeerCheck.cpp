@@ -3,7 +3,13 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QList>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QThread>
+
+#include <QCoro/QCoroSignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +17,16 @@
 namespace {
 
 constexpr QLatin1StringView deletedSuffix(" (deleted)");
+
+QDBusMessage processIDCall(const QString &uniqueName)
+{
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                               QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus"),
+                                               QStringLiteral("GetConnectionUnixProcessID"));
+    call << uniqueName;
+    return call;
+}
 
 QByteArray linkTarget(const QByteArray &path)
 {
@@ -46,12 +62,7 @@ bool DBusPeerCheck::runsThisProgram(quint32 pid)
 void DBusPeerCheck::check(const QDBusConnection &connection, const QString &uniqueName, const QObject *context,
                           std::function<void(bool)> done)
 {
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                               QStringLiteral("/org/freedesktop/DBus"),
-                                               QStringLiteral("org.freedesktop.DBus"),
-                                               QStringLiteral("GetConnectionUnixProcessID"));
-    call << uniqueName;
-    auto *watcher = new QDBusPendingCallWatcher(connection.asyncCall(call));
+    auto *watcher = new QDBusPendingCallWatcher(connection.asyncCall(processIDCall(uniqueName)));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, done = std::move(done)] {
                          watcher->deleteLater();
@@ -61,3 +72,129 @@ void DBusPeerCheck::check(const QDBusConnection &connection, const QString &uniq
     // Without a context to deliver to, the watcher still has to go.
     QObject::connect(context, &QObject::destroyed, watcher, &QObject::deleteLater);
 }
+
+// The watch's thread: it hears of connections as the bus announces them and answers each from
+// the bus's reply, on this thread, before anything else can delay it.
+class DBusPeerWatch::Worker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Worker(const QDBusConnection &connection)
+        : m_connection(connection)
+    {
+    }
+
+    void check(const QString &uniqueName)
+    {
+        // Settled already: told again (the asker may have forgotten); under way: told soon.
+        if (const auto known = m_settled.constFind(uniqueName); known != m_settled.cend()) {
+            Q_EMIT settled(uniqueName, *known);
+            return;
+        }
+        if (m_checking.contains(uniqueName))
+            return;
+        m_checking.insert(uniqueName);
+        auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(processIDCall(uniqueName)), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, uniqueName] {
+            watcher->deleteLater();
+            const QDBusPendingReply<quint32> reply = *watcher;
+            const bool gone = reply.isError();
+            const bool thisProgram = !gone && DBusPeerCheck::runsThisProgram(reply.value());
+            m_checking.remove(uniqueName);
+            Q_EMIT settled(uniqueName, thisProgram);
+            if (gone || m_leftWhileChecking.remove(uniqueName))
+                Q_EMIT left(uniqueName);
+            else
+                m_settled.insert(uniqueName, thisProgram);
+            passMarks();
+        });
+    }
+
+    // Reached once the checks under way now have ended.
+    void mark(quint64 mark)
+    {
+        m_marks.append({mark, m_checking});
+        passMarks();
+    }
+
+public Q_SLOTS:
+    void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
+    {
+        // Unique names (":1.42") stand for connections; each appears once and leaves once.
+        if (!name.startsWith(QLatin1Char(':')))
+            return;
+        if (oldOwner.isEmpty() && !newOwner.isEmpty())
+            check(name);
+        else if (newOwner.isEmpty() && m_checking.contains(name))
+            m_leftWhileChecking.insert(name);
+        else if (newOwner.isEmpty() && m_settled.remove(name))
+            Q_EMIT left(name);
+    }
+
+Q_SIGNALS:
+    void settled(const QString &uniqueName, bool thisProgram);
+    void left(const QString &uniqueName);
+    void reachedMark(quint64 mark);
+
+private:
+    void passMarks()
+    {
+        while (!m_marks.isEmpty() && !m_marks.first().second.intersects(m_checking))
+            Q_EMIT reachedMark(m_marks.takeFirst().first);
+    }
+
+    QDBusConnection m_connection;
+    QHash<QString, bool> m_settled; // the connections settled and still there
+    QSet<QString> m_checking;
+    QSet<QString> m_leftWhileChecking;
+    QList<QPair<quint64, QSet<QString>>> m_marks; // each with the checks it waits for
+};
+
+DBusPeerWatch::DBusPeerWatch(const QDBusConnection &connection, QObject *parent)
+    : QObject(parent)
+    , m_thread(new QThread(this))
+    , m_worker(new Worker(connection))
+{
+    m_thread->setObjectName(QStringLiteral("DBusPeerWatch"));
+    m_worker->moveToThread(m_thread);
+    connect(m_worker, &Worker::settled, this, &DBusPeerWatch::settled);
+    connect(m_worker, &Worker::left, this, &DBusPeerWatch::left);
+    connect(m_worker, &Worker::reachedMark, this, &DBusPeerWatch::reachedMark);
+    m_thread->start();
+    // Subscribed from here, so that whatever this thread sends to the bus next goes after it;
+    // the announcements are delivered on the worker's thread.
+    QDBusConnection(connection).connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+                                        m_worker, SLOT(ownerChanged(QString, QString, QString)));
+}
+
+DBusPeerWatch::~DBusPeerWatch()
+{
+    m_thread->quit();
+    m_thread->wait();
+    // The thread has ended: the worker (and any check it left) goes from here, which also ends
+    // its subscription.
+    delete m_worker;
+}
+
+void DBusPeerWatch::ask(const QString &uniqueName)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, uniqueName] { worker->check(uniqueName); },
+                              Qt::QueuedConnection);
+}
+
+QCoro::Task<> DBusPeerWatch::caughtUp()
+{
+    // Queued behind what the bus has handed the worker so far; the worker answers once the
+    // checks those started have ended.
+    const quint64 mark = ++m_lastMark;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, mark] { worker->mark(mark); }, Qt::QueuedConnection);
+    const QPointer<DBusPeerWatch> self(this);
+    while (self) {
+        const quint64 reached = co_await qCoro(this, &DBusPeerWatch::reachedMark);
+        if (reached >= mark)
+            co_return;
+    }
+}
+
+#include "DBusPeerCheck.moc"

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 
-class QObject;
+class QThread;
 
 // Who is on the other end of a bus connection: the D-Bus backends trust some requests only from
 // the application's own processes.
@@ -22,3 +25,36 @@ void check(const QDBusConnection &connection, const QString &uniqueName, const Q
            std::function<void(bool)> done);
 
 }
+
+// Tells, for the connections of a bus, whether the process behind each runs this program, in
+// time for a process that posts and quits at once: each connection that appears on the bus from
+// now on is settled as it appears, and any other when asked. The work runs on a thread of its
+// own, which reads the process as soon as the bus names it, so a busy main thread cannot make it
+// late. Everything is announced on the thread of this object: settled() once per connection
+// checked, and left() when a checked connection has gone (after its settled()). A connection the
+// bus no longer knows is settled as not this program and has left.
+class DBusPeerWatch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DBusPeerWatch(const QDBusConnection &connection, QObject *parent = nullptr);
+    ~DBusPeerWatch() override;
+
+    // Settles `uniqueName` unless it is settled or under way already.
+    void ask(const QString &uniqueName);
+    // Completes once every connection announced to this process before the call (or asked
+    // about) is settled, its settled() emitted. Announcements that the bus sent before an
+    // answer it gave this process have been received by then.
+    QCoro::Task<> caughtUp();
+
+Q_SIGNALS:
+    void settled(const QString &uniqueName, bool thisProgram);
+    void left(const QString &uniqueName);
+    void reachedMark(quint64 mark);
+
+private:
+    class Worker;
+    QThread *m_thread = nullptr;
+    Worker *m_worker = nullptr;
+    quint64 m_lastMark = 0;
+};

@@ -37,8 +37,9 @@ public:
     // observed both ways is delivered only from this program.
     virtual bool observeFromThisProgram(const QString &name) = 0;
 
-    // Completes once everything done before the call (posts, observes) has reached the bus; a
-    // process that posts and then exits awaits this first.
+    // Completes once everything done before the call (posts, observes) has reached the bus, and
+    // every process of the bus by then is known for observeFromThisProgram(); a process that
+    // posts and then exits awaits this first.
     virtual QCoro::Task<> flush() = 0;
 
 Q_SIGNALS:

@@ -313,7 +313,8 @@ void openConfirmation(QPointer<QMessageBox> &open, QWidget *owner, const QString
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setFont(owner->font()); // a window of its own inherits no font
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(question);
+    // The question is the box's text; a title bar as narrow as the box would cut it. Without a
+    // title of its own the box carries the settings window's name.
     box->setText(question);
     if (!message.isEmpty())
         box->setInformativeText(message);

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
     void workSessionsInTheNotch();
+    // Near the end: it runs and quits the application's event loop.
+    void quitWithTheOnboardingWindowOpenStartsAgainAtTheWelcome();
     // Last: it ends the event loop as the application does, which no later test could run in.
     void storeThatCannotOpen();
 
@@ -221,6 +223,39 @@ void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
     delegate.applicationDidFinishLaunching();
     QVERIFY(delegate.welcomeObject()->showing());
     QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("welcome")});
+    QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
+}
+
+// The tour has ended and the onboarding window is open when the user quits from the tray: the
+// application closes every window as it quits, and that close is no "Continue".
+void LaunchTest::quitWithTheOnboardingWindowOpenStartsAgainAtTheWelcome()
+{
+    TemporaryHome home;
+    {
+        Recorder recorder;
+        AppDelegate delegate(environment(recorder));
+        delegate.applicationDidFinishLaunching();
+        delegate.firstRunObject()->beginOnboarding();
+        while (delegate.tourObject()->index())
+            delegate.tourObject()->next();
+        QTRY_VERIFY(delegate.onboardingObject()->window() && delegate.onboardingObject()->window()->isVisible());
+        QAction *quit = nullptr;
+        delegate.statusMenuObject()->rebuild();
+        for (QAction *action : delegate.statusMenuObject()->menu()->actions()) {
+            if (action->text() == QStringLiteral("Quit Nuvek"))
+                quit = action;
+        }
+        QVERIFY(quit);
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!delegate.onboardingObject()->window()->isVisible());
+        QVERIFY(!WelcomeFlag::onboardingDone(*delegate.defaultsObject()));
+        QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
+    }
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(delegate.welcomeObject()->showing());
     QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
 }
 

@@ -1,12 +1,20 @@
+#include "Nuvek/ExportDialog.h"
 #include "Nuvek/SettingsActions.h"
 #include "SessionStore/LocalStore.h"
 #include "Support/ManualClock.h"
+#include "Support/Screenshot.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -57,6 +65,7 @@ private Q_SLOTS:
         m_store = std::move(store).value();
         m_chosen = m_dir->filePath("Nuvek Export");
         m_proposed.clear();
+        m_folders.clear();
         m_errors.clear();
         m_revealed.clear();
         m_calls.clear();
@@ -163,7 +172,7 @@ private Q_SLOTS:
     {
         SettingsActionsInputs inputs = exportInputs();
         SettingsActions *running = nullptr;
-        inputs.chooseExportFolder = [&](const QString &name) -> std::optional<QString> {
+        inputs.chooseExportFolder = [&](const QString &, const QString &name) -> std::optional<QString> {
             m_proposed << name;
             running->handleSettingsAction(SettingsMessageKind::exportData, std::nullopt);
             return m_chosen;
@@ -178,35 +187,39 @@ private Q_SLOTS:
         QCOMPARE(m_proposed.size(), 2);
     }
 
+    // Only a folder that an export of ours wrote is replaced: it carries the marker every export
+    // writes. A user's folder that happens to hold only files with the export's names is not.
     void replacesOnlyAnEarlierExport_data()
     {
         QTest::addColumn<QStringList>("present"); // relative paths; a trailing "/" is a folder
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("earlier export") << QStringList{"sessions.csv", "todos.csv", "screen-time.csv", "notes.md"}
-                                        << true;
-        QTest::newRow("part of an earlier export") << QStringList{"notes.md"} << true;
-        QTest::newRow("empty folder") << QStringList{} << true;
-        QTest::newRow("folder of the user's") << QStringList{"thesis.odt", "notes.md"} << false;
-        QTest::newRow("hidden file") << QStringList{"sessions.csv", ".directory"} << false;
-        QTest::newRow("folder under an export name") << QStringList{"todos.csv/", "todos.csv/keep"} << false;
+        const QString marker = SettingsActions::exportMarkerName();
+        QTest::newRow("earlier export")
+            << QStringList{marker, "sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << true;
+        QTest::newRow("part of an earlier export") << QStringList{marker, "sessions.csv"} << true;
+        QTest::newRow("notes of the user's") << QStringList{"notes.md"} << false;
+        QTest::newRow("export names without the marker")
+            << QStringList{"sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << false;
+        QTest::newRow("marker of other content") << QStringList{marker + "=other", "notes.md"} << false;
+        QTest::newRow("empty folder") << QStringList{} << false;
+        QTest::newRow("folder of the user's") << QStringList{marker, "thesis.odt", "notes.md"} << false;
+        QTest::newRow("hidden file") << QStringList{marker, "sessions.csv", ".directory"} << false;
+        QTest::newRow("folder under an export name") << QStringList{marker, "todos.csv/", "todos.csv/keep"} << false;
     }
     void replacesOnlyAnEarlierExport()
     {
         QFETCH(QStringList, present);
         QFETCH(bool, replaced);
         QDir().mkpath(m_chosen);
-        for (const QString &entry : present) {
-            if (entry.endsWith('/'))
-                QDir().mkpath(m_chosen + "/" + entry);
-            else
-                writeFile(m_chosen + "/" + entry, "earlier " + entry.toUtf8());
-        }
+        for (const QString &entry : present)
+            makeEntry(m_chosen, entry);
         const auto before = snapshot(m_chosen);
         SettingsActions(exportInputs()).exportData();
         if (replaced) {
             QCOMPARE(m_errors, QStringList());
             QCOMPARE(QDir(m_chosen).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                     (QStringList{"notes.md", "screen-time.csv", "sessions.csv", "todos.csv"}));
+                     (QStringList{SettingsActions::exportMarkerName(), "notes.md", "screen-time.csv", "sessions.csv",
+                                  "todos.csv"}));
             QCOMPARE(readFile(m_chosen + "/notes.md"), QByteArray());
             QVERIFY(readFile(m_chosen + "/sessions.csv").startsWith("\"name\""));
         } else {
@@ -229,6 +242,7 @@ private Q_SLOTS:
         if (link) {
             const QString target = m_dir->filePath("elsewhere");
             writeFile(target + "/sessions.csv", "earlier");
+            makeEntry(target, SettingsActions::exportMarkerName());
             QVERIFY(QFile::link(target, m_chosen));
         } else {
             writeFile(m_chosen, "a document");
@@ -239,7 +253,8 @@ private Q_SLOTS:
         if (link) {
             QVERIFY(QFileInfo(m_chosen).isSymLink());
             QCOMPARE(readFile(m_dir->filePath("elsewhere/sessions.csv")), QByteArray("earlier"));
-            QCOMPARE(QDir(m_dir->filePath("elsewhere")).entryList(QDir::Files), QStringList{"sessions.csv"});
+            QCOMPARE(QDir(m_dir->filePath("elsewhere")).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{SettingsActions::exportMarkerName(), "sessions.csv"}));
         } else {
             QCOMPARE(readFile(m_chosen), QByteArray("a document"));
         }
@@ -268,7 +283,105 @@ private Q_SLOTS:
         QCOMPARE(m_revealed, QStringList());
     }
 
+    // The dialog opens in the folder that holds the last export, however the user got there,
+    // and proposes the dated name again.
+    void theNextExportIsProposedBesideTheLastOne()
+    {
+        m_clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+        SettingsActions actions(exportInputs());
+        m_chosen = m_dir->filePath("elsewhere/Nuvek Export 2026-03-02");
+        actions.exportData();
+        m_chosen = m_dir->filePath("elsewhere/Nuvek Export 2026-03-02"); // again, the same day
+        actions.exportData();
+        QCOMPARE(m_errors, QStringList());
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir())
+            documents = QDir::homePath();
+        QCOMPARE(m_folders, (QStringList{documents, m_dir->filePath("elsewhere")}));
+        QCOMPARE(m_proposed, (QStringList{"Nuvek Export 2026-03-02", "Nuvek Export 2026-03-02"}));
+        QCOMPARE(m_revealed.size(), 2);
+    }
+
+    // The save dialog on the second export of a day: the folder that holds the first, the dated
+    // name typed in. Return takes what is typed; the dialog asks nothing of its own.
+    void exportDialog_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the proposed name as it is
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the earlier export's name") << QString() << true;
+        QTest::newRow("a new name") << "Export for Ana" << true;
+        QTest::newRow("an existing file") << "plain.txt" << true;
+        QTest::newRow("a folder of the user's opens") << "Mine" << false;
+    }
+    void exportDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        const QString name = QStringLiteral("Nuvek Export 2026-03-02");
+        m_chosen = m_dir->filePath(name);
+        SettingsActions(exportInputs()).exportData();
+        QVERIFY(SettingsActions::isEarlierExport(m_chosen));
+        writeFile(m_dir->filePath("plain.txt"), "a document");
+        writeFile(m_dir->filePath("Mine/thesis.odt"), "a thesis");
+
+        ExportDialog dialog(m_dir->path(), name);
+        dialog.resize(760, 460);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), name);
+        QCOMPARE(dialog.directory().absolutePath(), m_dir->path());
+        if (typed.isEmpty()) {
+            QTest::qWait(300); // the folder's listing
+            // Saving over the earlier export is what the button does.
+            QTRY_COMPARE(dialog.acceptButton()->text(), QStringLiteral("&Save"));
+            saveScreenshot(&dialog, QStringLiteral("export-dialog-second-export"), 1);
+        } else {
+            edit->setText(typed);
+            QTest::qWait(300);
+        }
+
+        // A question the dialog might ask would be answered and counted.
+        int questions = 0;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&questions] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++questions;
+                box->accept();
+            }
+        });
+        answer.start(20);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(questions, 0);
+        const QString path = m_dir->filePath(typed.isEmpty() ? name : typed);
+        if (taken) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(QFileInfo(dialog.chosen()).absoluteFilePath(), path);
+        } else {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.chosen(), QString());
+            QCOMPARE(dialog.directory().absolutePath(), path);
+        }
+    }
+
 private:
+    // Makes `entry` in `folder`: a file holding "earlier <entry>", a folder for a trailing "/",
+    // the export marker for its name, and for "<marker>=<text>" a marker holding that text.
+    static void makeEntry(const QString &folder, const QString &entry)
+    {
+        const QString marker = SettingsActions::exportMarkerName();
+        if (entry.endsWith('/'))
+            QDir().mkpath(folder + "/" + entry);
+        else if (entry == marker)
+            writeFile(folder + "/" + marker, SettingsActions::exportMarkerContent());
+        else if (entry.startsWith(marker + "="))
+            writeFile(folder + "/" + marker, entry.mid(marker.size() + 1).toUtf8());
+        else
+            writeFile(folder + "/" + entry, "earlier " + entry.toUtf8());
+    }
+
     // Every part present, each call recorded.
     SettingsActionsInputs recordingInputs()
     {
@@ -299,7 +412,8 @@ private:
         SettingsActionsInputs inputs;
         inputs.clock = &m_clock;
         inputs.exportCSV = [this](const QString &folder) { return m_store->exportCSV(folder); };
-        inputs.chooseExportFolder = [this](const QString &name) -> std::optional<QString> {
+        inputs.chooseExportFolder = [this](const QString &folder, const QString &name) -> std::optional<QString> {
+            m_folders << folder;
             m_proposed << name;
             if (m_chosen.isEmpty())
                 return std::nullopt;
@@ -314,7 +428,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LocalStore> m_store;
     QString m_chosen;
-    QStringList m_proposed, m_errors, m_revealed, m_calls;
+    QStringList m_proposed, m_folders, m_errors, m_revealed, m_calls;
 };
 
 QTEST_MAIN(SettingsActionsTest)

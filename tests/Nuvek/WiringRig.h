@@ -44,7 +44,7 @@ struct WiringRig
             secrets = store.get();
             return std::unique_ptr<SecretStore>(std::move(store));
         };
-        environment.chooseExportFolder = [this](const QString &) { return exportFolder; };
+        environment.chooseExportFolder = [this](const QString &, const QString &) { return exportFolder; };
         environment.revealExport = [](const QString &) {};
         if (adjust)
             adjust(environment);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
@@ -83,6 +84,20 @@ void closeFromTitleBar(QWidget *window)
     QVERIFY(window->windowHandle());
     window->windowHandle()->close();
 }
+
+// Refuses the application's quit, as the application does while it moves itself.
+class QuitRefusal : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
 
 QPoint centreOf(const QScreen *screen)
 {
@@ -234,6 +249,40 @@ private Q_SLOTS:
         QVERIFY(step->startAtLoginSwitch()->isVisible());
         QVERIFY(step->footer()->isVisible());
         QCOMPARE(step->footer()->text(), QStringLiteral("Your data stays on this computer."));
+    }
+
+    // Last: these run the application's event loop and quit it.
+    // The application closes every window as it quits; that close finishes nothing. A quit that
+    // is refused leaves the window open, and the user's own close still finishes.
+    void quitClosesWithoutFinishing_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("quit") << false;
+        QTest::newRow("refused quit") << true;
+    }
+    void quitClosesWithoutFinishing()
+    {
+        QFETCH(bool, refused);
+        QuitRefusal refusal;
+        if (refused)
+            qApp->installEventFilter(&refusal); // asked after the controller, which comes later
+        Rig rig;
+        rig.controller.show();
+        QWidget *window = rig.controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (refused)
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(window->isVisible(), refused);
+        QCOMPARE(rig.finished, 0);
+        if (!refused)
+            return;
+        QCoreApplication::processEvents();
+        QTest::mouseClick(rig.controller.step()->continueButton(), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(rig.finished, 1);
     }
 };
 

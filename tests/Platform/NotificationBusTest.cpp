@@ -79,25 +79,23 @@ private Q_SLOTS:
         QCOMPARE(spy.at(2).at(1).value<std::optional<QString>>(), std::optional<QString>("self"));
     }
 
-    // A settings window that starts the tour posts its action and quits at once; by then the bus
-    // no longer knows its process, so the earlier notification of that sender must have settled it.
-    void aSenderThatLeftRightAfterPostingIsKnownFromBefore()
+    // A settings window that starts the tour posts its action and quits at once, before this
+    // process has handled anything: the sender was settled when its connection appeared, so
+    // the action still counts when it is handled.
+    void aSenderThatQuitsRightAfterPostingIsKnown()
     {
         DBusNotificationBus bus(QDBusConnection::sessionBus(), "/app/nuvek/Test");
         QVERIFY(bus.observeFromThisProgram("app.nuvek.Test.action"));
-        QVERIFY(bus.observe("app.nuvek.Test.hello"));
         QVERIFY(awaitTask(bus.flush()));
         QSignalSpy spy(&bus, &NotificationBus::received);
 
         PeerProcess copy;
         QVERIFY(copy.start(QCoreApplication::applicationFilePath(), {"--peer"}));
-        QCOMPARE(copy.send("post app.nuvek.Test.hello ready"), QStringLiteral("ok"));
-        QTRY_COMPARE(spy.size(), 1);
-        QVERIFY(awaitTask(bus.flush())); // the question about the sender has been answered
+        QVERIFY(awaitTask(bus.flush())); // the peer's connection has appeared and is known
         QCOMPARE(copy.send("post app.nuvek.Test.action tour"), QStringLiteral("ok"));
         copy.exit();
-        QTRY_COMPARE(spy.size(), 2);
-        QCOMPARE(spy.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>("tour"));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(1).value<std::optional<QString>>(), std::optional<QString>("tour"));
     }
 
     void rejectsInvalidNames_data()

@@ -95,6 +95,7 @@ private Q_SLOTS:
         QPointer<QMessageBox> box = page.deleteConfirmation();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Delete screen time history?"));
+        QCOMPARE(box->windowTitle(), QString()); // the title bar shows the window's name, uncut
         QCOMPARE(box->informativeText(),
                  QStringLiteral("This removes all saved app usage from this computer. You cannot undo this."));
         QCOMPARE(rig.deletions, 0);
