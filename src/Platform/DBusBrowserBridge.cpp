@@ -295,25 +295,32 @@ QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::requestFrom(QString se
     co_return result;
 }
 
+namespace {
+// Whether an answer taken at `at` is older than a second.
+bool outdated(const QDateTime &at, const QDateTime &now)
+{
+    return !at.isValid() || qAbs(at.msecsTo(now)) >= 1000;
+}
+}
+
 QList<BrowserKind> DBusBrowserBridge::installed() const
 {
-    QList<BrowserKind> kinds;
-    for (BrowserKind kind : BrowserKinds::all()) {
-        if (!BrowserProcesses::findLauncher(kind).isEmpty())
-            kinds << kind;
+    const QDateTime now = m_clock.now();
+    if (outdated(m_installedAt, now)) {
+        m_installed = m_launchers.installed();
+        m_installedAt = now;
     }
-    return kinds;
+    return m_installed;
 }
 
 bool DBusBrowserBridge::isRunning(BrowserKind kind) const
 {
+    // A browser whose extension is connected runs: its host said so.
     if (isConnected(kind))
         return true;
-    // A poll asks about every browser in turn: one pass over the processes answers them all,
-    // and the answer stands for a second.
     const QDateTime now = m_clock.now();
-    if (!m_runningAt.isValid() || qAbs(m_runningAt.msecsTo(now)) >= 1000) {
-        m_running = BrowserProcesses::runningKinds();
+    if (outdated(m_runningAt, now)) {
+        m_running = m_processes.check();
         m_runningAt = now;
     }
     return m_running.contains(kind);
@@ -335,7 +342,7 @@ void DBusBrowserBridge::launch(BrowserKind kind, const QStringList &urls)
     // A running browser opens a new window for a bare start; only pages are handed over then.
     if (urls.isEmpty() && isRunning(kind))
         return;
-    const QString program = BrowserProcesses::findLauncher(kind);
+    const QString program = m_launchers.find(kind);
     if (program.isEmpty() || !QProcess::startDetached(program, urls))
         qCInfo(lcBridge) << "cannot start" << BrowserKinds::key(kind);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/BrowserBridge.h"
+#include "Platform/BrowserProcesses.h"
 #include "Platform/Clock.h"
 
 #include <QDBusConnection>
@@ -110,7 +111,12 @@ private:
     std::map<qint64, Pending> m_pending;
     qint64 m_nextId = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // The browsers found running, and when (isRunning()).
+    // A poll asks about every browser in turn, some more than once: the answers on installed
+    // and running browsers stand for a second.
+    mutable BrowserProcesses::LauncherCache m_launchers;
+    mutable QList<BrowserKind> m_installed;
+    mutable QDateTime m_installedAt;
+    mutable BrowserProcesses::RunningBrowsers m_processes;
     mutable QSet<BrowserKind> m_running;
     mutable QDateTime m_runningAt;
 };
