@@ -29,12 +29,20 @@ void MeetGuidePanel::placeHome(const QRect &screen)
     move(m_home);
 }
 
-void MeetGuidePanel::dockBeside(const QRect &window, const QRect &screen)
+void MeetGuidePanel::returnHome()
 {
-    if (window != m_dockedTo) {
-        m_dockedTo = window;
+    m_dockedTo.reset();
+    m_right.reset();
+    move(m_home);
+}
+
+void MeetGuidePanel::dockBeside(const BrowserWindowFrame &frame, const QRect &screen)
+{
+    if (frame.id != m_dockedTo) {
+        m_dockedTo = frame.id;
         m_right.reset();
     }
+    const QRect &window = frame.frame;
     if (!m_right)
         m_right = screen.x() + screen.width() >= window.x() + window.width() + 12 + width();
     int x = *m_right ? window.x() + window.width() + 12 : window.x() - 12 - width();

@@ -21,9 +21,13 @@ public:
     // Centres the panel on `screen`'s work area, 8 below its top.
     void placeHome(const QRect &screen);
     QPoint home() const { return m_home; }
-    // Docks the panel 12 beside `window` (right when there is room on `screen`, else left, never
-    // past the screen's left edge), top edges level; moves only when the target is more than 4 away.
-    void dockBeside(const QRect &window, const QRect &screen);
+    // Docks the panel 12 beside `window`, top edges level; moves only when the target is more
+    // than 4 away. The side is chosen when the panel first docks beside that window (right when
+    // there is room on `screen`, else left) and kept while it stays that window, wherever it
+    // moves; on the left the panel never passes the screen's left edge.
+    void dockBeside(const BrowserWindowFrame &window, const QRect &screen);
+    // Back to where placeHome() put it, forgetting the window it docked beside.
+    void returnHome();
 
 Q_SIGNALS:
     void hidden();
@@ -35,5 +39,5 @@ private:
     MeetGuide *m_card = nullptr;
     QPoint m_home;
     std::optional<bool> m_right;
-    QRect m_dockedTo;
+    std::optional<quint64> m_dockedTo;
 };

@@ -31,9 +31,9 @@ public:
         std::function<QCoro::Task<bool>(const QString &bundleId)> requestPermission;
         // The folder the user loads as an unpacked extension (shown in the guide).
         QString extensionFolder;
-        // The frame of the browser's front window on the desktop, for the guide panel to dock
-        // beside (may be empty: the panel then stays where it was placed).
-        std::function<std::optional<QRect>(BrowserKind)> browserWindow;
+        // The browser's front window on the desktop, for the guide panel to dock beside (may be
+        // empty: the panel then stays where it was placed).
+        std::function<std::optional<BrowserWindowFrame>(BrowserKind)> browserWindow;
     };
 
     struct StepText

@@ -73,7 +73,7 @@ QCoro::Task<> MeetSetup::showGuide(MeetBrowser browser)
 
     // Watch while the panel shows: the panel follows the browser's window once it has kept
     // still for a pass, and every 2 s a quiet check runs while the steps show.
-    std::optional<QRect> lastWindow;
+    std::optional<BrowserWindowFrame> lastWindow;
     int pass = 0;
     while (*alive && panelPointer && panelPointer->isVisible()) {
         co_await clock.sleep(followSeconds);
@@ -82,7 +82,7 @@ QCoro::Task<> MeetSetup::showGuide(MeetBrowser browser)
         if (m_deps.browserWindow && kind) {
             const auto window = m_deps.browserWindow(*kind);
             if (!window)
-                panelPointer->move(panelPointer->home());
+                panelPointer->returnHome();
             else if (window == lastWindow)
                 panelPointer->dockBeside(*window, area);
             lastWindow = window;

@@ -3,6 +3,7 @@
 #include "Platform/BrowserBridge.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -43,6 +44,15 @@ struct MeetCall
     qint64 tab = -1;                    // the browser's tab id
 
     bool operator==(const MeetCall &) const = default;
+};
+
+// One window of a browser on the desktop: the window system's id for it and its frame.
+struct BrowserWindowFrame
+{
+    quint64 id = 0;
+    QRect frame;
+
+    bool operator==(const BrowserWindowFrame &) const = default;
 };
 
 enum class MeetAction {

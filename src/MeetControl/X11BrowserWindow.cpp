@@ -9,7 +9,7 @@
 
 #include <memory>
 
-std::optional<QRect> X11BrowserWindow::front(BrowserKind kind)
+std::optional<BrowserWindowFrame> X11BrowserWindow::front(BrowserKind kind)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -22,7 +22,7 @@ std::optional<QRect> X11BrowserWindow::front(BrowserKind kind)
     xcb_ewmh_connection_t ewmh{};
     if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr))
         return std::nullopt;
-    std::optional<QRect> found;
+    std::optional<BrowserWindowFrame> found;
     xcb_ewmh_get_windows_reply_t clients{};
     if (xcb_ewmh_get_client_list_stacking_reply(&ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, 0), &clients, nullptr)) {
         // Bottom to top: walk from the top.
@@ -40,7 +40,7 @@ std::optional<QRect> X11BrowserWindow::front(BrowserKind kind)
                                                 nullptr),
                 &free);
             if (origin)
-                found = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+                found = BrowserWindowFrame{window, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)};
         }
         xcb_ewmh_get_windows_reply_wipe(&clients);
     }

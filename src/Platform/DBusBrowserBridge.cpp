@@ -110,7 +110,7 @@ bool DBusBrowserBridge::start()
     m_watcher = new QDBusServiceWatcher(this);
     m_watcher->setConnection(m_connection);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DBusBrowserBridge::hostGone);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DBusBrowserBridge::detach);
     const auto reply = m_connection.interface()->registerService(
         m_options.serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
@@ -146,79 +146,101 @@ void DBusBrowserBridge::attachCalled(const QString &service, const QString &brow
 
 void DBusBrowserBridge::attachVerified(const QString &service, BrowserKind kind)
 {
-    auto it = m_hosts.find(kind);
-    if (it != m_hosts.end() && it->second.service != service)
-        m_watcher->removeWatchedService(it->second.service);
-    m_hosts[kind] = Host{service, std::nullopt};
+    // A host attaches once per owner of the bridge name; one attaching again starts afresh.
+    detach(service);
+    m_hosts[kind].push_back(Host{service, std::nullopt});
     m_watcher->addWatchedService(service);
-    qCInfo(lcBridge) << "extension connected from" << BrowserKinds::key(kind);
+    qCInfo(lcBridge) << "extension connected from" << BrowserKinds::key(kind) << "with" << m_hosts[kind].size() << "host(s)";
     Q_EMIT connectionChanged(kind);
-    refreshAccess(kind);
+    refreshAccess(service);
 }
 
-QCoro::Task<> DBusBrowserBridge::refreshAccess(BrowserKind kind)
+QCoro::Task<> DBusBrowserBridge::refreshAccess(QString service)
 {
     std::weak_ptr<bool> alive = m_alive;
-    const auto answer = co_await request(kind, BridgeMessages::accessRequest());
+    const auto answer = co_await requestFrom(service, BridgeMessages::accessRequest());
     if (alive.expired() || !answer || !answer->isBool())
         co_return;
-    auto it = m_hosts.find(kind);
-    if (it != m_hosts.end() && it->second.access != answer->toBool()) {
-        it->second.access = answer->toBool();
-        Q_EMIT connectionChanged(kind);
-    }
+    setAccess(service, answer->toBool());
 }
 
-void DBusBrowserBridge::hostGone(const QString &service)
+void DBusBrowserBridge::setAccess(const QString &service, bool access)
+{
+    BrowserKind kind{};
+    Host *host = findHost(service, kind);
+    if (!host || host->access == access)
+        return;
+    host->access = access;
+    if (host == serving(kind))
+        Q_EMIT connectionChanged(kind);
+}
+
+DBusBrowserBridge::Host *DBusBrowserBridge::findHost(const QString &service, BrowserKind &kind)
+{
+    for (auto &[k, hosts] : m_hosts) {
+        for (Host &host : hosts) {
+            if (host.service == service) {
+                kind = k;
+                return &host;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const DBusBrowserBridge::Host *DBusBrowserBridge::serving(BrowserKind kind) const
+{
+    auto it = m_hosts.find(kind);
+    return it == m_hosts.end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
+void DBusBrowserBridge::detach(const QString &service)
 {
     m_watcher->removeWatchedService(service);
-    for (auto it = m_hosts.begin(); it != m_hosts.end(); ++it) {
-        if (it->second.service != service)
-            continue;
-        const BrowserKind kind = it->first;
-        m_hosts.erase(it);
-        std::vector<qint64> ended;
-        for (const auto &[id, p] : m_pending) {
-            if (p.kind == kind)
-                ended.push_back(id);
+    // The host goes first: a caller whose request ends here may ask again at once.
+    BrowserKind kind{};
+    bool changed = false;
+    if (const Host *host = findHost(service, kind)) {
+        std::vector<Host> &hosts = m_hosts[kind];
+        // Another host keeps serving the browser when this one did not.
+        changed = host == &hosts.back();
+        hosts.erase(hosts.begin() + (host - hosts.data()));
+        if (hosts.empty()) {
+            m_hosts.erase(kind);
+            qCInfo(lcBridge) << "extension disconnected from" << BrowserKinds::key(kind);
         }
-        for (qint64 id : ended)
-            finish(id, std::nullopt);
-        qCInfo(lcBridge) << "extension disconnected from" << BrowserKinds::key(kind);
-        Q_EMIT connectionChanged(kind);
-        return;
     }
+    std::vector<qint64> ended;
+    for (const auto &[id, p] : m_pending) {
+        if (p.service == service)
+            ended.push_back(id);
+    }
+    for (qint64 id : ended)
+        finish(id, std::nullopt);
+    if (changed)
+        Q_EMIT connectionChanged(kind);
 }
 
 void DBusBrowserBridge::deliverCalled(const QString &service, const QString &text)
 {
-    std::optional<BrowserKind> kind;
-    for (const auto &[k, host] : m_hosts) {
-        if (host.service == service)
-            kind = k;
-    }
-    if (!kind)
+    BrowserKind kind{};
+    if (!findHost(service, kind))
         return; // not an attached, verified host
     const auto message = BridgeMessages::parseObject(text.toUtf8());
     if (!message || !BridgeMessages::isFromExtension(*message)) {
-        qCWarning(lcBridge) << "dropped a malformed message from" << BrowserKinds::key(*kind);
+        qCWarning(lcBridge) << "dropped a malformed message from" << BrowserKinds::key(kind);
         return;
     }
     if (message->value(QLatin1String("event")) == QLatin1String("access")) {
-        const bool access = message->value(QLatin1String("value")).toBool();
-        auto &host = m_hosts[*kind];
-        if (host.access != access) {
-            host.access = access;
-            Q_EMIT connectionChanged(*kind);
-        }
+        setAccess(service, message->value(QLatin1String("value")).toBool());
         return;
     }
     if (message->contains(QLatin1String("event")))
         return;
     const qint64 id = message->value(QLatin1String("id")).toInteger();
     auto it = m_pending.find(id);
-    if (it == m_pending.end() || it->second.kind != *kind)
-        return; // late, or an answer for another browser's request
+    if (it == m_pending.end() || it->second.service != service)
+        return; // late, or an answer for a request sent to another host
     if (message->value(QLatin1String("ok")).toBool())
         finish(id, message->value(QLatin1String("result")));
     else
@@ -235,58 +257,70 @@ void DBusBrowserBridge::finish(qint64 id, std::optional<QJsonValue> result)
     waiter->complete(std::move(result));
 }
 
-qint64 DBusBrowserBridge::send(BrowserKind kind, QJsonObject request, std::shared_ptr<Waiter> waiter)
+void DBusBrowserBridge::send(const QString &service, QJsonObject request, std::shared_ptr<Waiter> waiter)
 {
     const qint64 id = m_nextId;
     m_nextId = m_nextId >= 2147483647 ? 1 : m_nextId + 1;
     request.insert(QStringLiteral("id"), id);
-    auto call = QDBusMessage::createMethodCall(m_hosts.at(kind).service, hostObjectPath(), hostInterface(),
-                                               QStringLiteral("Send"));
+    auto call = QDBusMessage::createMethodCall(service, hostObjectPath(), hostInterface(), QStringLiteral("Send"));
     call << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     call.setAutoStartService(false);
     ClockTimer timer = m_clock.after(m_options.requestLimit, [this, id] { finish(id, std::nullopt); });
-    m_pending.emplace(id, Pending{kind, std::move(waiter), std::move(timer)});
+    m_pending.emplace(id, Pending{service, std::move(waiter), std::move(timer)});
     m_connection.send(call);
-    return id;
 }
 
 QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::request(BrowserKind kind, QJsonObject request)
 {
     // A caller resumed by the destructor (its request ended with none) may ask again at once:
     // nothing would ever answer that request, so it ends now.
-    if (!*m_alive || !isConnected(kind))
+    const Host *host = *m_alive ? serving(kind) : nullptr;
+    if (!host)
         co_return std::nullopt;
+    std::optional<QJsonValue> result = co_await requestFrom(host->service, std::move(request));
+    co_return result;
+}
+
+QCoro::Task<std::optional<QJsonValue>> DBusBrowserBridge::requestFrom(QString service, QJsonObject request)
+{
     request.insert(QStringLiteral("id"), 0);
     if (!BridgeMessages::isRequest(request)) {
         qCWarning(lcBridge) << "refused to send a malformed request";
         co_return std::nullopt;
     }
     auto waiter = std::make_shared<Waiter>();
-    send(kind, std::move(request), waiter);
+    send(service, std::move(request), waiter);
     WaiterAwaiter awaiter{waiter.get()};
     std::optional<QJsonValue> result = co_await awaiter;
     co_return result;
 }
 
+namespace {
+// Whether an answer taken at `at` is older than a second.
+bool outdated(const QDateTime &at, const QDateTime &now)
+{
+    return !at.isValid() || qAbs(at.msecsTo(now)) >= 1000;
+}
+}
+
 QList<BrowserKind> DBusBrowserBridge::installed() const
 {
-    QList<BrowserKind> kinds;
-    for (BrowserKind kind : BrowserKinds::all()) {
-        if (!BrowserProcesses::findLauncher(kind).isEmpty())
-            kinds << kind;
+    const QDateTime now = m_clock.now();
+    if (outdated(m_installedAt, now)) {
+        m_installed = m_launchers.installed();
+        m_installedAt = now;
     }
-    return kinds;
+    return m_installed;
 }
 
 bool DBusBrowserBridge::isRunning(BrowserKind kind) const
 {
+    // A browser whose extension is connected runs: its host said so.
     if (isConnected(kind))
         return true;
-    // A poll asks about every browser in turn: one pass over the processes answers them all,
-    // and the answer stands for a second.
     const QDateTime now = m_clock.now();
-    if (!m_runningAt.isValid() || qAbs(m_runningAt.msecsTo(now)) >= 1000) {
-        m_running = BrowserProcesses::runningKinds();
+    if (outdated(m_runningAt, now)) {
+        m_running = m_processes.check();
         m_runningAt = now;
     }
     return m_running.contains(kind);
@@ -294,13 +328,13 @@ bool DBusBrowserBridge::isRunning(BrowserKind kind) const
 
 bool DBusBrowserBridge::isConnected(BrowserKind kind) const
 {
-    return m_hosts.contains(kind);
+    return serving(kind) != nullptr;
 }
 
 std::optional<bool> DBusBrowserBridge::meetAccess(BrowserKind kind) const
 {
-    auto it = m_hosts.find(kind);
-    return it == m_hosts.end() ? std::nullopt : it->second.access;
+    const Host *host = serving(kind);
+    return host ? host->access : std::nullopt;
 }
 
 void DBusBrowserBridge::launch(BrowserKind kind, const QStringList &urls)
@@ -308,7 +342,7 @@ void DBusBrowserBridge::launch(BrowserKind kind, const QStringList &urls)
     // A running browser opens a new window for a bare start; only pages are handed over then.
     if (urls.isEmpty() && isRunning(kind))
         return;
-    const QString program = BrowserProcesses::findLauncher(kind);
+    const QString program = m_launchers.find(kind);
     if (program.isEmpty() || !QProcess::startDetached(program, urls))
         qCInfo(lcBridge) << "cannot start" << BrowserKinds::key(kind);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/BrowserBridge.h"
+#include "Platform/BrowserProcesses.h"
 #include "Platform/Clock.h"
 
 #include <QDBusConnection>
@@ -34,7 +35,11 @@ private:
 // each nuvek-browser-host that a browser starts calls Attach with its browser and relays the
 // extension's messages through Deliver; requests go to the host's object
 // "/app/nuvek/BrowserHost" (interface app.nuvek.BrowserHost). A caller is heard only when its
-// process runs the host program given here; a host that leaves the bus disconnects its browser.
+// process runs the host program given here.
+//
+// A browser starts one host per profile that runs the extension, so a browser may have several.
+// The newest serves its requests and gives its Meet access; when it leaves, the one attached
+// before it takes over, and the browser disconnects only when its last host has left.
 class DBusBrowserBridge final : public BrowserBridge
 {
     Q_OBJECT
@@ -77,28 +82,41 @@ private:
 
     void attachCalled(const QString &service, const QString &browser);
     void deliverCalled(const QString &service, const QString &message);
-    void hostGone(const QString &service);
     void attachVerified(const QString &service, BrowserKind kind);
+    // Forgets a host (it left the bus) and ends the requests waiting on it.
+    void detach(const QString &service);
+    // The attached host with that bus name, and its browser; null when there is none.
+    Host *findHost(const QString &service, BrowserKind &kind);
+    // The host that serves the browser's requests; null while none is attached.
+    const Host *serving(BrowserKind kind) const;
+    void setAccess(const QString &service, bool access);
     void finish(qint64 id, std::optional<QJsonValue> result);
-    qint64 send(BrowserKind kind, QJsonObject request, std::shared_ptr<Waiter> waiter);
-    QCoro::Task<> refreshAccess(BrowserKind kind);
+    void send(const QString &service, QJsonObject request, std::shared_ptr<Waiter> waiter);
+    QCoro::Task<std::optional<QJsonValue>> requestFrom(QString service, QJsonObject request);
+    QCoro::Task<> refreshAccess(QString service);
 
     QDBusConnection m_connection;
     Clock &m_clock;
     Options m_options;
     DBusBrowserBridgeObject *m_object = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
-    std::map<BrowserKind, Host> m_hosts;
+    // Each browser's hosts in the order they attached; a browser without hosts has no entry.
+    std::map<BrowserKind, std::vector<Host>> m_hosts;
     struct Pending
     {
-        BrowserKind kind;
+        QString service; // the host it was sent to
         std::shared_ptr<Waiter> waiter;
         ClockTimer timer;
     };
     std::map<qint64, Pending> m_pending;
     qint64 m_nextId = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // The browsers found running, and when (isRunning()).
+    // A poll asks about every browser in turn, some more than once: the answers on installed
+    // and running browsers stand for a second.
+    mutable BrowserProcesses::LauncherCache m_launchers;
+    mutable QList<BrowserKind> m_installed;
+    mutable QDateTime m_installedAt;
+    mutable BrowserProcesses::RunningBrowsers m_processes;
     mutable QSet<BrowserKind> m_running;
     mutable QDateTime m_runningAt;
 };

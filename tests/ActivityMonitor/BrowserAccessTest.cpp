@@ -36,6 +36,8 @@ private Q_SLOTS:
     void defaultBrowser_data();
     void defaultBrowser();
     void runningBrowsersFromOnePass();
+    void runningBrowsersFromNewProcesses();
+    void launchersFollowThePathFolders();
 };
 
 void BrowserAccessTest::permissionIsRememberedWhileTheBrowserRuns()
@@ -207,6 +209,110 @@ void BrowserAccessTest::runningBrowsersFromOnePass()
     std::sort(chromium.begin(), chromium.end());
     QCOMPARE(chromium, (QList<qint64>{101, 102}));
     QVERIFY(BrowserProcesses::processIds(BrowserKind::edge, proc.path()).isEmpty());
+}
+
+namespace {
+// A /proc of processes and a loadavg naming the newest id.
+struct FakeProc
+{
+    QTemporaryDir dir;
+    void process(qint64 pid, const QString &exe)
+    {
+        QDir(dir.path()).mkpath(QString::number(pid));
+        const QString link = dir.filePath(QString::number(pid) + "/exe");
+        QFile::remove(link);
+        QFile::link(exe, link);
+    }
+    void end(qint64 pid) { QDir(dir.filePath(QString::number(pid))).removeRecursively(); }
+    void newest(qint64 pid)
+    {
+        QFile f(dir.filePath("loadavg"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("0.52 0.40 0.31 2/613 " + QByteArray::number(pid) + "\n");
+    }
+};
+const QString chromium = QStringLiteral("/usr/lib/chromium/chromium");
+const QString brave = QStringLiteral("/opt/brave.com/brave/brave");
+const QString bash = QStringLiteral("/usr/bin/bash");
+}
+
+// After a first pass, checks look at the processes created since and at one known process per
+// browser; what they answer is what a pass over every process would.
+void BrowserAccessTest::runningBrowsersFromNewProcesses()
+{
+    using Kinds = QSet<BrowserKind>;
+    FakeProc proc;
+    proc.process(101, chromium);
+    proc.process(102, chromium);
+    proc.process(300, bash);
+    proc.newest(300);
+    BrowserProcesses::RunningBrowsers running(proc.dir.path());
+    QCOMPARE(running.check(), Kinds{BrowserKind::chromium});
+
+    // A browser started since, among other new processes.
+    proc.process(305, brave);
+    proc.process(306, bash);
+    proc.newest(310);
+    QCOMPARE(running.check(), (Kinds{BrowserKind::chromium, BrowserKind::brave}));
+    // One of two processes ends: the browser still runs.
+    proc.end(101);
+    QCOMPARE(running.check(), (Kinds{BrowserKind::chromium, BrowserKind::brave}));
+    // An id given to another program is no longer the browser.
+    proc.process(305, bash);
+    QCOMPARE(running.check(), Kinds{BrowserKind::chromium});
+
+    // A process read while it was a launcher script now runs the browser, which started nothing
+    // yet: when the browser's last known process ends, every process is read again.
+    proc.process(306, chromium);
+    proc.end(102);
+    QCOMPARE(running.check(), Kinds{BrowserKind::chromium});
+    proc.end(306);
+    QCOMPARE(running.check(), Kinds{});
+
+    // Ids that wrapped round, or more new ids than are worth reading one by one.
+    proc.process(40, brave);
+    proc.newest(50);
+    QCOMPARE(running.check(), Kinds{BrowserKind::brave});
+    proc.process(3000, chromium);
+    proc.newest(50 + BrowserProcesses::RunningBrowsers::maxNewIds + 1);
+    QCOMPARE(running.check(), (Kinds{BrowserKind::chromium, BrowserKind::brave}));
+    // Without loadavg every check reads every process.
+    QVERIFY(QFile::remove(proc.dir.filePath("loadavg")));
+    proc.end(3000);
+    proc.process(20, QStringLiteral("/usr/bin/microsoft-edge"));
+    QCOMPARE(running.check(), (Kinds{BrowserKind::edge, BrowserKind::brave}));
+}
+
+// The launchers are searched once and again only when a PATH folder, a launcher found or PATH
+// itself changes.
+void BrowserAccessTest::launchersFollowThePathFolders()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(first.path() + ":" + second.path()));
+    auto program = [](const QString &path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    };
+    BrowserProcesses::LauncherCache launchers;
+    QCOMPARE(launchers.installed(), QList<BrowserKind>{});
+    program(second.filePath("brave-browser"));
+    QCOMPARE(launchers.installed(), QList<BrowserKind>{BrowserKind::brave});
+    QCOMPARE(launchers.find(BrowserKind::brave), second.filePath("brave-browser"));
+    // The first folder comes first.
+    program(first.filePath("brave-browser"));
+    QCOMPARE(launchers.find(BrowserKind::brave), first.filePath("brave-browser"));
+    QVERIFY(QFile::remove(first.filePath("brave-browser")));
+    QVERIFY(QFile::remove(second.filePath("brave-browser")));
+    QCOMPARE(launchers.installed(), QList<BrowserKind>{});
+    program(second.filePath("chromium"));
+    qputenv("PATH", QFile::encodeName(first.path()));
+    QCOMPARE(launchers.installed(), QList<BrowserKind>{});
+    qputenv("PATH", savedPath);
 }
 
 QTEST_GUILESS_MAIN(BrowserAccessTest)

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void pictures();
     void docksBesideTheBrowserWindow_data();
     void docksBesideTheBrowserWindow();
+    void keepsItsSideForTheSameWindow();
 };
 
 void MeetGuideTest::stepsWithoutTheAccessStep()
@@ -193,11 +194,32 @@ void MeetGuideTest::docksBesideTheBrowserWindow()
     const QRect screen(0, 0, 1920, 1080);
     c.panel->placeHome(screen);
     QCOMPARE(c.panel->home(), QPoint(960 - 230, 8));
-    c.panel->dockBeside(window, screen);
+    c.panel->dockBeside({1, window}, screen);
     QCOMPARE(c.panel->pos(), expected);
     // A window that moved by a few points does not drag the panel along.
-    c.panel->dockBeside(window.translated(0, 3), screen);
+    c.panel->dockBeside({1, window.translated(0, 3)}, screen);
     QCOMPARE(c.panel->pos(), expected);
+}
+
+// The side is chosen once per window: the window settling where the panel would no longer fit on
+// its right keeps the panel there rather than throwing it over the window. Another window, or the
+// same one after the panel went home, is judged afresh.
+void MeetGuideTest::keepsItsSideForTheSameWindow()
+{
+    Card c(false);
+    const QRect screen(0, 0, 1500, 900);
+    c.panel->placeHome(screen);
+    c.panel->dockBeside({7, QRect(300, 150, 700, 500)}, screen);
+    QCOMPARE(c.panel->pos(), QPoint(1012, 150));
+    c.panel->dockBeside({7, QRect(350, 152, 700, 500)}, screen);
+    QCOMPARE(c.panel->pos(), QPoint(1062, 152));
+
+    c.panel->dockBeside({8, QRect(700, 100, 700, 500)}, screen);
+    QCOMPARE(c.panel->pos(), QPoint(700 - 12 - 460, 100));
+    c.panel->returnHome();
+    QCOMPARE(c.panel->pos(), c.panel->home());
+    c.panel->dockBeside({7, QRect(350, 152, 700, 500)}, screen);
+    QCOMPARE(c.panel->pos(), QPoint(0, 152));
 }
 
 QTEST_MAIN(MeetGuideTest)

@@ -6,8 +6,11 @@
 #include "MeetControl/MeetSetup.h"
 #include "Platform/DefaultsStore.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 
@@ -21,8 +24,10 @@ struct Rig
     std::optional<bool> permission;
     bool grant = false;
     int asked = 0;
+    std::optional<BrowserWindowFrame> window;
     MeetSetup setup{{bridge, clock, defaults, [this](const QString &) { return permission; },
-                     [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext"), {}}};
+                     [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext"),
+                     [this](BrowserKind) { return window; }}};
 
     QCoro::Task<bool> request()
     {
@@ -52,6 +57,7 @@ private Q_SLOTS:
     void checkThatLostItsPhaseChangesNothing();
     void accessActionAsksOnlyWhenUndecided();
     void recheckIsThrottledPerBrowser();
+    void guidePanelFollowsTheBrowserWindow();
 };
 
 void MeetSetupTest::guideStepRules()
@@ -228,6 +234,46 @@ void MeetSetupTest::recheckIsThrottledPerBrowser()
     rig.clock.advance(10);
     QCOMPARE(rig.setup.recheckScripting(MeetBrowser::chrome), std::optional<bool>(false));
     QCOMPARE(rig.accessRequests(), 4);
+}
+
+// The panel docks beside the browser's window once it kept still for a pass, keeps its side while
+// that window moves, goes home when it goes, and chooses the side afresh for the next window.
+void MeetSetupTest::guidePanelFollowsTheBrowserWindow()
+{
+    Rig rig;
+    rig.bridge.running.insert(BrowserKind::chromium);
+    auto flow = rig.setup.showGuide(MeetBrowser::chrome);
+    QWidget *panel = rig.setup.currentPanel();
+    QVERIFY(panel);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QRect area = screen->availableGeometry();
+    const QPoint home = panel->pos();
+    const int w = panel->width();
+    // Just room for the panel on the window's right.
+    const QRect first(area.right() + 1 - 20 - w - 12 - 200, area.top() + 150, 200, 300);
+    const QRect settled = first.translated(50, 2);
+    QVERIFY(settled.right() + 1 + 12 + w > area.right() + 1);
+
+    rig.window = BrowserWindowFrame{1, first};
+    rig.clock.advance(0.5);
+    QCOMPARE(panel->pos(), home); // seen once: it may still be moving
+    rig.clock.advance(0.5);
+    QCOMPARE(panel->pos(), QPoint(first.right() + 1 + 12, first.top()));
+    rig.window->frame = settled;
+    rig.clock.advance(1.0);
+    QCOMPARE(panel->pos(), QPoint(settled.right() + 1 + 12, settled.top()));
+
+    rig.window.reset();
+    rig.clock.advance(0.5);
+    QCOMPARE(panel->pos(), home);
+    rig.window = BrowserWindowFrame{1, settled};
+    rig.clock.advance(1.0);
+    QCOMPARE(panel->pos(), QPoint(std::max(settled.left() - 12 - w, area.left()), settled.top()));
+
+    panel->hide();
+    rig.clock.advance(0.5);
+    QVERIFY(!rig.setup.currentPanel());
 }
 
 QTEST_MAIN(MeetSetupTest)

@@ -86,10 +86,26 @@ void BrowserHost::readInput()
     }
 }
 
-void BrowserHost::fromExtension(const QByteArray &body)
+std::optional<QString> BrowserHost::relayText(const QByteArray &body)
 {
     const auto message = BridgeMessages::parseObject(body);
-    if (!message || !BridgeMessages::isFromExtension(*message)) {
+    if (!message || !BridgeMessages::isFromExtension(*message))
+        return std::nullopt;
+    return QString::fromUtf8(QJsonDocument(*message).toJson(QJsonDocument::Compact));
+}
+
+QByteArray BrowserHost::requestFrame(const QString &text)
+{
+    const auto request = BridgeMessages::parseObject(text.toUtf8());
+    if (!request || !BridgeMessages::isRequest(*request))
+        return {};
+    return BridgeMessages::frame(QJsonDocument(*request).toJson(QJsonDocument::Compact));
+}
+
+void BrowserHost::fromExtension(const QByteArray &body)
+{
+    const std::optional<QString> text = relayText(body);
+    if (!text) {
         qCWarning(lcHost) << "dropped a malformed message from the extension";
         return;
     }
@@ -97,7 +113,7 @@ void BrowserHost::fromExtension(const QByteArray &body)
         return; // the application does not run; it asks again when it attaches
     auto call = QDBusMessage::createMethodCall(m_bridgeService, DBusBrowserBridge::objectPath(),
                                                QStringLiteral("app.nuvek.BrowserBridge"), QStringLiteral("Deliver"));
-    call << QString::fromUtf8(QJsonDocument(*message).toJson(QJsonDocument::Compact));
+    call << *text;
     call.setAutoStartService(false);
     m_connection.send(call);
 }
@@ -110,13 +126,12 @@ void BrowserHost::Send(const QString &text)
         qCWarning(lcHost) << "refused a request from a caller that is not the application";
         return;
     }
-    const auto request = BridgeMessages::parseObject(text.toUtf8());
-    if (!request || !BridgeMessages::isRequest(*request)) {
+    const QByteArray frame = requestFrame(text);
+    if (frame.isEmpty()) {
         qCWarning(lcHost) << "dropped a malformed request";
         return;
     }
-    const QByteArray frame = BridgeMessages::frame(QJsonDocument(*request).toJson(QJsonDocument::Compact));
-    if (frame.isEmpty() || !writeAll(frame)) {
+    if (!writeAll(frame)) {
         m_done = true;
         Q_EMIT finished(0);
     }

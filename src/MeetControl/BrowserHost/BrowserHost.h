@@ -24,6 +24,13 @@ public:
     // Exports the host object and starts reading; false without a bus.
     bool start();
 
+    // What the host relays of one frame body from the extension: the message as the text it
+    // hands to the application, none when the body is not a well-formed message.
+    static std::optional<QString> relayText(const QByteArray &body);
+    // The frame written to the extension for a request from the application; empty when the
+    // request is not well-formed.
+    static QByteArray requestFrame(const QString &request);
+
 public Q_SLOTS:
     // app.nuvek.BrowserHost.Send
     void Send(const QString &message);
