@@ -12,7 +12,7 @@ class QNetworkAccessManager;
 // download server, joined, checked against the SHA-256 fixed at build time, unpacked and moved
 // into place with an empty ".complete" marker. Slow file work runs off the main thread; the rest
 // on it. The store must outlive a running installModel.
-class DownloadingModelStore final : public QObject, public SpeechModelStore
+class DownloadingModelStore final : public QObject, public ModelStore
 {
     Q_OBJECT
 public:

@@ -5,15 +5,13 @@
 // every piece reads the controller when it is used and does nothing without one.
 #include "Nuvek/AppDictation.h"
 
-#include "Dictation/DictationController.h"
 #include "Dictation/DownloadingModelStore.h"
+#include "Dictation/LocalDictation.h"
 #include "Dictation/PocketSphinxBackend.h"
 #include "Dictation/QtAudioRecorder.h"
 #include "Dictation/Transcriber.h"
 #include "Dictation/X11KeyTap.h"
 #include "Dictation/X11TextDelivery.h"
-#include "DictationFeature/DictationWidgetPage.h"
-#include "DictationFeature/RecordingWings.h"
 #include "NotchShell/ScreenManager.h"
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/ClosedNotchContent.h"
@@ -22,6 +20,8 @@
 #include "Nuvek/SettingsActions.h"
 #include "Nuvek/SettingsCopy.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
+#include "WidgetsFeature/RecordingWings.h"
+#include "WidgetsFeature/WidgetsPage.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -48,7 +48,7 @@ std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemConte
     return system;
 }
 
-DictationController *AppDelegate::dictationObject() const
+LocalDictation *AppDelegate::dictationObject() const
 {
     return dictation ? dictation->controller.get() : nullptr;
 }
@@ -69,7 +69,7 @@ void AppDelegate::makeDictation()
     DictationSystem &ports = *dictation->system;
     // Every write to the history or to the dictation settings is announced to a settings window,
     // which reads the history again.
-    dictation->controller = std::make_unique<DictationController>(DictationController::Dependencies{
+    dictation->controller = std::make_unique<LocalDictation>(LocalDictation::Dependencies{
         dataFolder, *m_preferences, m_clock, *ports.recorder, *ports.transcriber, *ports.delivery, *ports.taps,
         *ports.models, [this] { m_messages->postSettingsMessage(SettingsMessageKind::dictation); }});
     // Creation installs no tap: the hot key works from here on.
@@ -80,7 +80,7 @@ void AppDelegate::makeDictation()
 
 void AppDelegate::applyDictationPreferences()
 {
-    if (DictationController *controller = dictationObject())
+    if (LocalDictation *controller = dictationObject())
         controller->applyPreferences();
 }
 
@@ -89,14 +89,14 @@ DictationActions AppDelegate::dictationActions()
     // Each finds the controller when the action arrives; without one it does nothing.
     const auto onController = [this](auto operation) {
         return [this, operation](auto... entry) {
-            if (DictationController *controller = dictationObject())
+            if (LocalDictation *controller = dictationObject())
                 (controller->*operation)(entry...);
         };
     };
-    return DictationActions{onController(&DictationController::removeModel),
-                            onController(&DictationController::deleteEntry),
-                            onController(&DictationController::clearHistory),
-                            onController(&DictationController::pasteAgain)};
+    return DictationActions{onController(&LocalDictation::removeModel),
+                            onController(&LocalDictation::deleteEntry),
+                            onController(&LocalDictation::clearHistory),
+                            onController(&LocalDictation::pasteAgain)};
 }
 
 void AppDelegate::plugDictationActions(NotchActionsInputs &actions)
@@ -110,7 +110,7 @@ void AppDelegate::plugDictationActions(NotchActionsInputs &actions)
 
 void AppDelegate::plugDictationColumn(ClosedNotchInputs &closed)
 {
-    DictationController *controller = dictationObject();
+    LocalDictation *controller = dictationObject();
     if (!controller)
         return;
     // The frame ticker and the motion settings are made with the panels, before any wing is.
@@ -129,7 +129,7 @@ void AppDelegate::plugDictationColumn(ClosedNotchInputs &closed)
 
 void AppDelegate::plugDictationSection(SectionInputs &sections)
 {
-    DictationController *controller = dictationObject();
+    LocalDictation *controller = dictationObject();
     UserDefaultsPreferences *preferences = m_preferences.get();
     sections.widgets = [this, preferences] {
         return WidgetsRuleInputs{dictationObject() != nullptr, preferences->dictationOn(),
@@ -141,12 +141,12 @@ void AppDelegate::plugDictationSection(SectionInputs &sections)
     }
     const bool micPanel = dictation->system->panels.canOpen(DesktopPanel::sound);
     sections.pages.widgets = [this, controller, preferences, micPanel] {
-        DictationWidgetPage::Inputs inputs{*controller, *preferences,
-                                           [this] { m_notchActions->openSettingsFromNotch(SettingsPage::widgets); },
-                                           {}};
+        WidgetsPage::Inputs inputs{*controller, *preferences,
+                                   [this] { m_notchActions->openSettingsFromNotch(SettingsPage::widgets); },
+                                   {}};
         if (micPanel)
             inputs.openMicSettings = [this] { m_notchActions->openMicrophoneSettings(); };
-        return new DictationWidgetPage(std::move(inputs));
+        return new WidgetsPage(std::move(inputs));
     };
     // The widgets rule reads two preferences, which the controller writes too (the model's
     // download): the notch lists its sections again when they change.

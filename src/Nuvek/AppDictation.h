@@ -7,12 +7,12 @@
 #include <memory>
 
 class Clock;
-class DictationController;
-class DictationRecorder;
+class LocalDictation;
+class Recorder;
 class KeyTapInstaller;
 class QNetworkAccessManager;
 class SpeechBackend;
-class SpeechModelStore;
+class ModelStore;
 class SpeechTranscriber;
 class TextDelivery;
 
@@ -34,10 +34,10 @@ struct DictationSystem
 
     std::unique_ptr<SpeechBackend> backend; // may be null when the transcriber needs none
     std::unique_ptr<SpeechTranscriber> transcriber;
-    std::unique_ptr<DictationRecorder> recorder;
+    std::unique_ptr<Recorder> recorder;
     std::unique_ptr<TextDelivery> delivery;
     std::unique_ptr<KeyTapInstaller> taps;
-    std::unique_ptr<SpeechModelStore> models;
+    std::unique_ptr<ModelStore> models;
     // The desktop's settings panels the dictation views send the user to.
     DesktopPanels panels;
 };
@@ -55,5 +55,5 @@ struct AppDictation
     ~AppDictation();
 
     std::unique_ptr<DictationSystem> system;
-    std::unique_ptr<DictationController> controller;
+    std::unique_ptr<LocalDictation> controller;
 };

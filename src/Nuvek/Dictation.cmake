@@ -2,6 +2,6 @@
 # dictation views, wired behind the controller that only a launch environment asking for one
 # makes.
 if(TARGET NuvekApp)
-  target_link_libraries(NuvekApp PUBLIC Dictation DictationFeature DictationX11 DictationAudio DictationModels
+  target_link_libraries(NuvekApp PUBLIC Dictation WidgetsFeature DictationX11 DictationAudio DictationModels
     DictationSphinx)
 endif()
