@@ -5,13 +5,7 @@
 // every piece reads the controller when it is used and does nothing without one.
 #include "Nuvek/AppDictation.h"
 
-#include "Dictation/DownloadingModelStore.h"
 #include "Dictation/LocalDictation.h"
-#include "Dictation/PocketSphinxBackend.h"
-#include "Dictation/QtAudioRecorder.h"
-#include "Dictation/Transcriber.h"
-#include "Dictation/X11KeyTap.h"
-#include "Dictation/X11TextDelivery.h"
 #include "NotchShell/ScreenManager.h"
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/ClosedNotchContent.h"
@@ -29,24 +23,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
-DictationSystem::DictationSystem() = default;
-DictationSystem::~DictationSystem() = default;
 AppDictation::AppDictation() = default;
 AppDictation::~AppDictation() = default;
-
-std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemContext &context)
-{
-    auto system = std::make_unique<DictationSystem>();
-    auto models = std::make_unique<DownloadingModelStore>(context.modelsFolder, context.network, context.clock);
-    system->backend = std::make_unique<PocketSphinxBackend>();
-    system->transcriber = std::make_unique<Transcriber>(models->modelFolder(), *system->backend);
-    system->recorder = std::make_unique<QtAudioRecorder>();
-    system->delivery = std::make_unique<X11TextDelivery>(context.clock);
-    system->taps = std::make_unique<X11KeyTapInstaller>();
-    system->models = std::move(models);
-    system->panels = DesktopPanels::system();
-    return system;
-}
 
 LocalDictation *AppDelegate::dictationObject() const
 {

@@ -5,6 +5,7 @@
 #include "PanelShot.h"
 #include "WiringRig.h"
 
+#include "Dictation/DesktopDictation.h"
 #include "Dictation/LocalDictation.h"
 #include "NotchShell/NotchController.h"
 #include "NotchShell/NotchPanel.h"
