@@ -132,7 +132,8 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
     if (control->cancelled())
         co_return Failure{QStringLiteral("The download was cancelled.")};
 
-    auto unpack = [archive, staging] { return ModelArchive::extractZip(archive, staging); };
+    const QString unpackedFolder = QDir(staging).filePath(QStringLiteral("unpacked"));
+    auto unpack = [archive, unpackedFolder] { return ModelArchive::extractZip(archive, unpackedFolder); };
     auto unpacked = co_await offThread(std::move(unpack));
     if (!unpacked)
         co_return unpacked;
@@ -141,7 +142,7 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
         co_return Failure{QStringLiteral("The download was cancelled.")};
 
     QDir(modelFolder()).removeRecursively();
-    const QString unpackedModel = QDir(staging).filePath(QLatin1String(modelName));
+    const QString unpackedModel = QDir(unpackedFolder).filePath(QLatin1String(modelName));
     if (!QFileInfo(unpackedModel).isDir())
         co_return Failure{QStringLiteral("The speech model archive holds no folder \"%1\".").arg(QLatin1String(modelName))};
     if (!QDir().rename(unpackedModel, modelFolder()))

@@ -387,16 +387,20 @@ void ModelStoreTest::unpackRefusesEscapes_data()
 {
     QTest::addColumn<QList<Entry>>("entries");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("plain files") << QList<Entry>{{"a/b/c.txt", "x"}, {"d.txt", "y"}} << true;
-    QTest::newRow("link inside") << QList<Entry>{{"a/c.txt", "x"}, {"a/link", "c.txt", Entry::symlink}} << true;
-    QTest::newRow("link up but inside") << QList<Entry>{{"b.txt", "x"}, {"a/link", "../b.txt", Entry::symlink}} << true;
-    QTest::newRow("dot-dot entry") << QList<Entry>{{"../escaped.txt", "x"}} << false;
-    QTest::newRow("nested dot-dot entry") << QList<Entry>{{"a/../../escaped.txt", "x"}} << false;
-    QTest::newRow("absolute entry") << QList<Entry>{{"/tmp/escaped.txt", "x"}} << false;
+    QTest::newRow("files and folders")
+        << QList<Entry>{{"a/b/c.txt", "x"}, {"d/", {}, Entry::folder}, {"e.txt", "y"}} << true;
+    // The model holds no links, so none is made, wherever it points.
+    QTest::newRow("link inside") << QList<Entry>{{"a/c.txt", "x"}, {"a/link", "c.txt", Entry::symlink}} << false;
+    // Each target reads as inside on its own, yet "m/y" names the destination's parent.
+    QTest::newRow("chained links") << QList<Entry>{{"m/", {}, Entry::folder}, {"m/x", ".", Entry::symlink},
+                                                   {"m/y", "x/../..", Entry::symlink}}
+                                   << false;
     QTest::newRow("absolute link") << QList<Entry>{{"link", "/etc", Entry::symlink}} << false;
-    QTest::newRow("link out") << QList<Entry>{{"a/link", "../../escaped.txt", Entry::symlink}} << false;
     QTest::newRow("write through link")
         << QList<Entry>{{"a/link", "../..", Entry::symlink}, {"a/link/escaped.txt", "x"}} << false;
+    QTest::newRow("dot-dot entry after files") << QList<Entry>{{"a/c.txt", "x"}, {"../escaped.txt", "x"}} << false;
+    QTest::newRow("nested dot-dot entry") << QList<Entry>{{"a/../../escaped.txt", "x"}} << false;
+    QTest::newRow("absolute entry") << QList<Entry>{{"/tmp/escaped.txt", "x"}} << false;
 }
 
 void ModelStoreTest::unpackRefusesEscapes()
@@ -408,14 +412,19 @@ void ModelStoreTest::unpackRefusesEscapes()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(makeZip(entries));
     file.close();
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("out"))));
     const QString target = m_dir->filePath(QStringLiteral("out/inside"));
-    QVERIFY(QDir().mkpath(target));
 
     const auto result = ModelArchive::extractZip(archive, target);
     QCOMPARE(result.ok(), accepted);
-    if (accepted)
+    if (accepted) {
         QCOMPARE(readFile(target + QLatin1Char('/') + entries.first().path), entries.first().content);
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out/escaped.txt"))));
+    } else {
+        // Nothing of a refused archive is left, not even what came before the refused entry.
+        QVERIFY(!QFileInfo::exists(target));
+        const QDir out(m_dir->filePath(QStringLiteral("out")));
+        QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    }
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("escaped.txt"))));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped.txt")));
 }
