@@ -8,6 +8,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,14 +73,18 @@ Result<QString, QString> sha256(const QString &path)
 
 namespace {
 
-// A relative path that stays below its root: not empty, no leading "/", no ".." component.
-// Backslashes count as separators too (zip files made on Windows).
-bool isContainedRelativePath(const QString &path)
+// A relative path in its plain form, which names something below its root and nothing else: no
+// leading "/", no empty, "." or ".." component (a folder's entry may end with one "/").
+// Backslashes count as separators too (zip files made on Windows). The disk writer would read
+// "." or "a/.." as the root itself and put a file in the folder's place.
+bool isPlainRelativePath(const QString &path)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
-        return false;
-    const QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
+    QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (parts.size() > 1 && parts.last().isEmpty())
+        parts.removeLast();
+    return std::none_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
 }
 
 struct ArchiveDeleter
@@ -116,7 +121,7 @@ QString entryName(archive_entry *entry)
 // exist ("x" → "." and "y" → "x/../.." read as inside, yet "y" names the folder's parent).
 std::optional<QString> refusal(archive_entry *entry, const QString &name)
 {
-    if (!isContainedRelativePath(name))
+    if (!isPlainRelativePath(name))
         return QStringLiteral("The model archive holds an entry outside its folder: %1").arg(name);
     const mode_t type = archive_entry_filetype(entry);
     if (type == AE_IFLNK || archive_entry_hardlink(entry))

@@ -17,10 +17,10 @@ Result<void, QString> append(const QString &part, const QString &archive);
 Result<QString, QString> sha256(const QString &file);
 
 // Unpacks a zip archive into the folder `destination`, which it creates (its parent must exist,
-// the folder itself must not). Only files and folders are taken, each at a relative path without
-// a ".." component, with plain permissions (folders 0755, files 0644); a link of any kind (the
-// model holds none), an absolute path, a ".." component or any other kind of entry fails the
-// whole unpacking. On any failure the folder goes again with everything written into it.
+// the folder itself must not). Only files and folders are taken, each at a plain relative path
+// (no empty, "." or ".." component), with plain permissions (folders 0755, files 0644); a link of
+// any kind (the model holds none), an absolute path, any other path or any other kind of entry
+// fails the whole unpacking. On any failure the folder goes again with everything written into it.
 Result<void, QString> extractZip(const QString &archive, const QString &destination);
 
 }

@@ -445,6 +445,9 @@ void ModelStoreTest::unpackRefusesEscapes_data()
     QTest::newRow("dot-dot entry after files") << QList<Entry>{{"a/c.txt", "x"}, {"../escaped.txt", "x"}} << false;
     QTest::newRow("nested dot-dot entry") << QList<Entry>{{"a/../../escaped.txt", "x"}} << false;
     QTest::newRow("absolute entry") << QList<Entry>{{"/tmp/escaped.txt", "x"}} << false;
+    // "." names the destination itself: the disk writer would put a file in the folder's place.
+    QTest::newRow("file named dot") << QList<Entry>{{".", "x"}, {"a.txt", "x"}} << false;
+    QTest::newRow("dot component") << QList<Entry>{{"a/./b.txt", "x"}} << false;
 }
 
 void ModelStoreTest::unpackRefusesEscapes()
