@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -145,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK((names(box) == QStringList{QStringLiteral("neighbour"), QStringLiteral("unpacked")}));
+    const QFileInfo folder(destination);
+    FUZZ_CHECK(folder.isDir() && !folder.isSymLink());
     checkNoLinks(destination);
     FUZZ_CHECK(QDir(destination).removeRecursively());
     return 0;
