@@ -15,7 +15,7 @@
 // controller runs on fakes in tests. All calls happen on the main thread.
 
 // The microphone. Samples are 16 kHz mono floats.
-class DictationRecorder
+class Recorder
 {
 public:
     struct StartError
@@ -28,7 +28,7 @@ public:
         std::vector<float> samples;
         float peak = 0; // loudest absolute sample
     };
-    virtual ~DictationRecorder() = default;
+    virtual ~Recorder() = default;
     // Called on the main thread with the peak of every captured buffer.
     virtual void setLevelCallback(std::function<void(float)> callback) = 0;
     virtual std::optional<StartError> startCapture() = 0;
@@ -82,10 +82,10 @@ public:
 };
 
 // The downloadable speech model in the models folder.
-class SpeechModelStore
+class ModelStore
 {
 public:
-    virtual ~SpeechModelStore() = default;
+    virtual ~ModelStore() = default;
     // The model folder carries its completion marker.
     virtual bool isModelComplete() = 0;
     // Downloads, checks and unpacks the model. `progress` (0…1) may be called on any thread.

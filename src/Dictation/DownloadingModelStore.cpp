@@ -10,15 +10,18 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock,
-                                             QUrl downloadBase, QString archiveDigest, DownloadPolicy policy,
-                                             QObject *parent)
+                                             QUrl downloadBase, QString archiveDigest, QList<qint64> partSizes,
+                                             DownloadPolicy policy, QObject *parent)
     : QObject(parent)
     , m_models(std::move(modelsFolder))
     , m_network(network)
     , m_clock(clock)
     , m_base(std::move(downloadBase))
     , m_digest(archiveDigest.toLower())
+    , m_partSizes(std::move(partSizes))
     , m_policy(policy)
 {
 }
@@ -26,7 +29,7 @@ DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAcces
 DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock,
                                              QObject *parent)
     : DownloadingModelStore(std::move(modelsFolder), network, clock, ModelConfiguration::downloadBase(),
-                            ModelConfiguration::archiveDigest(), DownloadPolicy{}, parent)
+                            ModelConfiguration::archiveDigest(), ModelConfiguration::partSizes(), DownloadPolicy{}, parent)
 {
 }
 
@@ -68,6 +71,9 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::installModel(std::func
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     if (!hex.match(m_digest).hasMatch())
         co_return Failure{QStringLiteral("This build has no checksum for the speech model.")};
+    if (m_partSizes.size() != partCount
+        || std::any_of(m_partSizes.begin(), m_partSizes.end(), [](qint64 size) { return size <= 0; }))
+        co_return Failure{QStringLiteral("This build has no sizes for the parts of the speech model.")};
     if (m_running)
         co_return Failure{QStringLiteral("The speech model is already being downloaded.")};
 
@@ -108,7 +114,8 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
                 progress((i + fraction) / partCount);
         };
         const QUrl url = partUrl(i + 1);
-        auto fetched = co_await downloadFile(m_network, m_clock, url, part, partProgress, control, m_policy);
+        auto fetched
+            = co_await downloadFile(m_network, m_clock, url, part, m_partSizes[i], partProgress, control, m_policy);
         if (!fetched)
             co_return Failure{fetched.error()};
         auto join = [part, archive] {
@@ -132,7 +139,8 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
     if (control->cancelled())
         co_return Failure{QStringLiteral("The download was cancelled.")};
 
-    auto unpack = [archive, staging] { return ModelArchive::extractZip(archive, staging); };
+    const QString unpackedFolder = QDir(staging).filePath(QStringLiteral("unpacked"));
+    auto unpack = [archive, unpackedFolder] { return ModelArchive::extractZip(archive, unpackedFolder); };
     auto unpacked = co_await offThread(std::move(unpack));
     if (!unpacked)
         co_return unpacked;
@@ -141,7 +149,7 @@ QCoro::Task<Result<void, QString>> DownloadingModelStore::install(QString stagin
         co_return Failure{QStringLiteral("The download was cancelled.")};
 
     QDir(modelFolder()).removeRecursively();
-    const QString unpackedModel = QDir(staging).filePath(QLatin1String(modelName));
+    const QString unpackedModel = QDir(unpackedFolder).filePath(QLatin1String(modelName));
     if (!QFileInfo(unpackedModel).isDir())
         co_return Failure{QStringLiteral("The speech model archive holds no folder \"%1\".").arg(QLatin1String(modelName))};
     if (!QDir().rename(unpackedModel, modelFolder()))

@@ -12,7 +12,7 @@ class QNetworkAccessManager;
 // download server, joined, checked against the SHA-256 fixed at build time, unpacked and moved
 // into place with an empty ".complete" marker. Slow file work runs off the main thread; the rest
 // on it. The store must outlive a running installModel.
-class DownloadingModelStore final : public QObject, public SpeechModelStore
+class DownloadingModelStore final : public QObject, public ModelStore
 {
     Q_OBJECT
 public:
@@ -21,10 +21,12 @@ public:
     static constexpr auto stagingPrefix = "download-";
     static constexpr int partCount = 3;
 
-    // `downloadBase` and `archiveDigest` default to the build settings (ModelConfiguration);
-    // an empty base makes every installation fail with a message, before any request.
+    // `downloadBase`, `archiveDigest` and `partSizes` default to the build settings
+    // (ModelConfiguration); without a base, a digest or a size for each part every installation
+    // fails with a message, before any request. No part is downloaded beyond its size.
     DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QUrl downloadBase,
-                          QString archiveDigest, DownloadPolicy policy = {}, QObject *parent = nullptr);
+                          QString archiveDigest, QList<qint64> partSizes, DownloadPolicy policy = {},
+                          QObject *parent = nullptr);
     DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QObject *parent = nullptr);
 
     // <models>/parakeet-ultra-v1, the transcriber's folder.
@@ -47,6 +49,7 @@ private:
     Clock &m_clock;
     QUrl m_base;
     QString m_digest;
+    QList<qint64> m_partSizes;
     DownloadPolicy m_policy;
     QPointer<DownloadControl> m_running;
 };

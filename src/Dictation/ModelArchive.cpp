@@ -1,14 +1,17 @@
 #include "Dictation/ModelArchive.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ModelArchive {
 
@@ -70,36 +73,18 @@ Result<QString, QString> sha256(const QString &path)
 
 namespace {
 
-// A relative path without "." tricks that stays below its root: no leading "/", no ".."
-// component. Backslashes count as separators too (zip files made on Windows).
-bool isContainedRelativePath(const QString &path)
+// A relative path in its plain form, which names something below its root and nothing else: no
+// leading "/", no empty, "." or ".." component (a folder's entry may end with one "/").
+// Backslashes count as separators too (zip files made on Windows). The disk writer would read
+// "." or "a/.." as the root itself and put a file in the folder's place.
+bool isPlainRelativePath(const QString &path)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
-        return false;
-    const QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
-}
-
-// Whether a symbolic link at `entry` pointing at `target` resolves inside the root, following
-// the ".." components lexically from the link's own folder.
-bool linkStaysInside(const QString &entry, const QString &target)
-{
-    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
-        return false;
-    QStringList stack = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!stack.isEmpty())
-        stack.removeLast(); // the link itself
-    for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-        {
-            if (stack.isEmpty())
-                return false;
-            stack.removeLast();
-        } else if (part != QLatin1String(".")) {
-            stack.append(part);
-        }
-    }
-    return true;
+    QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (parts.size() > 1 && parts.last().isEmpty())
+        parts.removeLast();
+    return std::none_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+    });
 }
 
 struct ArchiveDeleter
@@ -123,9 +108,46 @@ QString archiveError(archive *a)
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown error");
 }
 
+QString entryName(archive_entry *entry)
+{
+    const char *name = archive_entry_pathname_utf8(entry);
+    if (!name)
+        name = archive_entry_pathname(entry);
+    return name ? QString::fromUtf8(name) : QString();
 }
 
-Result<void, QString> extractZip(const QString &archivePath, const QString &destination)
+// Why an entry may not be unpacked; nothing when it may. The model is files and folders only, so
+// every link is refused: a link's target cannot be judged by its text alone once other links
+// exist ("x" → "." and "y" → "x/../.." read as inside, yet "y" names the folder's parent).
+std::optional<QString> refusal(archive_entry *entry, const QString &name)
+{
+    if (!isPlainRelativePath(name))
+        return QStringLiteral("The model archive holds an entry outside its folder: %1").arg(name);
+    const mode_t type = archive_entry_filetype(entry);
+    if (type == AE_IFLNK || archive_entry_hardlink(entry))
+        return QStringLiteral("The model archive holds a link: %1").arg(name);
+    if (type != AE_IFREG && type != AE_IFDIR)
+        return QStringLiteral("The model archive holds an entry of an unexpected kind: %1").arg(name);
+    return std::nullopt;
+}
+
+Result<void, QString> copyData(archive *in, archive *out, const QString &name)
+{
+    const void *buffer = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int read = archive_read_data_block(in, &buffer, &size, &offset);
+        if (read == ARCHIVE_EOF)
+            return {};
+        if (read < ARCHIVE_WARN)
+            return Failure{QStringLiteral("The model archive is damaged: %1").arg(archiveError(in))};
+        if (archive_write_data_block(out, buffer, size, offset) < ARCHIVE_WARN)
+            return Failure{QStringLiteral("Cannot unpack %1: %2").arg(name, archiveError(out))};
+    }
+}
+
+Result<void, QString> unpack(const QString &archivePath, const QString &root)
 {
     std::unique_ptr<archive, ArchiveDeleter> in(archive_read_new());
     archive_read_support_format_zip(in.get());
@@ -133,11 +155,10 @@ Result<void, QString> extractZip(const QString &archivePath, const QString &dest
         return Failure{QStringLiteral("Cannot open the model archive: %1").arg(archiveError(in.get()))};
 
     std::unique_ptr<archive, DiskDeleter> out(archive_write_disk_new());
-    // Our own checks below come first (entries are given absolute paths under the destination,
-    // so the absolute-path flag cannot apply); these refuse ".." and writing through links.
+    // Our own checks come first (entries are given absolute paths under the destination, so the
+    // absolute-path flag cannot apply); these refuse ".." and writing through links once more.
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 
-    const QString root = destination.endsWith(QLatin1Char('/')) ? destination : destination + QLatin1Char('/');
     for (;;) {
         archive_entry *entry = nullptr;
         const int status = archive_read_next_header(in.get(), &entry);
@@ -146,45 +167,18 @@ Result<void, QString> extractZip(const QString &archivePath, const QString &dest
         if (status < ARCHIVE_WARN)
             return Failure{QStringLiteral("The model archive is damaged: %1").arg(archiveError(in.get()))};
 
-        const char *rawName = archive_entry_pathname_utf8(entry);
-        if (!rawName)
-            rawName = archive_entry_pathname(entry);
-        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        if (!isContainedRelativePath(name))
-            return Failure{QStringLiteral("The model archive holds an entry outside its folder: %1").arg(name)};
-        const mode_t type = archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-            return Failure{QStringLiteral("The model archive holds an entry of an unexpected kind: %1").arg(name)};
-        if (type == AE_IFLNK) {
-            const char *target = archive_entry_symlink_utf8(entry);
-            if (!target)
-                target = archive_entry_symlink(entry);
-            if (!target || !linkStaysInside(name, QString::fromUtf8(target)))
-                return Failure{QStringLiteral("The model archive holds a link outside its folder: %1").arg(name)};
-        }
-        if (const char *hardlink = archive_entry_hardlink(entry)) {
-            const QString link = QString::fromUtf8(hardlink);
-            if (!isContainedRelativePath(link))
-                return Failure{QStringLiteral("The model archive holds a link outside its folder: %1").arg(name)};
-            archive_entry_copy_hardlink(entry, QFile::encodeName(root + link).constData());
-        }
+        const QString name = entryName(entry);
+        if (const auto refused = refusal(entry, name))
+            return Failure{*refused};
+        // Plain permissions: nothing unreadable, nothing the folder's removal could not delete.
+        archive_entry_set_perm(entry, archive_entry_filetype(entry) == AE_IFDIR ? 0755 : 0644);
         archive_entry_copy_pathname(entry, QFile::encodeName(root + name).constData());
 
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
             return Failure{QStringLiteral("Cannot unpack %1: %2").arg(name, archiveError(out.get()))};
         if (archive_entry_size(entry) > 0) {
-            const void *buffer = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            for (;;) {
-                const int read = archive_read_data_block(in.get(), &buffer, &size, &offset);
-                if (read == ARCHIVE_EOF)
-                    break;
-                if (read < ARCHIVE_WARN)
-                    return Failure{QStringLiteral("The model archive is damaged: %1").arg(archiveError(in.get()))};
-                if (archive_write_data_block(out.get(), buffer, size, offset) < ARCHIVE_WARN)
-                    return Failure{QStringLiteral("Cannot unpack %1: %2").arg(name, archiveError(out.get()))};
-            }
+            if (auto copied = copyData(in.get(), out.get(), name); !copied)
+                return copied;
         }
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
             return Failure{QStringLiteral("Cannot unpack %1: %2").arg(name, archiveError(out.get()))};
@@ -192,6 +186,20 @@ Result<void, QString> extractZip(const QString &archivePath, const QString &dest
     if (archive_write_close(out.get()) != ARCHIVE_OK)
         return Failure{QStringLiteral("Cannot unpack the model: %1").arg(archiveError(out.get()))};
     return {};
+}
+
+}
+
+Result<void, QString> extractZip(const QString &archivePath, const QString &destination)
+{
+    if (!QDir().mkdir(destination))
+        return Failure{QStringLiteral("Cannot create the folder %1.").arg(destination)};
+    const QString root = destination.endsWith(QLatin1Char('/')) ? destination : destination + QLatin1Char('/');
+    // The disk writer is gone (its pending folder attributes written) before anything is removed.
+    auto unpacked = unpack(archivePath, root);
+    if (!unpacked)
+        QDir(destination).removeRecursively();
+    return unpacked;
 }
 
 }

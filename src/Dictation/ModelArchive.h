@@ -16,11 +16,11 @@ Result<void, QString> append(const QString &part, const QString &archive);
 // SHA-256 of the file as 64 lower-case hex digits.
 Result<QString, QString> sha256(const QString &file);
 
-// Unpacks a zip archive into `destination` (which must exist). Entries may only land inside it:
-// an absolute path, a ".." component, a link whose target leaves the folder, or any entry that is
-// not a file, folder or symbolic link fails the whole unpacking, and libarchive's secure-extract
-// flags refuse writing through symbolic links as a second line. What was written before the
-// failure stays for the caller to delete with the folder.
+// Unpacks a zip archive into the folder `destination`, which it creates (its parent must exist,
+// the folder itself must not). Only files and folders are taken, each at a plain relative path
+// (no empty, "." or ".." component), with plain permissions (folders 0755, files 0644); a link of
+// any kind (the model holds none), an absolute path, any other path or any other kind of entry
+// fails the whole unpacking. On any failure the folder goes again with everything written into it.
 Result<void, QString> extractZip(const QString &archive, const QString &destination);
 
 }

@@ -43,21 +43,24 @@ std::optional<std::pair<qint64, qint64>> contentRange(const QByteArray &header)
 struct Transfer
 {
     QFile file;
+    qint64 size = 0;   // the file's expected length: never more is written
     qint64 offset = 0; // bytes already on disk when this answer's body starts
-    qint64 total = -1; // the whole file's length, when known
+    qint64 total = -1; // the whole file's length as the server tells it, when it does
     bool accepted = false;
     Attempt failure{Outcome::done, {}};
 };
 
 QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, const QUrl &url, const QString &destination,
-                               bool resume, QByteArray &validator, const std::function<void(double)> &progress,
-                               DownloadControl *control, const DownloadPolicy &policy)
+                               qint64 size, bool resume, QByteArray &validator,
+                               const std::function<void(double)> &progress, DownloadControl *control,
+                               const DownloadPolicy &policy)
 {
     auto transfer = std::make_shared<Transfer>();
+    transfer->size = size;
     transfer->file.setFileName(destination);
     if (!transfer->file.open(QIODevice::ReadWrite))
         co_return Attempt{Outcome::fatal, QStringLiteral("Cannot write %1: %2").arg(destination, transfer->file.errorString())};
-    if (!resume || validator.isEmpty())
+    if (!resume || validator.isEmpty() || transfer->file.size() > size)
         transfer->file.resize(0);
     transfer->offset = transfer->file.size();
     transfer->file.seek(transfer->offset);
@@ -71,7 +74,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     control->reply = reply;
 
     // Decides on the answer once its headers are in: accept it, or note why not (a refused answer
-    // runs to its end; aborting it here would make Qt report a second error).
+    // ends when its body starts; aborting it here would make Qt report a second error).
     auto decide = [transfer, reply, &validator] {
         if (transfer->accepted || transfer->failure.outcome != Outcome::done)
             return;
@@ -95,6 +98,14 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
             transfer->failure = {Outcome::retryFromStart, QStringLiteral("The download server answered %1.").arg(status)};
             return;
         }
+        // The file's length is known: an answer of another length is not the file.
+        const qint64 offered = transfer->total >= 0 ? transfer->total : (length >= 0 ? transfer->offset + length : -1);
+        if (offered >= 0 && offered != transfer->size) {
+            transfer->failure = {Outcome::retryFromStart, QStringLiteral("The download server offers %1 bytes where %2 bytes are expected.")
+                                                              .arg(offered)
+                                                              .arg(transfer->size)};
+            return;
+        }
         // Resuming is only safe against the same file: remember its validator.
         validator = reply->rawHeader("ETag");
         if (validator.isEmpty())
@@ -113,10 +124,18 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, decide);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [=, &watchStall] {
         decide();
-        const QByteArray data = reply->readAll(); // a refused answer's body is read and dropped
-        if (!transfer->accepted)
+        if (!transfer->accepted) {
+            reply->abort(); // a refused answer's body is never read: it may not end
             return;
+        }
+        const QByteArray data = reply->readAll();
         watchStall();
+        if (transfer->file.pos() + data.size() > transfer->size) {
+            transfer->failure = {Outcome::retryFromStart,
+                                 QStringLiteral("The download server sent more than the %1 bytes expected.").arg(transfer->size)};
+            reply->abort();
+            return;
+        }
         if (transfer->file.write(data) != data.size()) {
             transfer->failure = {Outcome::fatal,
                                  QStringLiteral("Cannot write %1: %2").arg(transfer->file.fileName(), transfer->file.errorString())};
@@ -145,7 +164,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
         co_return Attempt{Outcome::retryResuming, reply->errorString()};
     if (!transfer->file.flush())
         co_return Attempt{Outcome::fatal, QStringLiteral("Cannot write %1: %2").arg(destination, transfer->file.errorString())};
-    if (transfer->total >= 0 && transfer->file.size() != transfer->total)
+    if (transfer->file.size() != transfer->size)
         co_return Attempt{Outcome::retryResuming, QStringLiteral("The download ended early.")};
     co_return Attempt{};
 }
@@ -153,7 +172,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
 }
 
 QCoro::Task<Result<void, QString>> downloadFile(QNetworkAccessManager &network, Clock &clock, QUrl url,
-                                                QString destination, std::function<void(double)> progress,
+                                                QString destination, qint64 size, std::function<void(double)> progress,
                                                 DownloadControl *control, DownloadPolicy policy)
 {
     bool resume = false;
@@ -168,7 +187,7 @@ QCoro::Task<Result<void, QString>> downloadFile(QNetworkAccessManager &network, 
         if (control->cancelled())
             co_return Failure{QStringLiteral("The download was cancelled.")};
         const Attempt result
-            = co_await fetchOnce(network, clock, url, destination, resume, validator, progress, control, policy);
+            = co_await fetchOnce(network, clock, url, destination, size, resume, validator, progress, control, policy);
         switch (result.outcome) {
         case Outcome::done:
             co_return {};

@@ -32,12 +32,15 @@ private:
     bool m_cancelled = false;
 };
 
-// Downloads one file to `destination` over HTTP(S). Up to `attempts` tries, `pause` seconds apart
-// on the clock. Only 200 and 206 count as answers; another status is retried from the start of the
-// file. A dropped or stalled connection (nothing received for `stallLimit` seconds) is retried from
-// what has arrived, with a Range request (and If-Range when the server gave a validator); a server
-// that ignores the range and answers 200 starts the file over. `progress` gets the fraction of the
-// file when the server tells its length. Errors of the local file end at once.
+// Downloads one file of `size` bytes to `destination` over HTTP(S). Up to `attempts` tries,
+// `pause` seconds apart on the clock. Only 200 and 206 count as answers; another status is retried
+// from the start of the file. An answer that offers more than `size` bytes (its length, or its
+// body as it comes) is cut off and retried from the start, so nothing beyond `size` reaches the
+// disk whatever the server sends. A dropped or stalled connection (nothing received for
+// `stallLimit` seconds), or one that ends short of `size`, is retried from what has arrived, with
+// a Range request (and If-Range when the server gave a validator); a server that ignores the range
+// and answers 200 starts the file over. `progress` gets the fraction of the file when the server
+// tells its length. Errors of the local file end at once.
 struct DownloadPolicy
 {
     int attempts = 5;
@@ -46,5 +49,5 @@ struct DownloadPolicy
 };
 
 QCoro::Task<Result<void, QString>> downloadFile(QNetworkAccessManager &network, Clock &clock, QUrl url,
-                                                QString destination, std::function<void(double)> progress,
+                                                QString destination, qint64 size, std::function<void(double)> progress,
                                                 DownloadControl *control, DownloadPolicy policy = {});

@@ -119,7 +119,7 @@ void QtAudioRecorder::setLevelCallback(std::function<void(float)> callback)
     m_onLevel = callback ? std::move(callback) : [](float) {};
 }
 
-std::optional<DictationRecorder::StartError> QtAudioRecorder::startCapture()
+std::optional<Recorder::StartError> QtAudioRecorder::startCapture()
 {
     quint64 generation = 0;
     {
@@ -134,7 +134,7 @@ std::optional<DictationRecorder::StartError> QtAudioRecorder::startCapture()
     return error;
 }
 
-DictationRecorder::Capture QtAudioRecorder::stopCapture()
+Recorder::Capture QtAudioRecorder::stopCapture()
 {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); }, Qt::BlockingQueuedConnection);
     std::lock_guard lock(m_shared->mutex);

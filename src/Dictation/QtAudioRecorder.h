@@ -13,7 +13,7 @@
 // callback on the main thread. Failing to open an input is reported as "no microphone" (Linux
 // has no per-application microphone permission). startCapture and stopCapture are called on the
 // main thread; each waits for the capture thread to open or close the input.
-class QtAudioRecorder final : public QObject, public DictationRecorder
+class QtAudioRecorder final : public QObject, public Recorder
 {
     Q_OBJECT
 public:

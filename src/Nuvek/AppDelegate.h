@@ -16,7 +16,7 @@
 
 class ActivityMonitor;
 struct AppDictation;
-class DictationController;
+class LocalDictation;
 struct DictationActions;
 class AppShellPreferences;
 struct AccessItem;
@@ -142,7 +142,7 @@ public:
     BrowserCallback *browserCallbackObject() const { return m_browser.get(); }
     // The dictation controller; null unless the launch environment brought its ports (the
     // running application makes none).
-    DictationController *dictationObject() const;
+    LocalDictation *dictationObject() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

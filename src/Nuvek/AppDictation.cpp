@@ -5,15 +5,7 @@
 // every piece reads the controller when it is used and does nothing without one.
 #include "Nuvek/AppDictation.h"
 
-#include "Dictation/DictationController.h"
-#include "Dictation/DownloadingModelStore.h"
-#include "Dictation/PocketSphinxBackend.h"
-#include "Dictation/QtAudioRecorder.h"
-#include "Dictation/Transcriber.h"
-#include "Dictation/X11KeyTap.h"
-#include "Dictation/X11TextDelivery.h"
-#include "DictationFeature/DictationWidgetPage.h"
-#include "DictationFeature/RecordingWings.h"
+#include "Dictation/LocalDictation.h"
 #include "NotchShell/ScreenManager.h"
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/ClosedNotchContent.h"
@@ -22,6 +14,8 @@
 #include "Nuvek/SettingsActions.h"
 #include "Nuvek/SettingsCopy.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
+#include "WidgetsFeature/RecordingWings.h"
+#include "WidgetsFeature/WidgetsPage.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -29,28 +23,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
-DictationSystem::DictationSystem() = default;
-DictationSystem::~DictationSystem() = default;
 AppDictation::AppDictation() = default;
 AppDictation::~AppDictation() = default;
 
-std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemContext &context)
-{
-    if (context.windowSystem != WindowSystem::x11) // the key tap and the text delivery are X11's
-        return nullptr;
-    auto system = std::make_unique<DictationSystem>();
-    auto models = std::make_unique<DownloadingModelStore>(context.modelsFolder, context.network, context.clock);
-    system->backend = std::make_unique<PocketSphinxBackend>();
-    system->transcriber = std::make_unique<Transcriber>(models->modelFolder(), *system->backend);
-    system->recorder = std::make_unique<QtAudioRecorder>();
-    system->delivery = std::make_unique<X11TextDelivery>(context.clock);
-    system->taps = std::make_unique<X11KeyTapInstaller>();
-    system->models = std::move(models);
-    system->panels = DesktopPanels::system();
-    return system;
-}
-
-DictationController *AppDelegate::dictationObject() const
+LocalDictation *AppDelegate::dictationObject() const
 {
     return dictation ? dictation->controller.get() : nullptr;
 }
@@ -64,7 +40,8 @@ void AppDelegate::makeDictation()
     const QString modelsFolder = QDir(dataFolder).filePath(QStringLiteral("models"));
     std::unique_ptr<DictationSystem> system =
         m_environment.makeDictation(
-            DictationSystemContext{m_clock, *m_networkAccess, modelsFolder, m_environment.windowSystem});
+            DictationSystemContext{m_clock, *m_networkAccess, modelsFolder,
+                                   m_environment.windowSystem == WindowSystem::x11});
     if (!system || !system->recorder || !system->transcriber || !system->delivery || !system->taps || !system->models)
         return;
     dictation = std::make_unique<AppDictation>();
@@ -72,7 +49,7 @@ void AppDelegate::makeDictation()
     DictationSystem &ports = *dictation->system;
     // Every write to the history or to the dictation settings is announced to a settings window,
     // which reads the history again.
-    dictation->controller = std::make_unique<DictationController>(DictationController::Dependencies{
+    dictation->controller = std::make_unique<LocalDictation>(LocalDictation::Dependencies{
         dataFolder, *m_preferences, m_clock, *ports.recorder, *ports.transcriber, *ports.delivery, *ports.taps,
         *ports.models, [this] { m_messages->postSettingsMessage(SettingsMessageKind::dictation); }});
     // Creation installs no tap: the hot key works from here on.
@@ -83,7 +60,7 @@ void AppDelegate::makeDictation()
 
 void AppDelegate::applyDictationPreferences()
 {
-    if (DictationController *controller = dictationObject())
+    if (LocalDictation *controller = dictationObject())
         controller->applyPreferences();
 }
 
@@ -92,14 +69,14 @@ DictationActions AppDelegate::dictationActions()
     // Each finds the controller when the action arrives; without one it does nothing.
     const auto onController = [this](auto operation) {
         return [this, operation](auto... entry) {
-            if (DictationController *controller = dictationObject())
+            if (LocalDictation *controller = dictationObject())
                 (controller->*operation)(entry...);
         };
     };
-    return DictationActions{onController(&DictationController::removeModel),
-                            onController(&DictationController::deleteEntry),
-                            onController(&DictationController::clearHistory),
-                            onController(&DictationController::pasteAgain)};
+    return DictationActions{onController(&LocalDictation::removeModel),
+                            onController(&LocalDictation::deleteEntry),
+                            onController(&LocalDictation::clearHistory),
+                            onController(&LocalDictation::pasteAgain)};
 }
 
 void AppDelegate::plugDictationActions(NotchActionsInputs &actions)
@@ -113,7 +90,7 @@ void AppDelegate::plugDictationActions(NotchActionsInputs &actions)
 
 void AppDelegate::plugDictationColumn(ClosedNotchInputs &closed)
 {
-    DictationController *controller = dictationObject();
+    LocalDictation *controller = dictationObject();
     if (!controller)
         return;
     // The frame ticker and the motion settings are made with the panels, before any wing is.
@@ -132,7 +109,7 @@ void AppDelegate::plugDictationColumn(ClosedNotchInputs &closed)
 
 void AppDelegate::plugDictationSection(SectionInputs &sections)
 {
-    DictationController *controller = dictationObject();
+    LocalDictation *controller = dictationObject();
     UserDefaultsPreferences *preferences = m_preferences.get();
     sections.widgets = [this, preferences] {
         return WidgetsRuleInputs{dictationObject() != nullptr, preferences->dictationOn(),
@@ -144,12 +121,12 @@ void AppDelegate::plugDictationSection(SectionInputs &sections)
     }
     const bool micPanel = dictation->system->panels.canOpen(DesktopPanel::sound);
     sections.pages.widgets = [this, controller, preferences, micPanel] {
-        DictationWidgetPage::Inputs inputs{*controller, *preferences,
-                                           [this] { m_notchActions->openSettingsFromNotch(SettingsPage::widgets); },
-                                           {}};
+        WidgetsPage::Inputs inputs{*controller, *preferences,
+                                   [this] { m_notchActions->openSettingsFromNotch(SettingsPage::widgets); },
+                                   {}};
         if (micPanel)
             inputs.openMicSettings = [this] { m_notchActions->openMicrophoneSettings(); };
-        return new DictationWidgetPage(std::move(inputs));
+        return new WidgetsPage(std::move(inputs));
     };
     // The widgets rule reads two preferences, which the controller writes too (the model's
     // download): the notch lists its sections again when they change.

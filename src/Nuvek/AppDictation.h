@@ -1,61 +1,20 @@
 #pragma once
 
-#include "Nuvek/WindowSystem.h"
-#include "Platform/DesktopPanels.h"
-
-#include <QString>
+#include "Dictation/DictationSystem.h"
 
 #include <memory>
 
-class Clock;
-class DictationController;
-class DictationRecorder;
-class KeyTapInstaller;
-class QNetworkAccessManager;
-class SpeechBackend;
-class SpeechModelStore;
-class SpeechTranscriber;
-class TextDelivery;
+class LocalDictation;
 
-// What the dictation controller's ports are made with.
-struct DictationSystemContext
-{
-    Clock &clock;
-    QNetworkAccessManager &network;
-    QString modelsFolder; // the downloaded speech model lives here; the history file in its parent
-    WindowSystem windowSystem = WindowSystem::other; // the key tap and the delivery need X11
-};
-
-// The ports of one dictation controller, owned together: the microphone, the recogniser, the
-// delivery into the frontmost application, the hot-key tap and the model store. Members go in
-// reverse order, the transcriber before the backend it loads with.
-struct DictationSystem
-{
-    DictationSystem();
-    ~DictationSystem();
-
-    std::unique_ptr<SpeechBackend> backend; // may be null when the transcriber needs none
-    std::unique_ptr<SpeechTranscriber> transcriber;
-    std::unique_ptr<DictationRecorder> recorder;
-    std::unique_ptr<TextDelivery> delivery;
-    std::unique_ptr<KeyTapInstaller> taps;
-    std::unique_ptr<SpeechModelStore> models;
-    // The desktop's settings panels the dictation views send the user to.
-    DesktopPanels panels;
-};
-
-// The desktop's own ports: the X11 hot-key tap and paste delivery, the default input through
-// QtMultimedia, the downloading model store, and pocketsphinx over the downloaded model. The
-// application as shipped never asks for them (it makes no dictation controller); a launch
-// environment that wants dictation does.
-std::unique_ptr<DictationSystem> makeDesktopDictation(const DictationSystemContext &context);
-
-// The controller and the ports it works with; the controller goes first.
+// The controller and the ports it works with; the controller goes first. A launch environment
+// that wants dictation brings the ports (LaunchEnvironment::makeDictation); the desktop's own are
+// makeDesktopDictation (Dictation/DesktopDictation.h, target DictationDesktop), which the
+// application does not link, so the program loads none of their libraries.
 struct AppDictation
 {
     AppDictation();
     ~AppDictation();
 
     std::unique_ptr<DictationSystem> system;
-    std::unique_ptr<DictationController> controller;
+    std::unique_ptr<LocalDictation> controller;
 };

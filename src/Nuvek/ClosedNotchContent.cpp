@@ -1,9 +1,9 @@
 #include "Nuvek/ClosedNotchContent.h"
 
-#include "DictationFeature/RecordingWings.h"
 #include "Nuvek/WelcomeFlag.h"
 #include "OnboardingFeature/Tour.h"
 #include "OnboardingFeature/TourRow.h"
+#include "WidgetsFeature/RecordingWings.h"
 
 #include <QVBoxLayout>
 

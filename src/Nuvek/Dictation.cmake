@@ -1,7 +1,7 @@
-# Dictation in the application: the controller with the desktop's ports and the notch's
-# dictation views, wired behind the controller that only a launch environment asking for one
-# makes.
+# Dictation in the application: the controller and the notch's dictation views, wired behind the
+# controller that only a launch environment asking for one makes. The desktop's own ports
+# (DictationDesktop: X11 tap and delivery, microphone, model download, recogniser) and their
+# libraries are not linked here: the program loads nothing it never runs.
 if(TARGET NuvekApp)
-  target_link_libraries(NuvekApp PUBLIC Dictation DictationFeature DictationX11 DictationAudio DictationModels
-    DictationSphinx)
+  target_link_libraries(NuvekApp PUBLIC Dictation WidgetsFeature)
 endif()

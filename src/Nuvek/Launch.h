@@ -75,9 +75,10 @@ struct LaunchEnvironment
     // The bridge to the browser extension; empty: the D-Bus bridge that the extension's host
     // reaches, with the host's manifest installed into the browsers.
     std::function<std::unique_ptr<BrowserBridge>()> makeBridge;
-    // Makes the ports of a dictation controller (AppDictation.h; makeDesktopDictation makes the
-    // desktop's own). Empty: no controller, as in the running application, so every dictation
-    // view, page and settings action stays dormant.
+    // Makes the ports of a dictation controller (Dictation/DictationSystem.h; makeDesktopDictation
+    // makes the desktop's own, in a library the application does not link). Empty: no controller,
+    // as in the running application, so every dictation view, page and settings action stays
+    // dormant.
     std::function<std::unique_ptr<DictationSystem>(const DictationSystemContext &context)> makeDictation;
 
     static LaunchEnvironment fromSystem(const QStringList &arguments);

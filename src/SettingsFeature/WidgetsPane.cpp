@@ -3,7 +3,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
 #include "Domain/PreferencesService.h"
-#include "SettingsFeature/DictationConfigPage.h"
+#include "SettingsFeature/DictationConfig.h"
 #include "SettingsFeature/DictationSettings.h"
 #include "SettingsFeature/SettingsForm.h"
 #include "SettingsFeature/SwitchRow.h"
@@ -124,11 +124,11 @@ void WidgetsPane::open(bool recording)
     if (depth() > 1)
         return;
     QPointer<NavigationStack> stack(this);
-    DictationConfigPage::Inputs inputs{m_preferences, m_dictation, recording, [stack](QWidget *page, const QString &title) {
+    DictationConfig::Inputs inputs{m_preferences, m_dictation, recording, [stack](QWidget *page, const QString &title) {
                                            if (stack)
                                                stack->push(page, title);
                                        }};
-    push(new DictationConfigPage(std::move(inputs), m_clock), QStringLiteral("Dictation"));
+    push(new DictationConfig(std::move(inputs), m_clock), QStringLiteral("Dictation"));
 }
 
 void WidgetsPane::rowTapped()

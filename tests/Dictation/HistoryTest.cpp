@@ -1,4 +1,4 @@
-#include "Dictation/DictationHistory.h"
+#include "Dictation/History.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, texts);
         QTemporaryDir dir;
-        DictationHistory history(dir.path());
+        History history(dir.path());
         if (!content.isNull()) {
             QFile f(history.file());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -70,7 +70,7 @@ private Q_SLOTS:
     void writeRoundTripsPrivately()
     {
         QTemporaryDir dir;
-        DictationHistory history(dir.path());
+        History history(dir.path());
         {
             QFile f(history.file());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -96,7 +96,7 @@ private Q_SLOTS:
     void writeEmptyAndFailure()
     {
         QTemporaryDir dir;
-        DictationHistory history(dir.filePath(QStringLiteral("new-folder")));
+        History history(dir.filePath(QStringLiteral("new-folder")));
         QVERIFY(history.write({}));
         QFile f(history.file());
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         // A folder in the file's place: the write fails and says so.
         QTemporaryDir other;
         QVERIFY(QDir(other.path()).mkdir(QStringLiteral("dictation-history.json")));
-        QVERIFY(!DictationHistory(other.path()).write({}));
+        QVERIFY(!History(other.path()).write({}));
     }
 };
 

@@ -45,6 +45,10 @@ LoopbackHttpServer::Response ModelServer::answer(const LoopbackHttpServer::Reque
                                                       + '/' + QByteArray::number(body.size())});
     }
     response.headers.append({"ETag", etag});
+    if (const auto oversized = m_oversized.find(request.path); oversized != m_oversized.end()) {
+        response.body += QByteArray(oversized->first, 'x');
+        response.sendLength = oversized->second;
+    }
     auto drop = m_drops.find(request.path);
     if (drop != m_drops.end() && drop->second > 0) {
         --drop->second;

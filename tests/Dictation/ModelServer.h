@@ -30,6 +30,9 @@ public:
     // The next `times` answers for `path` send only `bytes` bytes of the body, then close.
     void dropAfter(const QString &path, qint64 bytes, int times = 1) { m_drops.insert(path, {bytes, times}); }
     void answerStatus(const QString &path, int status) { m_statuses.insert(path, status); }
+    // Answers for `path` send `extra` bytes beyond the file, with a Content-Length that counts
+    // them or none at all.
+    void oversize(const QString &path, qint64 extra, bool sendLength) { m_oversized.insert(path, {extra, sendLength}); }
     void setIgnoreRanges(bool ignore) { m_ignoreRanges = ignore; }
     // Requests for `path` are read and never answered.
     void hold(const QString &path) { m_held.append(path); }
@@ -44,6 +47,7 @@ private:
     QHash<QString, QByteArray> m_files;
     QHash<QString, std::pair<qint64, int>> m_drops;
     QHash<QString, int> m_statuses;
+    QHash<QString, std::pair<qint64, bool>> m_oversized;
     QStringList m_held;
     bool m_ignoreRanges = false;
 };

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void resumesAfterDroppedConnection_data();
     void resumesAfterDroppedConnection();
     void badStatusRetriesFiveTimes();
+    void partsStopAtTheirSize_data();
+    void partsStopAtTheirSize();
     void refusedArchivesKeepTheOlderModel_data();
     void refusedArchivesKeepTheOlderModel();
     void archiveWithoutModelFolderFails();
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<ManualClock> m_clock;
     QNetworkAccessManager m_network;
     QString m_digest;
+    QList<qint64> m_partSizes;
 };
 
 void ModelStoreTest::init()
@@ -158,9 +161,12 @@ void ModelStoreTest::publish(const QByteArray &archive)
 {
     // Three parts of unequal size, as a split archive has.
     const qsizetype third = archive.size() / 3;
-    m_server->serve(path(1), archive.left(third));
-    m_server->serve(path(2), archive.mid(third, third + 7));
-    m_server->serve(path(3), archive.mid(2 * third + 7));
+    const QList<QByteArray> parts{archive.left(third), archive.mid(third, third + 7), archive.mid(2 * third + 7)};
+    m_partSizes.clear();
+    for (int i = 0; i < parts.size(); ++i) {
+        m_server->serve(path(i + 1), parts[i]);
+        m_partSizes.append(parts[i].size());
+    }
     m_digest = sha256(archive);
 }
 
@@ -169,7 +175,7 @@ std::unique_ptr<DownloadingModelStore> ModelStoreTest::store(QString digest)
     DownloadPolicy policy;
     policy.stallLimit = 3600; // never reached: the test moves the clock only by the pauses
     return std::make_unique<DownloadingModelStore>(m_models, m_network, *m_clock, m_server->baseURL(),
-                                                   digest.isEmpty() ? m_digest : digest, policy);
+                                                   digest.isEmpty() ? m_digest : digest, m_partSizes, policy);
 }
 
 std::optional<Result<void, QString>> ModelStoreTest::install(DownloadingModelStore &store, QList<double> *progress)
@@ -289,6 +295,37 @@ void ModelStoreTest::badStatusRetriesFiveTimes()
     QVERIFY(!s->isModelComplete());
 }
 
+void ModelStoreTest::partsStopAtTheirSize_data()
+{
+    QTest::addColumn<bool>("sendLength");
+    QTest::newRow("a length beyond the part") << true;
+    QTest::newRow("a body beyond the part, without a length") << false;
+}
+
+void ModelStoreTest::partsStopAtTheirSize()
+{
+    // A server (or a redirect's target) that answers 200 with more than the part: nothing beyond
+    // the part's size is written, the answer is refused and retried, and the install fails
+    // without reaching the next part.
+    QFETCH(bool, sendLength);
+    publish(makeZip(goodModel()));
+    m_server->oversize(path(1), 8 * 1024 * 1024, sendLength);
+    auto s = store();
+    QList<double> progress;
+    const auto result = install(*s, &progress);
+    QVERIFY(result);
+    QVERIFY(!result->ok());
+    QVERIFY2(result->error().contains(QString::number(m_partSizes.first()) + QStringLiteral(" bytes")),
+             qPrintable(result->error()));
+    QCOMPARE(m_server->count(path(1)), 5);
+    QCOMPARE(m_server->count(path(2)), 0);
+    for (const auto &request : m_server->log)
+        QCOMPARE(request.range, QByteArray()); // an answer for more than the file is no start to resume from
+    QVERIFY(std::all_of(progress.begin(), progress.end(), [](double f) { return f <= 1.0 / 3; }));
+    QCOMPARE(stagingFolders(), QStringList());
+    QVERIFY(!s->isModelComplete());
+}
+
 void ModelStoreTest::refusedArchivesKeepTheOlderModel_data()
 {
     QTest::addColumn<QList<Entry>>("entries");
@@ -371,14 +408,21 @@ void ModelStoreTest::cancelEndsTheDownload()
 
 void ModelStoreTest::buildWithoutServerOrDigestFails()
 {
-    DownloadingModelStore noServer(m_models, m_network, *m_clock, QUrl(), QString(64, QLatin1Char('a')));
+    const QString digest(64, QLatin1Char('a'));
+    const QList<qint64> sizes{100, 100, 100};
+    DownloadingModelStore noServer(m_models, m_network, *m_clock, QUrl(), digest, sizes);
     auto result = awaitTask(noServer.installModel({}));
     QVERIFY(result && !result->ok());
     QVERIFY2(result->error().contains(QStringLiteral("no download server")), qPrintable(result->error()));
 
-    DownloadingModelStore noDigest(m_models, m_network, *m_clock, m_server->baseURL(), QString());
+    DownloadingModelStore noDigest(m_models, m_network, *m_clock, m_server->baseURL(), QString(), sizes);
     result = awaitTask(noDigest.installModel({}));
     QVERIFY(result && !result->ok());
+
+    DownloadingModelStore noSizes(m_models, m_network, *m_clock, m_server->baseURL(), digest, {100, 100});
+    result = awaitTask(noSizes.installModel({}));
+    QVERIFY(result && !result->ok());
+    QVERIFY2(result->error().contains(QStringLiteral("no sizes")), qPrintable(result->error()));
     QVERIFY(m_server->log.isEmpty());
     QVERIFY(!QFileInfo::exists(m_models)); // nothing was created
 }
@@ -387,16 +431,23 @@ void ModelStoreTest::unpackRefusesEscapes_data()
 {
     QTest::addColumn<QList<Entry>>("entries");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("plain files") << QList<Entry>{{"a/b/c.txt", "x"}, {"d.txt", "y"}} << true;
-    QTest::newRow("link inside") << QList<Entry>{{"a/c.txt", "x"}, {"a/link", "c.txt", Entry::symlink}} << true;
-    QTest::newRow("link up but inside") << QList<Entry>{{"b.txt", "x"}, {"a/link", "../b.txt", Entry::symlink}} << true;
-    QTest::newRow("dot-dot entry") << QList<Entry>{{"../escaped.txt", "x"}} << false;
-    QTest::newRow("nested dot-dot entry") << QList<Entry>{{"a/../../escaped.txt", "x"}} << false;
-    QTest::newRow("absolute entry") << QList<Entry>{{"/tmp/escaped.txt", "x"}} << false;
+    QTest::newRow("files and folders")
+        << QList<Entry>{{"a/b/c.txt", "x"}, {"d/", {}, Entry::folder}, {"e.txt", "y"}} << true;
+    // The model holds no links, so none is made, wherever it points.
+    QTest::newRow("link inside") << QList<Entry>{{"a/c.txt", "x"}, {"a/link", "c.txt", Entry::symlink}} << false;
+    // Each target reads as inside on its own, yet "m/y" names the destination's parent.
+    QTest::newRow("chained links") << QList<Entry>{{"m/", {}, Entry::folder}, {"m/x", ".", Entry::symlink},
+                                                   {"m/y", "x/../..", Entry::symlink}}
+                                   << false;
     QTest::newRow("absolute link") << QList<Entry>{{"link", "/etc", Entry::symlink}} << false;
-    QTest::newRow("link out") << QList<Entry>{{"a/link", "../../escaped.txt", Entry::symlink}} << false;
     QTest::newRow("write through link")
         << QList<Entry>{{"a/link", "../..", Entry::symlink}, {"a/link/escaped.txt", "x"}} << false;
+    QTest::newRow("dot-dot entry after files") << QList<Entry>{{"a/c.txt", "x"}, {"../escaped.txt", "x"}} << false;
+    QTest::newRow("nested dot-dot entry") << QList<Entry>{{"a/../../escaped.txt", "x"}} << false;
+    QTest::newRow("absolute entry") << QList<Entry>{{"/tmp/escaped.txt", "x"}} << false;
+    // "." names the destination itself: the disk writer would put a file in the folder's place.
+    QTest::newRow("file named dot") << QList<Entry>{{".", "x"}, {"a.txt", "x"}} << false;
+    QTest::newRow("dot component") << QList<Entry>{{"a/./b.txt", "x"}} << false;
 }
 
 void ModelStoreTest::unpackRefusesEscapes()
@@ -408,14 +459,19 @@ void ModelStoreTest::unpackRefusesEscapes()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(makeZip(entries));
     file.close();
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("out"))));
     const QString target = m_dir->filePath(QStringLiteral("out/inside"));
-    QVERIFY(QDir().mkpath(target));
 
     const auto result = ModelArchive::extractZip(archive, target);
     QCOMPARE(result.ok(), accepted);
-    if (accepted)
+    if (accepted) {
         QCOMPARE(readFile(target + QLatin1Char('/') + entries.first().path), entries.first().content);
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("out/escaped.txt"))));
+    } else {
+        // Nothing of a refused archive is left, not even what came before the refused entry.
+        QVERIFY(!QFileInfo::exists(target));
+        const QDir out(m_dir->filePath(QStringLiteral("out")));
+        QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    }
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("escaped.txt"))));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped.txt")));
 }

@@ -144,7 +144,7 @@ void RecorderTest::capturesSpeechFromTheDefaultInput()
     QTRY_COMPARE_WITH_TIMEOUT(player.state(), QProcess::NotRunning, 30000);
     QCOMPARE(player.exitCode(), 0);
     QTest::qWait(300); // the tail of the speech through the monitor
-    const DictationRecorder::Capture capture = recorder.stopCapture();
+    const Recorder::Capture capture = recorder.stopCapture();
 
     const double spoken = double(SpeechFixtures::readWav(wav).size());
     QVERIFY2(double(capture.samples.size()) > spoken * 0.9, qPrintable(QString::number(capture.samples.size())));

@@ -5,9 +5,8 @@
 #include "PanelShot.h"
 #include "WiringRig.h"
 
-#include "Dictation/DictationController.h"
-#include "DictationFeature/DictationWidgetPage.h"
-#include "DictationFeature/RecordingWings.h"
+#include "Dictation/DesktopDictation.h"
+#include "Dictation/LocalDictation.h"
 #include "NotchShell/NotchController.h"
 #include "NotchShell/NotchPanel.h"
 #include "Nuvek/AppDictation.h"
@@ -18,6 +17,8 @@
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "Support/FakeDictationPorts.h"
 #include "Support/FakeInstanceRegistry.h"
+#include "WidgetsFeature/RecordingWings.h"
+#include "WidgetsFeature/WidgetsPage.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -143,7 +144,7 @@ void AppDictationTest::listeningShowsTheWings()
 {
     Ports ports;
     WiringRig rig(true, ports.install());
-    DictationController *controller = rig.delegate->dictationObject();
+    LocalDictation *controller = rig.delegate->dictationObject();
     QVERIFY(controller);
     // Made before the settings messages are observed, in the data folder's "models".
     QVERIFY(rig.steps.indexOf(QStringLiteral("dictation")) < rig.steps.indexOf(QStringLiteral("messages")));
@@ -193,10 +194,10 @@ void AppDictationTest::failures_data()
     QTest::addColumn<QString>("message"); // of the alert card; empty: no card
 
     QTest::newRow("the microphone fails to start")
-        << Setup([](Ports &p) { p.recorder->failStart = DictationRecorder::StartError{false, QStringLiteral("busy")}; })
+        << Setup([](Ports &p) { p.recorder->failStart = Recorder::StartError{false, QStringLiteral("busy")}; })
         << false << QStringLiteral("Dictation failed");
     QTest::newRow("no microphone")
-        << Setup([](Ports &p) { p.recorder->failStart = DictationRecorder::StartError{true, QString()}; }) << false
+        << Setup([](Ports &p) { p.recorder->failStart = Recorder::StartError{true, QString()}; }) << false
         << QStringLiteral("Turn on the microphone to dictate");
     QTest::newRow("no accessibility") << Setup([](Ports &p) { p.delivery->isTrusted = false; }) << false
                                       << QStringLiteral("Text copied · Allow Accessibility to paste");
@@ -214,7 +215,7 @@ void AppDictationTest::failures()
     switchOn(rig);
     setup(ports);
     press(rig, ports, 1);
-    DictationController &controller = *rig.delegate->dictationObject();
+    LocalDictation &controller = *rig.delegate->dictationObject();
     QTRY_VERIFY(std::holds_alternative<DictationFailed>(controller.state()));
 
     ClosedNotchContent &closed = *rig.delegate->closedContentObject();
@@ -262,9 +263,9 @@ void AppDictationTest::widgetsSectionFollowsTheSettings()
     QVERIFY(item);
     QCOMPARE(item->width(), 620);
     std::unique_ptr<QWidget> content(item->content());
-    auto *page = qobject_cast<DictationWidgetPage *>(content.get());
+    auto *page = qobject_cast<WidgetsPage *>(content.get());
     QVERIFY(page);
-    QCOMPARE(page->status(), DictationWidgetPage::Status::hint);
+    QCOMPARE(page->status(), WidgetsPage::Status::hint);
     QCOMPARE(page->keyCap()->text(), QStringLiteral("F5"));
 
     if (qEnvironmentVariableIsSet("NUVEK_SHOTS")) {
@@ -284,7 +285,7 @@ void AppDictationTest::settingsActionsReachTheController()
     Ports ports;
     WiringRig rig(true, ports.install());
     switchOn(rig);
-    DictationController &controller = *rig.delegate->dictationObject();
+    LocalDictation &controller = *rig.delegate->dictationObject();
     press(rig, ports, 1);
     QTRY_COMPARE(controller.history().size(), 1);
     ports.transcriber->answer = QStringLiteral("second thought");
@@ -333,7 +334,7 @@ void AppDictationTest::desktopPortsCompose()
         environment.makeDictation = makeDesktopDictation;
         environment.windowSystem = WindowSystem::x11;
     });
-    DictationController *controller = rig.delegate->dictationObject();
+    LocalDictation *controller = rig.delegate->dictationObject();
     QVERIFY(controller);
     QVERIFY(std::holds_alternative<DictationIdle>(controller->state()));
     QVERIFY(controller->history().isEmpty());

@@ -1,4 +1,12 @@
 # Dictation as the launch wires it, with a controller made from fake ports (the running
-# application makes none), in process on the session bus of its own run.
+# application makes none), in process on the session bus of its own run. One case composes the
+# desktop's own ports, which only this test links.
 nuvek_app_bus_test(NuvekAppDictationTest SOURCES AppDictationTest.cpp WiringRig.h AppTestDoubles.h
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/two-screens.json")
+target_link_libraries(NuvekAppDictationTest PRIVATE DictationDesktop)
+# The real program loads none of the libraries that only the desktop's dictation ports use.
+if(TARGET nuvek)
+  nuvek_app_bus_test(NuvekDictationLibrariesTest SOURCES DictationLibrariesTest.cpp AppTestDoubles.h)
+  target_compile_definitions(NuvekDictationLibrariesTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")
+  add_dependencies(NuvekDictationLibrariesTest nuvek)
+endif()

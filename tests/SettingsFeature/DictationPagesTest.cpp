@@ -1,7 +1,7 @@
 #include "SettingsRig.h"
 
-#include "SettingsFeature/DictationConfigPage.h"
-#include "SettingsFeature/DictationHistoryPage.h"
+#include "SettingsFeature/DictationConfig.h"
+#include "SettingsFeature/DictationHistory.h"
 #include "SettingsFeature/DictationSettings.h"
 #include "SettingsFeature/HotkeyRecorder.h"
 #include "SettingsFeature/PasteHandOff.h"
@@ -310,7 +310,7 @@ private Q_SLOTS:
         const QList<DictationEntry> history{entry("Buy milk", at(5, 14)), entry("call mum", at(5, 9)),
                                             entry("Dentist at noon", at(4, 10)), entry("Old one", at(1, 8))};
         DictationRig rig(history);
-        DictationHistoryPage page(rig.settings, rig.clock);
+        DictationHistory page(rig.settings, rig.clock);
         page.resize(500, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -396,7 +396,7 @@ private Q_SLOTS:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
-        auto *page = new DictationHistoryPage(rig.settings, rig.clock, window);
+        auto *page = new DictationHistory(rig.settings, rig.clock, window);
         page->show();
         bool settingsActiveAtPaste = true;
         rig.duringPaste = [&] { settingsActiveAtPaste = window->isActiveWindow(); };
@@ -466,7 +466,7 @@ private Q_SLOTS:
         // Ready while on and without a hot key: the page opens with the recorder capturing.
         rig.preferences.setDictationModel(DictationModelReady{});
         QCOMPARE(pane.depth(), 2);
-        auto *page = qobject_cast<DictationConfigPage *>(pane.currentPage());
+        auto *page = qobject_cast<DictationConfig *>(pane.currentPage());
         QVERIFY(page);
         QVERIFY(page->recorder()->isRecording());
         QCOMPARE(pane.currentTitle(), QStringLiteral("Dictation"));
@@ -479,11 +479,11 @@ private Q_SLOTS:
         QCOMPARE(titleOf(pane.hotkeyButton()), QStringLiteral("Alt+Space ›"));
         saveSettingsShot(&pane, QStringLiteral("settings-widgets-ready"));
         QTest::mouseClick(pane.hotkeyButton(), Qt::LeftButton);
-        QVERIFY(qobject_cast<DictationConfigPage *>(pane.currentPage())->recorder()->isRecording());
+        QVERIFY(qobject_cast<DictationConfig *>(pane.currentPage())->recorder()->isRecording());
         pane.pop();
         QTest::mouseClick(pane.dictationRow(), Qt::LeftButton, {}, QPoint(200, 10));
         QCOMPARE(pane.depth(), 2);
-        QVERIFY(!qobject_cast<DictationConfigPage *>(pane.currentPage())->recorder()->isRecording());
+        QVERIFY(!qobject_cast<DictationConfig *>(pane.currentPage())->recorder()->isRecording());
         pane.pop();
 
         // With a hot key stored, or with dictation off, a model becoming ready opens nothing.
@@ -513,12 +513,12 @@ private Q_SLOTS:
         saveSettingsShot(controller.window(), QStringLiteral("settings-window-widgets"));
 
         QTest::mouseClick(pane->hotkeyButton(), Qt::LeftButton);
-        auto *page = qobject_cast<DictationConfigPage *>(pane->currentPage());
+        auto *page = qobject_cast<DictationConfig *>(pane->currentPage());
         QVERIFY(page);
         page->recorder()->setRecording(false);
         saveSettingsShot(controller.window(), QStringLiteral("settings-window-dictation"));
         QTest::mouseClick(page->historyLink(), Qt::LeftButton);
-        auto *history = qobject_cast<DictationHistoryPage *>(pane->currentPage());
+        auto *history = qobject_cast<DictationHistory *>(pane->currentPage());
         QVERIFY(history);
         QCOMPARE(pane->currentTitle(), QStringLiteral("History"));
         QCOMPARE(pane->depth(), 3);
@@ -546,7 +546,7 @@ private Q_SLOTS:
         granted.status = [] { return AccessStatus::granted; };
         DictationRig rig({}, {item(QStringLiteral("mic"), first), granted, item(QStringLiteral("keys"), second)});
         QWidget window;
-        auto *page = new DictationConfigPage({rig.preferences, rig.settings, true, {}}, rig.clock, &window);
+        auto *page = new DictationConfig({rig.preferences, rig.settings, true, {}}, rig.clock, &window);
         window.show();
         QVERIFY(page->recorder()->isCapturing());
         QTest::keyClick(&window, Qt::Key_F8);
@@ -563,7 +563,7 @@ private Q_SLOTS:
         DictationRig rig;
         rig.preferences.setDictationWords({{"a", "A"}, {"b", "B"}, {"c", "C"}});
         QWidget window;
-        auto *page = new DictationConfigPage({rig.preferences, rig.settings, false, {}}, rig.clock, &window);
+        auto *page = new DictationConfig({rig.preferences, rig.settings, false, {}}, rig.clock, &window);
         window.resize(490, 640);
         page->resize(490, 640);
         window.show();

@@ -17,7 +17,7 @@ Q_SIGNALS:
     void opened();
 };
 
-struct FakeRecorder final : DictationRecorder
+struct FakeRecorder final : Recorder
 {
     std::function<void(float)> level;
     std::optional<StartError> failStart;
@@ -110,7 +110,7 @@ struct FakeTaps final : KeyTapInstaller
     }
 };
 
-struct FakeModels final : SpeechModelStore
+struct FakeModels final : ModelStore
 {
     bool complete = true;
     FakeDictationGate gate;

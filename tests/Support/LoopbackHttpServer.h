@@ -40,6 +40,8 @@ public:
         // At 0 or more, the connection breaks after that many bytes of the body (its
         // Content-Length still names the whole body).
         qint64 cutAfter = -1;
+        // Without a Content-Length the body ends where the connection closes.
+        bool sendLength = true;
 
         static Response json(const QByteArray &body, int status = 200)
         {

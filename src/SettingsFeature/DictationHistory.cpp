@@ -1,4 +1,4 @@
-#include "SettingsFeature/DictationHistoryPage.h"
+#include "SettingsFeature/DictationHistory.h"
 
 #include "DesignSystem/DateSkeleton.h"
 #include "DesignSystem/SymbolView.h"
@@ -149,7 +149,7 @@ bool separatorAbove(const QList<DictationEntry> &entries, int index, const std::
 
 // --- the page --------------------------------------------------------------------------------
 
-DictationHistoryPage::DictationHistoryPage(DictationSettings &dictation, Clock &clock, QWidget *parent)
+DictationHistory::DictationHistory(DictationSettings &dictation, Clock &clock, QWidget *parent)
     : QScrollArea(parent)
     , m_dictation(dictation)
     , m_clock(clock)
@@ -209,19 +209,19 @@ DictationHistoryPage::DictationHistoryPage(DictationSettings &dictation, Clock &
     m_clear->setText(QStringLiteral("Clear History…"));
     m_clear->setAutoDefault(false);
     SettingsStyle::setButtonTone(m_clear, SettingsStyle::Tone::red);
-    connect(m_clear, &QPushButton::clicked, this, &DictationHistoryPage::confirmClear);
+    connect(m_clear, &QPushButton::clicked, this, &DictationHistory::confirmClear);
     footer->addWidget(m_clear);
     column->addLayout(footer);
     column->addStretch(1);
 
-    connect(m_search, &QLineEdit::textChanged, this, &DictationHistoryPage::rebuild);
-    connect(&m_dictation, &DictationSettings::historyChanged, this, &DictationHistoryPage::rebuild);
+    connect(m_search, &QLineEdit::textChanged, this, &DictationHistory::rebuild);
+    connect(&m_dictation, &DictationSettings::historyChanged, this, &DictationHistory::rebuild);
     rebuild();
 }
 
-DictationHistoryPage::~DictationHistoryPage() = default;
+DictationHistory::~DictationHistory() = default;
 
-QStringList DictationHistoryPage::dayTitles() const
+QStringList DictationHistory::dayTitles() const
 {
     QStringList titles;
     for (QWidget *header : m_headers)
@@ -229,7 +229,7 @@ QStringList DictationHistoryPage::dayTitles() const
     return titles;
 }
 
-void DictationHistoryPage::rebuild()
+void DictationHistory::rebuild()
 {
     // The clicked row may be the one whose menu changed the history: rows go on the next turn.
     for (QWidget *old : std::as_const(m_headers)) {
@@ -270,7 +270,7 @@ void DictationHistoryPage::rebuild()
     m_clear->setEnabled(count > 0);
 }
 
-void DictationHistoryPage::setHovered(std::optional<QUuid> id)
+void DictationHistory::setHovered(std::optional<QUuid> id)
 {
     if (id == m_hovered)
         return;
@@ -278,7 +278,7 @@ void DictationHistoryPage::setHovered(std::optional<QUuid> id)
     updateSeparators();
 }
 
-void DictationHistoryPage::updateSeparators()
+void DictationHistory::updateSeparators()
 {
     // Rows of one group follow each other in m_rows; the first of each has index 0.
     QList<DictationEntry> group;
@@ -291,13 +291,13 @@ void DictationHistoryPage::updateSeparators()
     }
 }
 
-void DictationHistoryPage::copy(DictationHistoryRow *row)
+void DictationHistory::copy(DictationHistoryRow *row)
 {
     QGuiApplication::clipboard()->setText(row->entry().text);
     row->showCopied();
 }
 
-void DictationHistoryPage::pasteAgain(const DictationEntry &entry)
+void DictationHistory::pasteAgain(const DictationEntry &entry)
 {
     const QUuid id = entry.id;
     const QString text = entry.text;
@@ -311,12 +311,12 @@ void DictationHistoryPage::pasteAgain(const DictationEntry &entry)
         [text] { QGuiApplication::clipboard()->setText(text); });
 }
 
-void DictationHistoryPage::deleteEntry(const DictationEntry &entry)
+void DictationHistory::deleteEntry(const DictationEntry &entry)
 {
     m_dictation.deleteEntry(entry.id);
 }
 
-void DictationHistoryPage::confirmClear()
+void DictationHistory::confirmClear()
 {
     openConfirmation(m_confirmation, this, QStringLiteral("Clear the dictation history?"), QString(),
                      QStringLiteral("Clear History"), [this] { m_dictation.clear(); });
@@ -324,7 +324,7 @@ void DictationHistoryPage::confirmClear()
 
 // --- a row -----------------------------------------------------------------------------------
 
-DictationHistoryRow::DictationHistoryRow(DictationEntry entry, int indexInGroup, DictationHistoryPage &page,
+DictationHistoryRow::DictationHistoryRow(DictationEntry entry, int indexInGroup, DictationHistory &page,
                                          Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_entry(std::move(entry))

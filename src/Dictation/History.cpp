@@ -1,4 +1,4 @@
-#include "Dictation/DictationHistory.h"
+#include "Dictation/History.h"
 
 #include "Domain/DictationJson.h"
 
@@ -8,12 +8,12 @@
 
 #include <sys/stat.h>
 
-DictationHistory::DictationHistory(const QString &folder)
+History::History(const QString &folder)
     : m_file(QDir(folder).filePath(QStringLiteral("dictation-history.json")))
 {
 }
 
-QList<DictationEntry> DictationHistory::load(const QDateTime &now) const
+QList<DictationEntry> History::load(const QDateTime &now) const
 {
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))
@@ -30,7 +30,7 @@ QList<DictationEntry> DictationHistory::load(const QDateTime &now) const
     return kept;
 }
 
-bool DictationHistory::write(const QList<DictationEntry> &entries) const
+bool History::write(const QList<DictationEntry> &entries) const
 {
     auto bytes = toJsonBytes(entries);
     if (!bytes)

@@ -1,7 +1,5 @@
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/PillButton.h"
-#include "DictationFeature/DictationWidgetPage.h"
-#include "DictationFeature/RecordingWings.h"
 #include "Domain/DictationService.h"
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -9,6 +7,8 @@
 #include "Support/ManualClock.h"
 #include "Support/ManualFrameTicker.h"
 #include "Support/Screenshot.h"
+#include "WidgetsFeature/RecordingWings.h"
+#include "WidgetsFeature/WidgetsPage.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -87,7 +87,7 @@ QWidget *closedStrip(Rig &rig)
 Q_DECLARE_METATYPE(DictationState)
 Q_DECLARE_METATYPE(RecordingWings::Kind)
 
-class DictationViewsTest : public QObject
+class WidgetsFeatureTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -262,20 +262,20 @@ private Q_SLOTS:
         UserDefaultsPreferences prefs{defaults, login};
         FakeDictation service;
         int settings = 0, mic = 0;
-        DictationWidgetPage page({service, prefs, [&] { ++settings; }, [&] { ++mic; }});
+        WidgetsPage page({service, prefs, [&] { ++settings; }, [&] { ++mic; }});
         page.setFixedWidth(620);
         page.show();
 
-        QCOMPARE(page.status(), DictationWidgetPage::Status::setHotkey);
+        QCOMPARE(page.status(), WidgetsPage::Status::setHotkey);
         service.setMic(false); // whatever the microphone
-        QCOMPARE(page.status(), DictationWidgetPage::Status::setHotkey);
+        QCOMPARE(page.status(), WidgetsPage::Status::setHotkey);
         saveScreenshot(&page, QStringLiteral("widget-page-set-hotkey"));
         QTest::mouseClick(page.setHotkeyButton(), Qt::LeftButton);
         QTest::mouseClick(page.gearButton(), Qt::LeftButton);
         QCOMPARE(settings, 2);
 
         prefs.setDictationHotkey(Hotkey{0xffec, 0x100000, true, QStringLiteral("Right Super")});
-        QCOMPARE(page.status(), DictationWidgetPage::Status::turnOnMicrophone);
+        QCOMPARE(page.status(), WidgetsPage::Status::turnOnMicrophone);
         QVERIFY(page.microphoneButton()->isVisible());
         QTest::mouseClick(page.microphoneButton(), Qt::LeftButton);
         QCOMPARE(mic, 1);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         saveScreenshot(&page, QStringLiteral("widget-page-ready"));
 
         // Without a sound settings program the microphone line is only text.
-        DictationWidgetPage bare({service, prefs, [] {}, {}});
+        WidgetsPage bare({service, prefs, [] {}, {}});
         service.setMic(false);
         bare.show();
         QVERIFY(bare.microphoneText()->isVisible());
@@ -295,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DictationViewsTest)
-#include "DictationViewsTest.moc"
+QTEST_MAIN(WidgetsFeatureTest)
+#include "WidgetsFeatureTest.moc"

@@ -1,4 +1,4 @@
-#include "Dictation/DictationController.h"
+#include "Dictation/LocalDictation.h"
 
 #include "Dictation/CustomWords.h"
 #include "Domain/PreferencesService.h"
@@ -20,7 +20,7 @@ bool isReady(const DictationModelState &m) { return std::holds_alternative<Dicta
 // Loads the recogniser while the user speaks; the text of one second of silence is dropped.
 QCoro::Task<> warmUp(SpeechTranscriber &transcriber, QStringList words)
 {
-    std::vector<float> silence(DictationController::sampleRate, 0.f);
+    std::vector<float> silence(LocalDictation::sampleRate, 0.f);
     auto dropped = co_await transcriber.transcribe(std::move(silence), words);
     Q_UNUSED(dropped);
 }
@@ -34,7 +34,7 @@ constexpr double pasteAgainDelaySeconds = 0.3;
 
 }
 
-DictationController::DictationController(Dependencies deps, QObject *parent)
+LocalDictation::LocalDictation(Dependencies deps, QObject *parent)
     : DictationService(parent)
     , m_deps(std::move(deps))
     , m_file(m_deps.dataFolder)
@@ -49,7 +49,7 @@ DictationController::DictationController(Dependencies deps, QObject *parent)
     }
 }
 
-DictationController::~DictationController()
+LocalDictation::~LocalDictation()
 {
     *m_alive = false;
     if (m_downloading)
@@ -58,7 +58,7 @@ DictationController::~DictationController()
 
 // --- observable properties -----------------------------------------------------------------
 
-void DictationController::setState(const DictationState &state)
+void LocalDictation::setState(const DictationState &state)
 {
     if (m_state == state)
         return;
@@ -66,7 +66,7 @@ void DictationController::setState(const DictationState &state)
     Q_EMIT stateChanged();
 }
 
-void DictationController::setLevel(float level)
+void LocalDictation::setLevel(float level)
 {
     if (m_level == level)
         return;
@@ -74,7 +74,7 @@ void DictationController::setLevel(float level)
     Q_EMIT levelChanged();
 }
 
-void DictationController::setMicAllowed(bool allowed)
+void LocalDictation::setMicAllowed(bool allowed)
 {
     if (m_micAllowed == allowed)
         return;
@@ -84,7 +84,7 @@ void DictationController::setMicAllowed(bool allowed)
 
 // --- one dictation --------------------------------------------------------------------------
 
-void DictationController::hotkeyDown()
+void LocalDictation::hotkeyDown()
 {
     if (std::holds_alternative<DictationTranscribing>(m_state))
         return;
@@ -94,14 +94,14 @@ void DictationController::hotkeyDown()
         startRecording();
 }
 
-void DictationController::hotkeyUp()
+void LocalDictation::hotkeyUp()
 {
     const auto *listening = std::get_if<DictationListening>(&m_state);
     if (listening && listening->since.msecsTo(m_deps.clock.now()) >= qint64(holdSeconds * 1000))
         stopRecording();
 }
 
-void DictationController::cancelDictation()
+void LocalDictation::cancelDictation()
 {
     if (std::holds_alternative<DictationFailed>(m_state)) {
         setState(DictationIdle{});
@@ -111,12 +111,12 @@ void DictationController::cancelDictation()
     }
 }
 
-QStringList DictationController::currentBoostWords() const
+QStringList LocalDictation::currentBoostWords() const
 {
     return boostWords(m_deps.preferences.dictationWords());
 }
 
-void DictationController::startRecording()
+void LocalDictation::startRecording()
 {
     m_deps.recorder.setLevelCallback([this, alive = std::weak_ptr<bool>(m_alive)](float peak) {
         if (alive.lock())
@@ -142,7 +142,7 @@ void DictationController::startRecording()
     m_limit = m_deps.clock.after(recordingLimitSeconds, [this] { stopRecording(); });
 }
 
-DictationRecorder::Capture DictationController::finishCapture()
+Recorder::Capture LocalDictation::finishCapture()
 {
     m_limit.cancel();
     m_unload = m_deps.clock.after(unloadAfterSeconds, [this] { unloadModels(m_deps.transcriber); });
@@ -152,11 +152,11 @@ DictationRecorder::Capture DictationController::finishCapture()
     return m_deps.recorder.stopCapture();
 }
 
-void DictationController::stopRecording()
+void LocalDictation::stopRecording()
 {
     if (!isListening(m_state))
         return;
-    DictationRecorder::Capture capture = finishCapture();
+    Recorder::Capture capture = finishCapture();
     if (!(capture.peak >= speechPeak)) {
         scheduleReset(DictationFailed{DictationNoSpeech{}});
         return;
@@ -167,7 +167,7 @@ void DictationController::stopRecording()
     transcribeAndDeliver(std::move(capture.samples), words, target);
 }
 
-QCoro::Task<> DictationController::transcribeAndDeliver(std::vector<float> samples, QList<DictationWord> words,
+QCoro::Task<> LocalDictation::transcribeAndDeliver(std::vector<float> samples, QList<DictationWord> words,
                                                         std::optional<qint64> target)
 {
     std::weak_ptr<bool> alive = m_alive;
@@ -192,7 +192,7 @@ QCoro::Task<> DictationController::transcribeAndDeliver(std::vector<float> sampl
     deliverText(text, target, double(count) / sampleRate);
 }
 
-void DictationController::deliverText(const QString &text, std::optional<qint64> target, double seconds)
+void LocalDictation::deliverText(const QString &text, std::optional<qint64> target, double seconds)
 {
     m_history.prepend(DictationEntry{QUuid::createUuid(), m_deps.clock.now(), text, seconds});
     Q_EMIT historyChanged();
@@ -221,7 +221,7 @@ void DictationController::deliverText(const QString &text, std::optional<qint64>
     scheduleReset(DictationDone{text, false});
 }
 
-void DictationController::scheduleReset(const DictationState &outcome)
+void LocalDictation::scheduleReset(const DictationState &outcome)
 {
     setState(outcome);
     const qint64 generation = ++m_shown;
@@ -236,20 +236,20 @@ void DictationController::scheduleReset(const DictationState &outcome)
     });
 }
 
-void DictationController::updateLevel(float peak)
+void LocalDictation::updateLevel(float peak)
 {
     setLevel(0.4f * peak + 0.6f * m_level);
 }
 
 // --- history --------------------------------------------------------------------------------
 
-void DictationController::writeHistory()
+void LocalDictation::writeHistory()
 {
     m_file.write(m_history); // a failed write keeps the entries in memory for this run
     m_deps.changed();
 }
 
-void DictationController::deleteEntry(const QUuid &id)
+void LocalDictation::deleteEntry(const QUuid &id)
 {
     const qsizetype removed = m_history.removeIf([&](const DictationEntry &e) { return e.id == id; });
     if (removed > 0)
@@ -257,7 +257,7 @@ void DictationController::deleteEntry(const QUuid &id)
     writeHistory();
 }
 
-void DictationController::clearHistory()
+void LocalDictation::clearHistory()
 {
     if (!m_history.isEmpty()) {
         m_history.clear();
@@ -266,7 +266,7 @@ void DictationController::clearHistory()
     writeHistory();
 }
 
-void DictationController::pasteAgain(const QUuid &id)
+void LocalDictation::pasteAgain(const QUuid &id)
 {
     const auto it = std::find_if(m_history.cbegin(), m_history.cend(), [&](const DictationEntry &e) { return e.id == id; });
     if (it == m_history.cend())
@@ -283,7 +283,7 @@ void DictationController::pasteAgain(const QUuid &id)
 
 // --- preferences and the model --------------------------------------------------------------
 
-void DictationController::applyPreferences()
+void LocalDictation::applyPreferences()
 {
     PreferencesService &prefs = m_deps.preferences;
     const bool on = prefs.dictationOn();
@@ -296,16 +296,16 @@ void DictationController::applyPreferences()
         m_tap.reset();
         if (wanted) {
             std::weak_ptr<bool> alive = m_alive;
-            auto guarded = [this, alive](void (DictationController::*call)()) {
+            auto guarded = [this, alive](void (LocalDictation::*call)()) {
                 return [this, alive, call] {
                     if (alive.lock())
                         (this->*call)();
                 };
             };
-            m_tap = m_deps.taps.install(*wanted, KeyTapCallbacks{guarded(&DictationController::hotkeyDown),
-                                                                 guarded(&DictationController::hotkeyUp),
-                                                                 guarded(&DictationController::cancelDictation),
-                                                                 guarded(&DictationController::cancelDictation)});
+            m_tap = m_deps.taps.install(*wanted, KeyTapCallbacks{guarded(&LocalDictation::hotkeyDown),
+                                                                 guarded(&LocalDictation::hotkeyUp),
+                                                                 guarded(&LocalDictation::cancelDictation),
+                                                                 guarded(&LocalDictation::cancelDictation)});
         }
         m_tapHotkey = m_tap ? wanted : std::nullopt;
         if (wanted && !m_tap) {
@@ -324,7 +324,7 @@ void DictationController::applyPreferences()
 
 // Waits for accessibility, backing off from 2 s to 60 s, then applies the preferences again.
 // Attempts are always spaced, also when a tap fails although access is granted.
-void DictationController::startAccessibilityRetry(double delay)
+void LocalDictation::startAccessibilityRetry(double delay)
 {
     m_retrying = true;
     m_retry = m_deps.clock.after(delay, [this, delay] {
@@ -337,7 +337,7 @@ void DictationController::startAccessibilityRetry(double delay)
     });
 }
 
-QCoro::Task<> DictationController::download()
+QCoro::Task<> LocalDictation::download()
 {
     m_downloading = true;
     std::weak_ptr<bool> alive = m_alive;
@@ -348,7 +348,7 @@ QCoro::Task<> DictationController::download()
     }
     // A named callback, not a temporary inside the co_await expression (g++ 12 destroys such
     // temporaries badly).
-    std::function<void(double)> progress = [self = QPointer<DictationController>(this)](double fraction) {
+    std::function<void(double)> progress = [self = QPointer<LocalDictation>(this)](double fraction) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, fraction] {
@@ -373,7 +373,7 @@ QCoro::Task<> DictationController::download()
     m_downloading = false;
 }
 
-void DictationController::downloadProgress(double fraction)
+void LocalDictation::downloadProgress(double fraction)
 {
     if (!m_downloading)
         return;
@@ -387,7 +387,7 @@ void DictationController::downloadProgress(double fraction)
     }
 }
 
-void DictationController::removeModel()
+void LocalDictation::removeModel()
 {
     if (m_downloading)
         m_deps.models.cancelInstall();

@@ -1,11 +1,11 @@
-#include "SettingsFeature/DictationConfigPage.h"
+#include "SettingsFeature/DictationConfig.h"
 
 #include "DesignSystem/AccessRow.h"
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
 #include "Domain/PreferencesService.h"
-#include "SettingsFeature/DictationHistoryPage.h"
+#include "SettingsFeature/DictationHistory.h"
 #include "SettingsFeature/DictationSettings.h"
 #include "SettingsFeature/HotkeyRecorder.h"
 
@@ -48,7 +48,7 @@ QToolButton *symbolButton(const QString &symbol, QWidget *parent)
 
 } // namespace
 
-DictationConfigPage::DictationConfigPage(Inputs inputs, Clock &clock, QWidget *parent)
+DictationConfig::DictationConfig(Inputs inputs, Clock &clock, QWidget *parent)
     : SettingsForm(parent)
     , m_preferences(inputs.preferences)
     , m_dictation(inputs.dictation)
@@ -76,7 +76,7 @@ DictationConfigPage::DictationConfigPage(Inputs inputs, Clock &clock, QWidget *p
 
     // The custom words.
     m_words = addSection(QStringLiteral("Words"));
-    connect(preferences, &PreferencesService::dictationWordsChanged, this, &DictationConfigPage::wordsChanged);
+    connect(preferences, &PreferencesService::dictationWordsChanged, this, &DictationConfig::wordsChanged);
     rebuildWords();
 
     // The permissions.
@@ -93,7 +93,7 @@ DictationConfigPage::DictationConfigPage(Inputs inputs, Clock &clock, QWidget *p
     m_history = new LinkRow(QStringLiteral("History"));
     connect(m_history, &LinkRow::clicked, this, [this] {
         if (m_push)
-            m_push(new DictationHistoryPage(m_dictation, m_clock), QStringLiteral("History"));
+            m_push(new DictationHistory(m_dictation, m_clock), QStringLiteral("History"));
     });
     addSection()->addRow(m_history);
 
@@ -108,18 +108,18 @@ DictationConfigPage::DictationConfigPage(Inputs inputs, Clock &clock, QWidget *p
     QString removeTitle = QStringLiteral("Remove model · ") + m_dictation.modelSize();
     m_remove->setText(removeTitle.replace(QLatin1Char('&'), QStringLiteral("&&")));
     SettingsStyle::setButtonTone(m_remove, SettingsStyle::Tone::red);
-    connect(m_remove, &QPushButton::clicked, this, &DictationConfigPage::confirmRemove);
+    connect(m_remove, &QPushButton::clicked, this, &DictationConfig::confirmRemove);
     removeLayout->addWidget(m_remove);
     removeLayout->addStretch(1);
     addSection()->addRow(removeRow);
 }
 
-void DictationConfigPage::requestMissingPermissions(const QList<AccessItem> &items)
+void DictationConfig::requestMissingPermissions(const QList<AccessItem> &items)
 {
     askInTurn(items);
 }
 
-void DictationConfigPage::wordsChanged()
+void DictationConfig::wordsChanged()
 {
     const QList<DictationWord> words = m_preferences.dictationWords();
     if (words.size() != m_wordRows.size()) {
@@ -136,7 +136,7 @@ void DictationConfigPage::wordsChanged()
     }
 }
 
-void DictationConfigPage::rebuildWords()
+void DictationConfig::rebuildWords()
 {
     m_words->clearRows();
     m_wordRows.clear();
@@ -196,7 +196,7 @@ void DictationConfigPage::rebuildWords()
     m_words->addRow(addRow);
 }
 
-void DictationConfigPage::confirmRemove()
+void DictationConfig::confirmRemove()
 {
     openConfirmation(m_confirmation, this, QStringLiteral("Remove the dictation model?"), QString(), QStringLiteral("Remove"),
                      [this] { m_dictation.remove(); });

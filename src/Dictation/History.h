@@ -10,13 +10,13 @@
 // settings process reads the same file. Its content is one compact JSON array of entries,
 // newest first: {"id":"UPPER-CASE-UUID","date":seconds since 2001-01-01 UTC,"text":…,"seconds":…}.
 // It holds what the user said, so it is created readable and writable by the owner only.
-class DictationHistory
+class History
 {
 public:
     static constexpr double keptSeconds = 2'592'000; // 30 days
 
     // The history file in `folder` (the application's data folder).
-    explicit DictationHistory(const QString &folder);
+    explicit History(const QString &folder);
 
     QString file() const { return m_file; }
 

@@ -21,7 +21,7 @@ class QStackedWidget;
 //
 // It follows the stored hot key and the microphone permission as they change; it shows nothing
 // of a dictation in progress (the wings do).
-class DictationWidgetPage : public QWidget
+class WidgetsPage : public QWidget
 {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
         std::function<void()> openSettings;    // the settings window at its Widgets page
         std::function<void()> openMicSettings; // the desktop's sound settings; empty: none installed
     };
-    explicit DictationWidgetPage(Inputs inputs, QWidget *parent = nullptr);
+    explicit WidgetsPage(Inputs inputs, QWidget *parent = nullptr);
 
     enum class Status { setHotkey, turnOnMicrophone, hint };
     Status status() const { return m_status; }

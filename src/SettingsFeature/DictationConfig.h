@@ -23,7 +23,7 @@ class QToolButton;
 // recorded, the permissions not yet asked are requested one after the other. Linux keyboards have
 // no fn/globe key, so no row about it is ever shown. Everything is stored through the
 // preferences at once; the page keeps only its view state.
-class DictationConfigPage : public SettingsForm
+class DictationConfig : public SettingsForm
 {
     Q_OBJECT
 public:
@@ -35,7 +35,7 @@ public:
         // Pushes the history page (the caller's navigation); empty: the link does nothing.
         std::function<void(QWidget *page, const QString &title)> push;
     };
-    DictationConfigPage(Inputs inputs, Clock &clock, QWidget *parent = nullptr);
+    DictationConfig(Inputs inputs, Clock &clock, QWidget *parent = nullptr);
 
     HotkeyRecorder *recorder() const { return m_recorder; }
     FormSection *wordsSection() const { return m_words; }

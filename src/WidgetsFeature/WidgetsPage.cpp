@@ -1,8 +1,8 @@
-#include "DictationFeature/DictationWidgetPage.h"
+#include "WidgetsFeature/WidgetsPage.h"
 
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Tokens.h"
-#include "DictationFeature/RecordingWings.h"
+#include "WidgetsFeature/RecordingWings.h"
 #include "Domain/DictationService.h"
 #include "Domain/PreferencesService.h"
 
@@ -139,7 +139,7 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
 
 } // namespace
 
-DictationWidgetPage::DictationWidgetPage(Inputs inputs, QWidget *parent)
+WidgetsPage::WidgetsPage(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
     , m_line(new QStackedWidget(this))
@@ -185,12 +185,12 @@ DictationWidgetPage::DictationWidgetPage(Inputs inputs, QWidget *parent)
         if (m_inputs.openMicSettings)
             m_inputs.openMicSettings();
     });
-    connect(&m_inputs.preferences, &PreferencesService::dictationHotkeyChanged, this, &DictationWidgetPage::refresh);
-    connect(&m_inputs.service, &DictationService::micAllowedChanged, this, &DictationWidgetPage::refresh);
+    connect(&m_inputs.preferences, &PreferencesService::dictationHotkeyChanged, this, &WidgetsPage::refresh);
+    connect(&m_inputs.service, &DictationService::micAllowedChanged, this, &WidgetsPage::refresh);
     refresh();
 }
 
-void DictationWidgetPage::refresh()
+void WidgetsPage::refresh()
 {
     const std::optional<Hotkey> hotkey = m_inputs.preferences.dictationHotkey();
     QWidget *line = m_hint;
@@ -209,7 +209,7 @@ void DictationWidgetPage::refresh()
     m_line->setFixedWidth(line->sizeHint().width());
 }
 
-QString DictationWidgetPage::statusText() const
+QString WidgetsPage::statusText() const
 {
     switch (m_status) {
     case Status::setHotkey:

@@ -64,12 +64,12 @@ class DictationHistoryRow;
 // "Delete") also opens on a right click. "Paste Again" first hands the keyboard back to the
 // window the user came from (PasteHandOff). The page changes no history itself: it shows the new
 // history when the settings object has it.
-class DictationHistoryPage : public QScrollArea
+class DictationHistory : public QScrollArea
 {
     Q_OBJECT
 public:
-    DictationHistoryPage(DictationSettings &dictation, Clock &clock, QWidget *parent = nullptr);
-    ~DictationHistoryPage() override;
+    DictationHistory(DictationSettings &dictation, Clock &clock, QWidget *parent = nullptr);
+    ~DictationHistory() override;
 
     QLineEdit *searchField() const { return m_search; }
     QLabel *countLabel() const { return m_count; }
@@ -112,7 +112,7 @@ class DictationHistoryRow : public QWidget
 {
     Q_OBJECT
 public:
-    DictationHistoryRow(DictationEntry entry, int indexInGroup, DictationHistoryPage &page, Clock &clock,
+    DictationHistoryRow(DictationEntry entry, int indexInGroup, DictationHistory &page, Clock &clock,
                         QWidget *parent = nullptr);
 
     const DictationEntry &entry() const { return m_entry; }
@@ -141,7 +141,7 @@ protected:
 private:
     DictationEntry m_entry;
     int m_index;
-    DictationHistoryPage &m_page;
+    DictationHistory &m_page;
     Clock &m_clock;
     ClockTimer m_copiedTimer;
     bool m_separator = false;

@@ -1,4 +1,4 @@
-#include "Dictation/DictationController.h"
+#include "Dictation/LocalDictation.h"
 
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -32,7 +32,7 @@ struct Rig
     FakeTaps taps;
     FakeModels models;
     int changes = 0;
-    std::unique_ptr<DictationController> c;
+    std::unique_ptr<LocalDictation> c;
 
     explicit Rig(bool ready = true)
     {
@@ -40,9 +40,9 @@ struct Rig
         prefs.setDictationHotkey(f5);
         prefs.setDictationModel(ready ? DictationModelState(DictationModelReady{}) : DictationModelMissing{});
     }
-    DictationController &make()
+    LocalDictation &make()
     {
-        c = std::make_unique<DictationController>(DictationController::Dependencies{
+        c = std::make_unique<LocalDictation>(LocalDictation::Dependencies{
             dir.path(), prefs, clock, recorder, transcriber, delivery, taps, models, [this] { ++changes; }});
         c->applyPreferences();
         return *c;
@@ -66,7 +66,7 @@ const DictationState noSpeech = DictationFailed{DictationNoSpeech{}};
 Q_DECLARE_METATYPE(FocusVerdict)
 Q_DECLARE_METATYPE(SpaceVerdict)
 
-class ControllerTest : public QObject
+class LocalDictationTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -297,12 +297,12 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.make();
-        rig.recorder.failStart = DictationRecorder::StartError{true, QStringLiteral("no input")};
+        rig.recorder.failStart = Recorder::StartError{true, QStringLiteral("no input")};
         QSignalSpy micSpy(rig.c.get(), &DictationService::micAllowedChanged);
         rig.press(1);
         QCOMPARE(rig.state(), DictationState(DictationFailed{DictationNoMicrophone{}}));
         QVERIFY(!rig.c->micAllowed());
-        rig.recorder.failStart = DictationRecorder::StartError{false, QStringLiteral("device busy")};
+        rig.recorder.failStart = Recorder::StartError{false, QStringLiteral("device busy")};
         rig.clock.advance(6);
         rig.press(1);
         QCOMPARE(rig.state(), DictationState(DictationFailed{DictationError{"device busy"}}));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         rig.transcriber.answer = QStringLiteral("second");
         rig.press(1);
         QCOMPARE(rig.c->history().first().text, QStringLiteral("second"));
-        DictationHistory file(rig.dir.path());
+        History file(rig.dir.path());
         QCOMPARE(file.load(rig.clock.now()), rig.c->history());
 
         const int changes = rig.changes;
@@ -403,7 +403,7 @@ private Q_SLOTS:
         Rig rig;
         rig.prefs.setDictationModel(stored);
         rig.models.complete = complete;
-        rig.c = std::make_unique<DictationController>(DictationController::Dependencies{
+        rig.c = std::make_unique<LocalDictation>(LocalDictation::Dependencies{
             rig.dir.path(), rig.prefs, rig.clock, rig.recorder, rig.transcriber, rig.delivery, rig.taps, rig.models,
             [&] { ++rig.changes; }});
         QCOMPARE(rig.prefs.dictationModel(), reset ? DictationModelState(DictationModelMissing{}) : stored);
@@ -527,5 +527,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ControllerTest)
-#include "ControllerTest.moc"
+QTEST_GUILESS_MAIN(LocalDictationTest)
+#include "LocalDictationTest.moc"

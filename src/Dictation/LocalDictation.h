@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dictation/DictationHistory.h"
 #include "Dictation/DictationPorts.h"
+#include "Dictation/History.h"
 #include "Dictation/SpeechRecogniser.h"
 #include "Domain/DictationService.h"
 #include "Platform/Clock.h"
@@ -22,7 +22,7 @@ class PreferencesService;
 // the models are unloaded 900 s after the last recording. Outcomes show for 1.5 s (copied),
 // 3 s (no speech) or 6 s (other failures); each carries a generation so a reset overtaken by a
 // newer recording, outcome or paste does nothing.
-class DictationController final : public DictationService
+class LocalDictation final : public DictationService
 {
     Q_OBJECT
 public:
@@ -38,18 +38,18 @@ public:
         QString dataFolder; // holds the history file (the models folder's parent)
         PreferencesService &preferences;
         Clock &clock;
-        DictationRecorder &recorder;
+        Recorder &recorder;
         SpeechTranscriber &transcriber;
         TextDelivery &delivery;
         KeyTapInstaller &taps;
-        SpeechModelStore &models;
+        ModelStore &models;
         std::function<void()> changed; // after every write to the preferences or the history file
     };
 
     // Loads the history and checks that a model marked present is complete. Installs no tap:
     // call applyPreferences() once after creation.
-    explicit DictationController(Dependencies deps, QObject *parent = nullptr);
-    ~DictationController() override;
+    explicit LocalDictation(Dependencies deps, QObject *parent = nullptr);
+    ~LocalDictation() override;
 
     DictationState state() const override { return m_state; }
     float level() const override { return m_level; }
@@ -74,7 +74,7 @@ public:
 private:
     void startRecording();
     void stopRecording();
-    DictationRecorder::Capture finishCapture();
+    Recorder::Capture finishCapture();
     QCoro::Task<> transcribeAndDeliver(std::vector<float> samples, QList<DictationWord> words,
                                        std::optional<qint64> target);
     void deliverText(const QString &text, std::optional<qint64> target, double seconds);
@@ -91,7 +91,7 @@ private:
     void downloadProgress(double fraction);
 
     Dependencies m_deps;
-    DictationHistory m_file;
+    History m_file;
     DictationState m_state = DictationIdle{};
     float m_level = 0;
     bool m_micAllowed = true;

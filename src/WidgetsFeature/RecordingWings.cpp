@@ -1,4 +1,4 @@
-#include "DictationFeature/RecordingWings.h"
+#include "WidgetsFeature/RecordingWings.h"
 
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/PillButton.h"

@@ -1,0 +1,7 @@
+#include "Dictation/DictationSystem.h"
+
+#include "Dictation/DictationPorts.h"
+#include "Dictation/SpeechRecogniser.h"
+
+DictationSystem::DictationSystem() = default;
+DictationSystem::~DictationSystem() = default;
