@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(lcMedia, "app.nuvek.media")
 namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kArtwork = QStringLiteral("artworkData");
+const QString kArtworkUrl = QStringLiteral("artworkUrl");
 }
 
 MediaRemoteService::MediaRemoteService(MediaRemoteServiceOptions options, QObject *parent)
@@ -156,10 +157,41 @@ void MediaRemoteService::writeCommand(const QByteArray &line)
         m_adapter->write(line + '\n');
 }
 
-void MediaRemoteService::applyPayload(const MediaPayload &payload)
+void MediaRemoteService::applyPayload(MediaPayload payload)
 {
+    attachArtwork(payload);
     MediaPayloads::apply(m_state, payload, m_clock.now());
     refresh();
+}
+
+void MediaRemoteService::attachArtwork(MediaPayload &payload)
+{
+    // The adapter names its cover by URL; the cover is read here (off this thread for files),
+    // and each payload naming it carries it as if the adapter had sent it.
+    const QJsonValue url = payload.value(kArtworkUrl);
+    if (!url.isString() || payload.value(kArtwork).isString())
+        return;
+    const QString text = url.toString();
+    if (text == m_adapterArtUrl) {
+        if (!m_adapterArtBase64.isEmpty())
+            payload.insert(kArtwork, m_adapterArtBase64);
+        return;
+    }
+    m_adapterArtUrl = text;
+    m_adapterArtBase64.clear();
+    m_artFetcher->fetch(QUrl(text), [this, text](std::optional<QByteArray> bytes) {
+        if (text != m_adapterArtUrl || !bytes)
+            return; // another cover was named meanwhile
+        m_adapterArtBase64 = QString::fromLatin1(bytes->toBase64());
+        auto add = [&](MediaPayload &p) {
+            if (p.value(kArtworkUrl) == QJsonValue(text) && !p.contains(kArtwork))
+                p.insert(kArtwork, m_adapterArtBase64);
+        };
+        add(m_state.payload);
+        for (MediaPayload &entry : m_state.saved)
+            add(entry);
+        refresh();
+    });
 }
 
 void MediaRemoteService::tick()

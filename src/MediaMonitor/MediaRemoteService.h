@@ -58,7 +58,7 @@ public:
     // For tests: the adapter's process id (0 when none runs), and one payload applied as if the
     // adapter had printed it.
     qint64 adapterProcessId() const;
-    void applyPayload(const MediaPayload &payload);
+    void applyPayload(MediaPayload payload);
     const MediaPayloads::AdapterState &adapterState() const { return m_state; }
     std::optional<QString> followed() const { return m_shown; }
 
@@ -77,6 +77,7 @@ private:
     void pollPlayer(const QString &id);
     void playerCall(const QString &id, const QString &method, const QVariantList &args);
     void applyPlayerReply(const QString &id, const QVariantMap &properties, qint64 position);
+    void attachArtwork(MediaPayload &payload);
 
     MediaRemoteServiceOptions m_options;
     Clock &m_clock;
@@ -94,6 +95,9 @@ private:
     std::optional<MediaPayloads::ArtworkCache> m_artwork;
     std::optional<std::optional<NowPlaying>> m_last;
     ArtworkFetcher *m_artFetcher;
+    // The cover named by the adapter's latest "artworkUrl", once read (base64).
+    QString m_adapterArtUrl;
+    QString m_adapterArtBase64;
     QSet<QString> m_runningPlayers;
     bool m_stopping = false;
 };
