@@ -2,6 +2,7 @@
 // private session bus the tests run in, through the real adapter process.
 
 #include "FakeMprisPlayer.h"
+#include "MediaMonitor/AdapterProcess.h"
 #include "MediaMonitor/MediaRemoteService.h"
 #include "ShownValue.h"
 #include "Support/ManualClock.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void cleanup();
     void followsControlsAndRestarts();
     void adapterEndsWithItsParent();
+    void unresponsiveAdapterRestarted();
     void coverNamedByThePlayer();
 
 private:
@@ -181,6 +183,39 @@ void MprisPlayerTest::adapterEndsWithItsParent()
     QVERIFY(!processGone(pid));
     QVERIFY(shell.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
+}
+
+void MprisPlayerTest::unresponsiveAdapterRestarted()
+{
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral(MEDIA_ADAPTER)});
+    QSignalSpy started(&service, &MediaRemoteService::adapterStarted);
+    QSignalSpy ended(&service, &MediaRemoteService::adapterEnded);
+    auto stream = service.nowPlaying();
+    const qint64 pid = service.adapterProcessId();
+    QVERIFY(pid > 0);
+
+    // A command asks the adapter for a sign of life too; a working one answers, and stays.
+    service.send(MediaCommand::togglePlayPause);
+    QVERIFY(service.adapterAwaitingAnswer());
+    QTRY_VERIFY(!service.adapterAwaitingAnswer());
+    clock.advance(AdapterProcess::answerTimeout);
+    QCOMPARE(ended.size(), 0);
+
+    // A stopped one does not answer: 5 s later it is killed, and 2 s after its end another one
+    // runs.
+    ::kill(pid_t(pid), SIGSTOP);
+    service.send(MediaCommand::next);
+    QVERIFY(service.adapterAwaitingAnswer());
+    clock.advance(AdapterProcess::answerTimeout - 0.1);
+    QCOMPARE(ended.size(), 0);
+    clock.advance(0.1);
+    QVERIFY(ended.wait(5000));
+    QVERIFY(processGone(pid));
+    clock.advance(AdapterProcess::restartDelay);
+    QCOMPARE(started.size(), 2);
+    QVERIFY(service.adapterProcessId() > 0 && service.adapterProcessId() != pid);
+    QVERIFY(!service.adapterAwaitingAnswer());
 }
 
 void MprisPlayerTest::coverNamedByThePlayer()
