@@ -25,7 +25,7 @@ const QSet<QString> &MediaRemoteService::scriptablePlayers()
 void MediaRemoteService::watchPlayers()
 {
     // Which followed players run is kept from the bus's owner changes, so a pass never waits on
-    // the bus.
+    // the bus; a player coming or going is a pass.
     auto *watcher = new QDBusServiceWatcher(this);
     watcher->setConnection(m_options.bus);
     watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -38,16 +38,32 @@ void MediaRemoteService::watchPlayers()
                     m_playerOwners.remove(id);
                 else
                     m_playerOwners.insert(id, owner);
+                reported();
             });
     QDBusConnectionInterface *bus = m_options.bus.interface();
     for (const QString &id : scriptablePlayers()) {
         const QString name = Mpris::namePrefix + id;
+        // Their changes, so a followed player is polled when it changes rather than on a timer.
+        m_options.bus.connect(name, Mpris::objectPath, Mpris::propertiesInterface, QStringLiteral("PropertiesChanged"),
+                              this, SLOT(onPlayerSignal(QDBusMessage)));
+        m_options.bus.connect(name, Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
+                              SLOT(onPlayerSignal(QDBusMessage)));
         if (bus) {
             const QString owner = bus->serviceOwner(name).value();
             if (!owner.isEmpty())
                 m_playerOwners.insert(id, owner);
         }
     }
+}
+
+void MediaRemoteService::onPlayerSignal(const QDBusMessage &message)
+{
+    if (message.member() == QLatin1String("PropertiesChanged")
+        && message.arguments().value(0).toString() != Mpris::playerInterface)
+        return;
+    const QString id = m_playerOwners.key(message.service());
+    if (!id.isEmpty() && usesPlayerScript() == id)
+        pollPlayer(id);
 }
 
 bool MediaRemoteService::isPlayerRunning(const QString &id) const

@@ -28,10 +28,13 @@ MediaRemoteService::MediaRemoteService(MediaRemoteServiceOptions options, QObjec
     connect(m_adapter, &AdapterProcess::payload, this, &MediaRemoteService::applyPayload);
     connect(m_adapter, &AdapterProcess::started, this, &MediaRemoteService::adapterStarted);
     connect(m_adapter, &AdapterProcess::ended, this, &MediaRemoteService::adapterEnded);
-    if (m_options.audio)
-        connect(m_options.audio, &AudioSystem::defaultOutputChanged, this, &MediaRemoteService::refresh);
+    // The sound server reports the default output, the devices, the microphone and the
+    // streams; each report is a pass.
+    if (m_options.audio) {
+        connect(m_options.audio, &AudioSystem::defaultOutputChanged, this, &MediaRemoteService::reported);
+        connect(m_options.audio, &AudioSystem::devicesChanged, this, &MediaRemoteService::reported);
+    }
     watchPlayers();
-    m_tickTimer = m_clock.after(1.0, [this] { tick(); });
 }
 
 MediaRemoteService::~MediaRemoteService() = default;
@@ -58,13 +61,35 @@ AsyncStream<std::optional<NowPlaying>> MediaRemoteService::nowPlaying()
     m_last.reset();
     // One adapter at a time: a second request does not start another while one runs.
     m_adapter->start();
+    passSoon();
     return stream;
 }
 
 AsyncStream<AudioRoute> MediaRemoteService::route()
 {
     m_routeRequested = true;
-    return m_route.request();
+    auto stream = m_route.request();
+    // The first route comes with the next pass, which is at most 1 s away.
+    passSoon();
+    return stream;
+}
+
+void MediaRemoteService::passSoon()
+{
+    if (m_passDue)
+        return;
+    m_passDue = true;
+    m_soon = m_clock.after(0, [this] {
+        m_passDue = false;
+        refresh();
+    });
+}
+
+void MediaRemoteService::reported()
+{
+    refresh();
+    // Whatever the adapter would report on now should come: see that it still answers.
+    m_adapter->check();
 }
 
 void MediaRemoteService::applyPayload(MediaPayload payload)
@@ -106,13 +131,13 @@ void MediaRemoteService::attachArtwork(MediaPayload &payload)
 
 void MediaRemoteService::tick()
 {
-    m_tickTimer = m_clock.after(1.0, [this] { tick(); });
+    m_ticking = false;
     ++m_ticks;
     if (m_ticks % 5 == 0) {
         if (auto id = usesPlayerScript())
             pollPlayer(*id);
     }
-    refresh();
+    reported();
 }
 
 std::optional<QString> MediaRemoteService::usesPlayerScript() const
@@ -155,9 +180,7 @@ void MediaRemoteService::refresh()
                 m_shown.reset();
         }
     }
-    // While the adapter's application plays, its reports are expected: it is asked now and then
-    // whether it still answers.
-    m_adapter->setWatched(m_state.payload.value(kPlaying).toBool(false));
+    updateTimer();
 
     const MediaPayload *record = &m_state.payload;
     if (m_shown && m_shown != source) {
@@ -173,6 +196,24 @@ void MediaRemoteService::refresh()
     m_last = value;
     if (m_nowPlayingRequested)
         m_nowPlaying.send(value);
+}
+
+void MediaRemoteService::updateTimer()
+{
+    // The passes between reports advance only a followed player that plays: it is polled every
+    // 5th second, since its position is not signalled.
+    const std::optional<QString> player = usesPlayerScript();
+    const bool advancing = player && m_state.saved.value(*player).value(kPlaying).toBool(false);
+    if (advancing && !m_ticking) {
+        m_ticking = true;
+        m_tickTimer = m_clock.after(1.0, [this] { tick(); });
+    } else if (!advancing && m_ticking) {
+        m_ticking = false;
+        m_tickTimer.cancel();
+    }
+    // While the adapter's application plays, its reports are expected: it is asked now and then
+    // whether it still answers.
+    m_adapter->setWatched(m_state.payload.value(kPlaying).toBool(false));
 }
 
 void MediaRemoteService::send(MediaCommand command)

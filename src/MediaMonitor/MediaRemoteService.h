@@ -14,6 +14,7 @@
 class AdapterProcess;
 class ArtworkFetcher;
 class AudioSystem;
+class QDBusMessage;
 
 struct MediaRemoteServiceOptions
 {
@@ -33,7 +34,12 @@ struct MediaRemoteServiceOptions
 // (which follows the MPRIS players) and, while it reports another application, from direct MPRIS
 // polls of a followed player; the audio route comes from the AudioSystem. The adapter starts with
 // the first nowPlaying() request, is restarted 2 s after every exit (and killed when it stops
-// answering) and is stopped with the service. Main thread only.
+// answering) and is stopped with the service.
+//
+// Every source reports its changes (the adapter's lines, the followed player's signals, the
+// sound server, the bus's owner changes), and each report runs a pass at once. The once-a-second
+// pass runs only while it has something to advance: a followed player that plays, polled every
+// 5th second. Idle, the service holds no timer. Main thread only.
 class MediaRemoteService final : public QObject, public MediaService
 {
     Q_OBJECT
@@ -66,10 +72,16 @@ Q_SIGNALS:
     void adapterStarted(qint64 pid);
     void adapterEnded();
 
+private Q_SLOTS:
+    void onPlayerSignal(const QDBusMessage &message);
+
 private:
     void watchPlayers();
+    void passSoon();
+    void reported();
     void tick();
     void refresh();
+    void updateTimer();
     std::optional<QString> usesPlayerScript() const;
     bool isPlayerRunning(const QString &id) const;
     void pollPlayer(const QString &id);
@@ -83,6 +95,9 @@ private:
     Clock &m_clock;
     AdapterProcess *m_adapter;
     ClockTimer m_tickTimer;
+    bool m_ticking = false;
+    ClockTimer m_soon;
+    bool m_passDue = false;
     LatestStream<std::optional<NowPlaying>> m_nowPlaying;
     LatestStream<AudioRoute> m_route;
     bool m_routeRequested = false;

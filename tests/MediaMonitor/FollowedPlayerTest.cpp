@@ -15,11 +15,12 @@ namespace {
 class FakeAudio final : public AudioSystem
 {
 public:
-    AudioRoute currentRoute() const override { return {}; }
+    AudioRoute currentRoute() const override { return route; }
     QStringList outputApplications() const override { return producing; }
     void setDefaultOutput(const QString &) override {}
     void setDefaultInput(const QString &) override {}
     QStringList producing;
+    AudioRoute route;
 };
 
 MediaPayload json(const char *text)
@@ -33,6 +34,7 @@ class FollowedPlayerTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void followsAPlayerProducingSound();
+    void passesRunOnReports();
 };
 
 void FollowedPlayerTest::followsAPlayerProducingSound()
@@ -89,6 +91,46 @@ void FollowedPlayerTest::followsAPlayerProducingSound()
     audio.producing = {QStringLiteral("spotify")};
     service.applyPayload(json(R"({"bundleIdentifier":"firefox","title":"Video","playing":true,"timestamp":"2026-03-02T09:00:00Z"})"));
     QCOMPARE(service.followed(), std::optional<QString>(QStringLiteral("firefox")));
+}
+
+void FollowedPlayerTest::passesRunOnReports()
+{
+    ManualClock clock;
+    FakeAudio audio;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter"),
+                                .audio = &audio});
+    auto stream = service.nowPlaying();
+    auto routes = service.route();
+    ShownValue latest(stream);
+
+    // The first pass comes at once; after it, nothing to advance: no timer at all.
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    QVERIFY(routes.tryNext());
+    QCOMPARE(clock.pending(), 0);
+
+    // The sound server's report is a pass of its own, with the route it brings.
+    audio.route.output = QStringLiteral("Speakers");
+    Q_EMIT audio.devicesChanged();
+    QCoreApplication::processEvents();
+    QCOMPARE(routes.tryNext()->output, std::optional<QString>(QStringLiteral("Speakers")));
+
+    // A followed player that plays is polled every 5th second: the one timer there is.
+    auto player = std::make_unique<FakeMprisPlayer>(QStringLiteral("spotify"));
+    audio.producing = {QStringLiteral("spotify")};
+    Q_EMIT audio.devicesChanged();
+    QTRY_VERIFY(latest() && latest.last()->isPlaying);
+    QCOMPARE(clock.pending(), 1);
+
+    // It pauses and says so: polled on its signal, and the timer stops. It resumes: polled
+    // again, and the timer runs again.
+    audio.producing.clear();
+    player->setStatus(QStringLiteral("Paused"));
+    QTRY_VERIFY(!latest()->isPlaying);
+    QCOMPARE(clock.pending(), 0);
+    player->setStatus(QStringLiteral("Playing"));
+    QTRY_VERIFY(latest()->isPlaying);
+    QCOMPARE(clock.pending(), 1);
 }
 
 QTEST_GUILESS_MAIN(FollowedPlayerTest)
