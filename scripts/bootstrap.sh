@@ -41,6 +41,8 @@ packages=(
   libbenchmark-dev polybar python3-xlib
   # a real MPRIS player for the now-playing tests
   mpv mpv-mpris
+  # the media adapter's D-Bus connection (sd-bus)
+  libsystemd-dev
   # the audio route through libpulse; a real server with null devices for its tests
   libpulse-dev pulseaudio pulseaudio-utils
   # BlueZ stand-in for the Bluetooth device tests

@@ -57,3 +57,9 @@ std::optional<QJsonObject> AdapterLineReader::payloadOf(const QByteArray &line)
         return std::nullopt;
     return payload.toObject();
 }
+
+bool AdapterLineReader::isPong(const QByteArray &line)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    return doc.isObject() && doc.object().value(QStringLiteral("pong")) == QJsonValue(true);
+}

@@ -28,6 +28,8 @@ public:
 
     // The payload object of one line: a JSON object with a "payload" object; none otherwise.
     static std::optional<QJsonObject> payloadOf(const QByteArray &line);
+    // Whether the line is the adapter's answer to "ping": a JSON object whose "pong" is true.
+    static bool isPong(const QByteArray &line);
 
 private:
     void drop();

@@ -6,16 +6,15 @@
 #include "Platform/Clock.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
-#include <memory>
-
+class AdapterProcess;
 class ArtworkFetcher;
 class AudioSystem;
-class QProcess;
+class QDBusMessage;
 
 struct MediaRemoteServiceOptions
 {
@@ -34,8 +33,13 @@ struct MediaRemoteServiceOptions
 // The one MediaService of the application. What plays comes from the media adapter process
 // (which follows the MPRIS players) and, while it reports another application, from direct MPRIS
 // polls of a followed player; the audio route comes from the AudioSystem. The adapter starts with
-// the first nowPlaying() request, is restarted 2 s after every exit and is stopped with the
-// service. Main thread only.
+// the first nowPlaying() request, is restarted 2 s after every exit (and killed when it stops
+// answering) and is stopped with the service.
+//
+// Every source reports its changes (the adapter's lines, the followed player's signals, the
+// sound server, the bus's owner changes), and each report runs a pass at once. The once-a-second
+// pass runs only while it has something to advance: a followed player that plays, polled every
+// 5th second. Idle, the service holds no timer. Main thread only.
 class MediaRemoteService final : public QObject, public MediaService
 {
     Q_OBJECT
@@ -55,10 +59,11 @@ public:
     static const QSet<QString> &scriptablePlayers();
     static QString defaultAdapterProgram();
 
-    // For tests: the adapter's process id (0 when none runs), and one payload applied as if the
-    // adapter had printed it.
+    // For tests: the adapter's process id (0 when none runs), whether it was asked for a sign of
+    // life and has not answered yet, and one payload applied as if the adapter had printed it.
     qint64 adapterProcessId() const;
-    void applyPayload(const MediaPayload &payload);
+    bool adapterAwaitingAnswer() const;
+    void applyPayload(MediaPayload payload);
     const MediaPayloads::AdapterState &adapterState() const { return m_state; }
     std::optional<QString> followed() const { return m_shown; }
 
@@ -67,23 +72,32 @@ Q_SIGNALS:
     void adapterStarted(qint64 pid);
     void adapterEnded();
 
+private Q_SLOTS:
+    void onPlayerSignal(const QDBusMessage &message);
+
 private:
-    void startAdapter();
-    void writeCommand(const QByteArray &line);
+    void watchPlayers();
+    void passSoon();
+    void reported();
     void tick();
     void refresh();
+    void updateTimer();
     std::optional<QString> usesPlayerScript() const;
     bool isPlayerRunning(const QString &id) const;
     void pollPlayer(const QString &id);
+    void sendToPlayer(const QString &id, MediaCommand command);
+    void seekPlayer(const QString &id, qint64 micros);
     void playerCall(const QString &id, const QString &method, const QVariantList &args);
     void applyPlayerReply(const QString &id, const QVariantMap &properties, qint64 position);
+    void attachArtwork(MediaPayload &payload);
 
     MediaRemoteServiceOptions m_options;
     Clock &m_clock;
-    QPointer<QProcess> m_adapter;
-    std::unique_ptr<AdapterLineReader> m_reader;
-    ClockTimer m_restart;
+    AdapterProcess *m_adapter;
     ClockTimer m_tickTimer;
+    bool m_ticking = false;
+    ClockTimer m_soon;
+    bool m_passDue = false;
     LatestStream<std::optional<NowPlaying>> m_nowPlaying;
     LatestStream<AudioRoute> m_route;
     bool m_routeRequested = false;
@@ -94,6 +108,9 @@ private:
     std::optional<MediaPayloads::ArtworkCache> m_artwork;
     std::optional<std::optional<NowPlaying>> m_last;
     ArtworkFetcher *m_artFetcher;
-    QSet<QString> m_runningPlayers;
-    bool m_stopping = false;
+    // The cover named by the adapter's latest "artworkUrl", once read (base64).
+    QString m_adapterArtUrl;
+    QString m_adapterArtBase64;
+    // Running followed players: identifier to the bus connection that owns its MPRIS name.
+    QHash<QString, QString> m_playerOwners;
 };

@@ -83,15 +83,4 @@ QDBusObjectPath trackId(const QVariantMap &player)
     return text.startsWith(QLatin1Char('/')) ? QDBusObjectPath(text) : QDBusObjectPath();
 }
 
-QString playerId(const QString &busName, const QString &desktopEntry)
-{
-    if (!desktopEntry.isEmpty())
-        return desktopEntry;
-    QString id = busName.startsWith(namePrefix) ? busName.mid(namePrefix.size()) : busName;
-    const qsizetype instance = id.indexOf(QLatin1String(".instance"));
-    if (instance > 0)
-        id.truncate(instance);
-    return id;
-}
-
 }

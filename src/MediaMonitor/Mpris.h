@@ -28,8 +28,4 @@ MediaPayload playerFields(const QVariantMap &playerProperties, qint64 positionMi
 QString artUrl(const QVariantMap &playerProperties);
 QDBusObjectPath trackId(const QVariantMap &playerProperties);
 
-// The identifier by which we know a player: its desktop entry when it names one, otherwise the
-// bus name without the MPRIS prefix and any ".instance…" suffix.
-QString playerId(const QString &busName, const QString &desktopEntry);
-
 }

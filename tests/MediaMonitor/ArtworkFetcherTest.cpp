@@ -6,8 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
-// Fetches and waits (downloads complete on the event loop).
+// Fetches and waits: every fetch completes later on the event loop, never inside fetch().
 std::optional<QByteArray> fetch(ArtworkFetcher &fetcher, const QUrl &url)
 {
     bool done = false;
@@ -16,6 +21,7 @@ std::optional<QByteArray> fetch(ArtworkFetcher &fetcher, const QUrl &url)
         result = std::move(bytes);
         done = true;
     });
+    QTest::qVerify(!done, "!done", "completed inside fetch()", __FILE__, __LINE__);
     for (int i = 0; i < 200 && !done; ++i)
         QTest::qWait(50);
     if (!done)
@@ -56,6 +62,7 @@ class ArtworkFetcherTest : public QObject
 private Q_SLOTS:
     void files_data();
     void files();
+    void fifoNotOpened();
     void otherSchemesIgnored_data();
     void otherSchemesIgnored();
     void downloadsCapped_data();
@@ -89,6 +96,29 @@ void ArtworkFetcherTest::files()
     if (read)
         QCOMPARE(bytes->size(), size);
     QVERIFY(!fetch(fetcher, QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.png")))));
+}
+
+void ArtworkFetcherTest::fifoNotOpened()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("cover.png")));
+    QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    // A writer waiting for a reader: a FIFO that were opened would be fed one byte and closed.
+    std::thread writer([path] {
+        const int fd = ::open(path.constData(), O_WRONLY);
+        if (fd >= 0) {
+            (void)::write(fd, "x", 1);
+            ::close(fd);
+        }
+    });
+
+    ArtworkFetcher fetcher;
+    QVERIFY(!fetch(fetcher, QUrl::fromLocalFile(QFile::decodeName(path))));
+
+    // Let the writer go.
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
 }
 
 void ArtworkFetcherTest::otherSchemesIgnored_data()

@@ -1,82 +1,26 @@
 // While the adapter reports another application, a player that is producing sound is followed
 // directly over its MPRIS interface: polled, controlled, and let go when it quits.
 
+#include "FakeMprisPlayer.h"
 #include "MediaMonitor/AudioSystem.h"
 #include "MediaMonitor/MediaRemoteService.h"
+#include "ShownValue.h"
 #include "Support/ManualClock.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QJsonDocument>
 #include <QTest>
 
 namespace {
-const QString kName = QStringLiteral("org.mpris.MediaPlayer2.spotify");
 
 class FakeAudio final : public AudioSystem
 {
 public:
-    AudioRoute currentRoute() const override { return {}; }
+    AudioRoute currentRoute() const override { return route; }
     QStringList outputApplications() const override { return producing; }
     void setDefaultOutput(const QString &) override {}
     void setDefaultInput(const QString &) override {}
     QStringList producing;
-};
-
-// A player on its own bus connection answering the MPRIS calls the service makes.
-class FakePlayer final : public QDBusVirtualObject
-{
-public:
-    FakePlayer()
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-player")))
-    {
-        bus.registerVirtualObject(QStringLiteral("/org/mpris/MediaPlayer2"), this);
-        bus.registerService(kName);
-    }
-    ~FakePlayer() override { quit(); }
-    void quit()
-    {
-        bus.unregisterService(kName);
-        bus.unregisterObject(QStringLiteral("/org/mpris/MediaPlayer2"));
-        QDBusConnection::disconnectFromBus(bus.name());
-    }
-
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        const QString member = message.member();
-        calls.append(member);
-        if (member == QLatin1String("GetAll")) {
-            const QVariantMap metadata{{QStringLiteral("xesam:title"), title},
-                                       {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Band")}},
-                                       {QStringLiteral("mpris:length"), qint64(200'000'000)},
-                                       {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath("/track/1"))}};
-            const QVariantMap props{{QStringLiteral("Metadata"), metadata},
-                                    {QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")},
-                                    {QStringLiteral("Position"), qint64(61'432'000)},
-                                    {QStringLiteral("Shuffle"), shuffle}};
-            connection.send(message.createReply(QVariant::fromValue(props)));
-            return true;
-        }
-        if (member == QLatin1String("Set")) {
-            shuffle = message.arguments().value(2).value<QDBusVariant>().variant().toBool();
-        } else if (member == QLatin1String("SetPosition")) {
-            position = message.arguments().value(1).toLongLong();
-        } else if (member == QLatin1String("Next")) {
-            title = QStringLiteral("Next Song");
-        }
-        connection.send(message.createReply());
-        return true;
-    }
-
-    QDBusConnection bus;
-    QStringList calls;
-    QString title = QStringLiteral("Song");
-    bool shuffle = false;
-    qint64 position = -1;
+    AudioRoute route;
 };
 
 MediaPayload json(const char *text)
@@ -90,22 +34,18 @@ class FollowedPlayerTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void followsAPlayerProducingSound();
+    void passesRunOnReports();
 };
 
 void FollowedPlayerTest::followsAPlayerProducingSound()
 {
     ManualClock clock;
     FakeAudio audio;
-    auto player = std::make_unique<FakePlayer>();
+    auto player = std::make_unique<FakeMprisPlayer>(QStringLiteral("spotify"));
     MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter"),
                                 .audio = &audio});
     auto stream = service.nowPlaying();
-    std::optional<NowPlaying> shown;
-    auto latest = [&] {
-        while (auto v = stream.tryNext())
-            shown = *v;
-        return shown;
-    };
+    ShownValue latest(stream);
 
     // The adapter reports a paused browser while the player sounds: until the player's first
     // answer the browser is shown, then the player.
@@ -115,11 +55,11 @@ void FollowedPlayerTest::followsAPlayerProducingSound()
     QCoreApplication::processEvents();
     QCOMPARE(latest()->title, QStringLiteral("Video"));
     QTRY_COMPARE(latest()->title, QStringLiteral("Song"));
-    QCOMPARE(shown->artist, QStringLiteral("Band"));
-    QCOMPARE(shown->duration, std::optional<double>(200));
-    QCOMPARE(shown->elapsed, 61.432);
-    QVERIFY(shown->isPlaying);
-    QVERIFY(!shown->canShuffle);
+    QCOMPARE(latest.last()->artist, QStringLiteral("Band"));
+    QCOMPARE(latest.last()->duration, std::optional<double>(200));
+    QCOMPARE(latest.last()->elapsed, 61.432);
+    QVERIFY(latest.last()->isPlaying);
+    QVERIFY(!latest.last()->canShuffle);
 
     // Commands go to the player, each followed by a poll.
     player->calls.clear();
@@ -151,6 +91,46 @@ void FollowedPlayerTest::followsAPlayerProducingSound()
     audio.producing = {QStringLiteral("spotify")};
     service.applyPayload(json(R"({"bundleIdentifier":"firefox","title":"Video","playing":true,"timestamp":"2026-03-02T09:00:00Z"})"));
     QCOMPARE(service.followed(), std::optional<QString>(QStringLiteral("firefox")));
+}
+
+void FollowedPlayerTest::passesRunOnReports()
+{
+    ManualClock clock;
+    FakeAudio audio;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter"),
+                                .audio = &audio});
+    auto stream = service.nowPlaying();
+    auto routes = service.route();
+    ShownValue latest(stream);
+
+    // The first pass comes at once; after it, nothing to advance: no timer at all.
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    QVERIFY(routes.tryNext());
+    QCOMPARE(clock.pending(), 0);
+
+    // The sound server's report is a pass of its own, with the route it brings.
+    audio.route.output = QStringLiteral("Speakers");
+    Q_EMIT audio.devicesChanged();
+    QCoreApplication::processEvents();
+    QCOMPARE(routes.tryNext()->output, std::optional<QString>(QStringLiteral("Speakers")));
+
+    // A followed player that plays is polled every 5th second: the one timer there is.
+    auto player = std::make_unique<FakeMprisPlayer>(QStringLiteral("spotify"));
+    audio.producing = {QStringLiteral("spotify")};
+    Q_EMIT audio.devicesChanged();
+    QTRY_VERIFY(latest() && latest.last()->isPlaying);
+    QCOMPARE(clock.pending(), 1);
+
+    // It pauses and says so: polled on its signal, and the timer stops. It resumes: polled
+    // again, and the timer runs again.
+    audio.producing.clear();
+    player->setStatus(QStringLiteral("Paused"));
+    QTRY_VERIFY(!latest()->isPlaying);
+    QCOMPARE(clock.pending(), 0);
+    player->setStatus(QStringLiteral("Playing"));
+    QTRY_VERIFY(latest()->isPlaying);
+    QCOMPARE(clock.pending(), 1);
 }
 
 QTEST_GUILESS_MAIN(FollowedPlayerTest)

@@ -1,8 +1,11 @@
 #include "MediaMonitor/MediaPayload.h"
 #include "MediaMonitor/MediaRemoteService.h"
+#include "ShownValue.h"
 #include "Support/ManualClock.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -26,6 +29,7 @@ private Q_SLOTS:
     void serviceMergesAndPublishesChangesOnly();
     void resubscribingPublishesAgain();
     void commandsWithoutAdapterAreHarmless();
+    void adapterCoverReadByTheService();
 };
 
 // The stored entry plays from 30 s at 09:00:00; it is now 09:00:12.
@@ -238,6 +242,41 @@ void MediaPayloadTest::commandsWithoutAdapterAreHarmless()
     clock.advance(1);
     QCoreApplication::processEvents();
     QCOMPARE(route.tryNext(), std::optional<AudioRoute>(AudioRoute{}));
+}
+
+void MediaPayloadTest::adapterCoverReadByTheService()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cover.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("cover bytes") > 0);
+    file.close();
+
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter")});
+    auto stream = service.nowPlaying();
+    ShownValue latest(stream);
+    const QString url = QUrl::fromLocalFile(path).toString();
+    auto payload = [&](const QString &title) {
+        return MediaPayload{{QStringLiteral("bundleIdentifier"), QStringLiteral("mpv")},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("timestamp"), QStringLiteral("2026-03-02T09:00:00Z")},
+                            {QStringLiteral("artworkUrl"), url}};
+    };
+
+    // The adapter names the cover; it is read off this thread and then shown.
+    service.applyPayload(payload(QStringLiteral("T")));
+    QCoreApplication::processEvents();
+    QVERIFY(latest() && !latest.last()->artwork);
+    QTRY_COMPARE(latest()->artwork, std::optional<QByteArray>("cover bytes"));
+    QCOMPARE(service.adapterState().saved.value(QStringLiteral("mpv")).value(QStringLiteral("artworkData")).toString(),
+             QStringLiteral("Y292ZXIgYnl0ZXM="));
+
+    // Later payloads naming the same cover carry it at once.
+    service.applyPayload(payload(QStringLiteral("U")));
+    QCoreApplication::processEvents();
+    QCOMPARE(latest()->title, QStringLiteral("U"));
+    QCOMPARE(latest.last()->artwork, std::optional<QByteArray>("cover bytes"));
 }
 
 QTEST_GUILESS_MAIN(MediaPayloadTest)

@@ -1,7 +1,10 @@
 // The media side against a real MPRIS player (mpv with its MPRIS plugin, silent output) on the
 // private session bus the tests run in, through the real adapter process.
 
+#include "FakeMprisPlayer.h"
+#include "MediaMonitor/AdapterProcess.h"
 #include "MediaMonitor/MediaRemoteService.h"
+#include "ShownValue.h"
 #include "Support/ManualClock.h"
 
 #include <QDBusConnectionInterface>
@@ -59,6 +62,8 @@ private Q_SLOTS:
     void cleanup();
     void followsControlsAndRestarts();
     void adapterEndsWithItsParent();
+    void unresponsiveAdapterRestarted();
+    void coverNamedByThePlayer();
 
 private:
     bool startPlayer();
@@ -115,15 +120,10 @@ void MprisPlayerTest::followsControlsAndRestarts()
     auto stream = service->nowPlaying();
     QCOMPARE(started.size(), 1);
 
-    std::optional<NowPlaying> shown;
-    auto latest = [&]() -> const std::optional<NowPlaying> & {
-        while (auto v = stream.tryNext())
-            shown = *v;
-        return shown;
-    };
+    ShownValue latest(stream);
     auto wait = [&](const std::function<bool(const NowPlaying &)> &test) {
         for (int i = 0; i < 150; ++i) {
-            if (latest() && test(*shown))
+            if (latest() && test(*latest.last()))
                 return true;
             QTest::qWait(100);
         }
@@ -131,8 +131,8 @@ void MprisPlayerTest::followsControlsAndRestarts()
     };
 
     QVERIFY(wait([](const NowPlaying &v) { return v.title == QLatin1String("First Song") && v.isPlaying; }));
-    QCOMPARE(shown->artist, QStringLiteral("Some Artist"));
-    QVERIFY(shown->duration && qAbs(*shown->duration - 60) < 0.5);
+    QCOMPARE(latest.last()->artist, QStringLiteral("Some Artist"));
+    QVERIFY(latest.last()->duration && qAbs(*latest.last()->duration - 60) < 0.5);
     QCOMPARE(service->followed(), std::optional<QString>(QStringLiteral("mpv")));
 
     service->send(MediaCommand::togglePlayPause);
@@ -140,7 +140,7 @@ void MprisPlayerTest::followsControlsAndRestarts()
 
     service->send(MediaCommand::next);
     QVERIFY(wait([](const NowPlaying &v) { return v.title == QLatin1String("Second Song"); }));
-    QCOMPARE(shown->artist, QStringLiteral("Other Artist"));
+    QCOMPARE(latest.last()->artist, QStringLiteral("Other Artist"));
 
     service->seek(20);
     QVERIFY(wait([&](const NowPlaying &v) { return qAbs(v.position(clock.now()) - 20) < 0.5 && !v.isPlaying; }));
@@ -183,6 +183,59 @@ void MprisPlayerTest::adapterEndsWithItsParent()
     QVERIFY(!processGone(pid));
     QVERIFY(shell.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
+}
+
+void MprisPlayerTest::unresponsiveAdapterRestarted()
+{
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral(MEDIA_ADAPTER)});
+    QSignalSpy started(&service, &MediaRemoteService::adapterStarted);
+    QSignalSpy ended(&service, &MediaRemoteService::adapterEnded);
+    auto stream = service.nowPlaying();
+    const qint64 pid = service.adapterProcessId();
+    QVERIFY(pid > 0);
+
+    // A command asks the adapter for a sign of life too; a working one answers, and stays.
+    service.send(MediaCommand::togglePlayPause);
+    QVERIFY(service.adapterAwaitingAnswer());
+    QTRY_VERIFY(!service.adapterAwaitingAnswer());
+    clock.advance(AdapterProcess::answerTimeout);
+    QCOMPARE(ended.size(), 0);
+
+    // A stopped one does not answer: 5 s later it is killed, and 2 s after its end another one
+    // runs.
+    ::kill(pid_t(pid), SIGSTOP);
+    service.send(MediaCommand::next);
+    QVERIFY(service.adapterAwaitingAnswer());
+    clock.advance(AdapterProcess::answerTimeout - 0.1);
+    QCOMPARE(ended.size(), 0);
+    clock.advance(0.1);
+    QVERIFY(ended.wait(5000));
+    QVERIFY(processGone(pid));
+    clock.advance(AdapterProcess::restartDelay);
+    QCOMPARE(started.size(), 2);
+    QVERIFY(service.adapterProcessId() > 0 && service.adapterProcessId() != pid);
+    QVERIFY(!service.adapterAwaitingAnswer());
+}
+
+void MprisPlayerTest::coverNamedByThePlayer()
+{
+    // The adapter names the cover a player gives; the service reads it and shows it.
+    QFile cover(m_dir.filePath(QStringLiteral("cover.png")));
+    QVERIFY(cover.open(QIODevice::WriteOnly) && cover.write("cover bytes") > 0);
+    cover.close();
+    FakeMprisPlayer player(QStringLiteral("coverplayer"));
+    player.artUrl = QUrl::fromLocalFile(cover.fileName()).toString();
+
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral(MEDIA_ADAPTER)});
+    auto stream = service.nowPlaying();
+    ShownValue shown(stream);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() && shown.last()->artwork == QByteArray("cover bytes"), 15000);
+    QCOMPARE(shown.last()->title, QStringLiteral("Song"));
+    QCOMPARE(shown.last()->artist, QStringLiteral("Band"));
+    QCOMPARE(shown.last()->duration, std::optional<double>(200));
+    QCOMPARE(service.followed(), std::optional<QString>(QStringLiteral("coverplayer")));
 }
 
 QTEST_GUILESS_MAIN(MprisPlayerTest)

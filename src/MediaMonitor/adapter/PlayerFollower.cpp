@@ -1,0 +1,369 @@
+#include "MediaMonitor/adapter/PlayerFollower.h"
+
+#include "MediaMonitor/adapter/BusRead.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr const char *kNamePrefix = "org.mpris.MediaPlayer2.";
+constexpr const char *kObjectPath = "/org/mpris/MediaPlayer2";
+constexpr const char *kRootInterface = "org.mpris.MediaPlayer2";
+constexpr const char *kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr const char *kPropertiesInterface = "org.freedesktop.DBus.Properties";
+// A player that does not answer within this long is taken as having nothing to say.
+constexpr uint64_t kCallTimeoutMicros = 5'000'000;
+
+// The bus filters these, so only the players' own messages wake the adapter.
+constexpr const char *kMatches[] = {
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0namespace='org.mpris.MediaPlayer2'",
+    "type='signal',path='/org/mpris/MediaPlayer2',interface='org.freedesktop.DBus.Properties',"
+    "member='PropertiesChanged',arg0='org.mpris.MediaPlayer2.Player'",
+    "type='signal',path='/org/mpris/MediaPlayer2',interface='org.mpris.MediaPlayer2.Player',member='Seeked'",
+};
+
+// Sends `call`; `handler` gets the answer (or the error after the timeout) with `data`, which the
+// bus frees once the answer is handled or the bus closes.
+template<typename T>
+int callWith(sd_bus *bus, sd_bus_message *call, sd_bus_message_handler_t handler, T *data)
+{
+    sd_bus_slot *slot = nullptr;
+    const int r = sd_bus_call_async(bus, &slot, call, handler, data, kCallTimeoutMicros);
+    sd_bus_message_unref(call);
+    if (r < 0) {
+        delete data;
+        return r;
+    }
+    sd_bus_slot_set_destroy_callback(slot, [](void *p) { delete static_cast<T *>(p); });
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+    return 0;
+}
+
+bool isPlayerName(const char *name)
+{
+    return name && std::strncmp(name, kNamePrefix, std::strlen(kNamePrefix)) == 0;
+}
+
+std::vector<std::string_view> words(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])))
+            ++j;
+        if (j > i)
+            out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+}
+
+struct PlayerFollower::Call
+{
+    PlayerFollower *self;
+    std::string name;
+    std::string owner;
+    Reply done;
+};
+
+PlayerFollower::PlayerFollower(sd_bus *bus, sd_event *loop, uint64_t debounceMicros, bool diff, Output output)
+    : m_bus(bus)
+    , m_loop(loop)
+    , m_debounceMicros(debounceMicros)
+    , m_diff(diff)
+    , m_output(std::move(output))
+{
+}
+
+PlayerFollower::~PlayerFollower()
+{
+    for (sd_bus_slot *&slot : m_matches)
+        slot = sd_bus_slot_unref(slot);
+    sd_event_source_disable_unref(m_debounce);
+}
+
+int PlayerFollower::start()
+{
+    int r = sd_event_add_time_relative(m_loop, &m_debounce, CLOCK_MONOTONIC, m_debounceMicros, 1000,
+                                       [](sd_event_source *, uint64_t, void *self) {
+                                           static_cast<PlayerFollower *>(self)->reportCurrent();
+                                           return 0;
+                                       },
+                                       this);
+    if (r < 0)
+        return r;
+    sd_bus_message_handler_t handlers[] = {&onOwnerChanged, &onPropertiesChanged, &onSeeked};
+    for (size_t i = 0; i < std::size(kMatches); ++i) {
+        if ((r = sd_bus_add_match_async(m_bus, &m_matches[i], kMatches[i], handlers[i], nullptr, this)) < 0)
+            return r;
+    }
+    // Asked after the subscriptions, which the bus therefore has in place when it answers. The
+    // players are known before the first command is read, so a command given at once reaches one.
+    sd_bus_message *names = nullptr;
+    if ((r = sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                "ListNames", nullptr, &names, ""))
+        < 0)
+        return r;
+    std::vector<std::string> players;
+    const char *name = nullptr;
+    if (sd_bus_message_enter_container(names, 'a', "s") > 0) {
+        while (sd_bus_message_read_basic(names, 's', &name) > 0) {
+            if (isPlayerName(name))
+                players.emplace_back(name);
+        }
+    }
+    sd_bus_message_unref(names);
+    for (const std::string &player : players) {
+        sd_bus_message *reply = nullptr;
+        const char *owner = nullptr;
+        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetNameOwner", nullptr, &reply, "s", player.c_str())
+                >= 0
+            && sd_bus_message_read_basic(reply, 's', &owner) > 0 && !m_players.count(player))
+            addPlayer(player, owner);
+        sd_bus_message_unref(reply);
+    }
+    return 0;
+}
+
+int PlayerFollower::onOwnerChanged(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *self = static_cast<PlayerFollower *>(userdata);
+    const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !isPlayerName(name))
+        return 0;
+    self->m_players.erase(name);
+    if (newOwner && *newOwner)
+        self->addPlayer(name, newOwner);
+    self->schedule();
+    return 0;
+}
+
+int PlayerFollower::onPropertiesChanged(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *self = static_cast<PlayerFollower *>(userdata);
+    Player *p = self->playerOwnedBy(sd_bus_message_get_sender(m));
+    const char *interface = nullptr;
+    if (!p || sd_bus_message_read_basic(m, 's', &interface) <= 0 || std::strcmp(interface, kPlayerInterface) != 0)
+        return 0;
+    if (BusRead::playerProperties(m, p->state) < 0)
+        return 0;
+    // Properties named as invalidated are no longer known.
+    if (sd_bus_message_enter_container(m, 'a', "s") > 0) {
+        const char *key = nullptr;
+        while (sd_bus_message_read_basic(m, 's', &key) > 0) {
+            if (std::strcmp(key, "Metadata") == 0)
+                p->state.clearMetadata();
+            else if (std::strcmp(key, "PlaybackStatus") == 0)
+                p->state.playbackStatus.clear();
+            else if (std::strcmp(key, "Shuffle") == 0)
+                p->state.shuffle = false;
+        }
+    }
+    self->touch(*p);
+    self->schedule();
+    return 0;
+}
+
+int PlayerFollower::onSeeked(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *self = static_cast<PlayerFollower *>(userdata);
+    if (Player *p = self->playerOwnedBy(sd_bus_message_get_sender(m))) {
+        self->touch(*p);
+        self->schedule();
+    }
+    return 0;
+}
+
+int PlayerFollower::onReply(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *call = static_cast<Call *>(userdata);
+    PlayerFollower &self = *call->self;
+    auto it = self.m_players.find(call->name);
+    if (it == self.m_players.end() || it->second.owner != call->owner)
+        return 0; // the player went, or another one took its name
+    call->done(self, call->name, it->second, sd_bus_message_is_method_error(m, nullptr) ? nullptr : m);
+    return 0;
+}
+
+PlayerFollower::Player *PlayerFollower::playerOwnedBy(const char *owner)
+{
+    if (!owner)
+        return nullptr;
+    for (auto &[name, p] : m_players) {
+        if (p.owner == owner)
+            return &p;
+    }
+    return nullptr;
+}
+
+void PlayerFollower::addPlayer(const std::string &name, const std::string &owner)
+{
+    Player &p = m_players[name];
+    p.owner = owner;
+    p.id = PlayerReport::playerId(name, {});
+    p.touched = ++m_order;
+    const auto interfaceArgument = [](const char *interface) {
+        return [interface](sd_bus_message *call) { return sd_bus_message_append(call, "s", interface); };
+    };
+    ask(name, p, kPropertiesInterface, "GetAll", interfaceArgument(kRootInterface),
+        [](PlayerFollower &self, const std::string &name, Player &p, sd_bus_message *reply) {
+            std::string entry;
+            if (reply && BusRead::desktopEntry(reply, entry) >= 0) {
+                p.id = PlayerReport::playerId(name, entry);
+                self.schedule();
+            }
+        });
+    ask(name, p, kPropertiesInterface, "GetAll", interfaceArgument(kPlayerInterface),
+        [](PlayerFollower &self, const std::string &, Player &p, sd_bus_message *reply) {
+            if (reply && BusRead::playerProperties(reply, p.state) >= 0) {
+                self.touch(p);
+                self.schedule();
+            }
+        });
+}
+
+void PlayerFollower::ask(const std::string &name, const Player &p, const char *interface, const char *member,
+                         const std::function<int(sd_bus_message *)> &append, Reply done)
+{
+    sd_bus_message *call = nullptr;
+    if (sd_bus_message_new_method_call(m_bus, &call, p.owner.c_str(), kObjectPath, interface, member) < 0)
+        return;
+    if (append(call) < 0) {
+        sd_bus_message_unref(call);
+        return;
+    }
+    callWith(m_bus, call, &onReply, new Call{this, name, p.owner, std::move(done)});
+}
+
+void PlayerFollower::tell(const Player &p, const char *interface, const char *member,
+                          const std::function<int(sd_bus_message *)> &append)
+{
+    sd_bus_message *call = nullptr;
+    if (sd_bus_message_new_method_call(m_bus, &call, p.owner.c_str(), kObjectPath, interface, member) < 0)
+        return;
+    if (append(call) >= 0 && sd_bus_message_set_expect_reply(call, 0) >= 0)
+        sd_bus_send(m_bus, call, nullptr);
+    sd_bus_message_unref(call);
+}
+
+void PlayerFollower::touch(Player &p)
+{
+    p.touched = ++m_order;
+    if (p.state.playbackStatus != "Playing")
+        p.playingSince = 0;
+    else if (p.playingSince == 0)
+        p.playingSince = m_order;
+}
+
+PlayerFollower::Player *PlayerFollower::current(std::string *name)
+{
+    // The player the desktop would regard as the media source: the one that most recently
+    // started playing; when none plays, the one changed last.
+    std::map<std::string, Player>::iterator best = m_players.end();
+    for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+        if (it->second.playingSince
+            && (best == m_players.end() || it->second.playingSince > best->second.playingSince))
+            best = it;
+    }
+    if (best == m_players.end()) {
+        for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+            if (best == m_players.end() || it->second.touched > best->second.touched)
+                best = it;
+        }
+    }
+    if (best == m_players.end())
+        return nullptr;
+    if (name)
+        *name = best->first;
+    return &best->second;
+}
+
+void PlayerFollower::schedule()
+{
+    int enabled = SD_EVENT_OFF;
+    sd_event_source_get_enabled(m_debounce, &enabled);
+    if (enabled != SD_EVENT_OFF)
+        return; // a report is due already and will include this change
+    sd_event_source_set_time_relative(m_debounce, m_debounceMicros);
+    sd_event_source_set_enabled(m_debounce, SD_EVENT_ONESHOT);
+}
+
+void PlayerFollower::reportCurrent()
+{
+    std::string name;
+    Player *p = current(&name);
+    if (!p) {
+        print(PlayerReport::emptyPayloadLine());
+        return;
+    }
+    // The position is not signalled while it runs; it is asked for at the moment of the report.
+    ask(name, *p, kPropertiesInterface, "Get",
+        [](sd_bus_message *call) { return sd_bus_message_append(call, "ss", kPlayerInterface, "Position"); },
+        [](PlayerFollower &self, const std::string &, Player &p, sd_bus_message *reply) {
+            std::optional<int64_t> position;
+            if (reply)
+                BusRead::variantInteger(reply, position);
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            self.print(PlayerReport::payloadLine(p.state, p.id, position.value_or(0), now));
+        });
+}
+
+void PlayerFollower::print(const std::string &line)
+{
+    if (m_diff && line == m_lastPrinted)
+        return;
+    m_lastPrinted = line;
+    m_output(line);
+}
+
+void PlayerFollower::command(std::string_view line)
+{
+    const std::vector<std::string_view> parts = words(line);
+    if (parts.size() == 1 && parts[0] == "ping") {
+        m_output(PlayerReport::pongLine());
+        return;
+    }
+    Player *p = current(nullptr);
+    if (parts.size() != 2 || !p)
+        return;
+    int64_t argument = 0;
+    const auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), argument);
+    if (error != std::errc() || end != parts[1].data() + parts[1].size())
+        return;
+    const auto none = [](sd_bus_message *) { return 0; };
+    if (parts[0] == "send") {
+        switch (argument) {
+        case 2: tell(*p, kPlayerInterface, "PlayPause", none); break;
+        case 4: tell(*p, kPlayerInterface, "Next", none); break;
+        case 5: tell(*p, kPlayerInterface, "Previous", none); break;
+        case 6: {
+            const int shuffle = p->state.shuffle ? 0 : 1;
+            tell(*p, kPropertiesInterface, "Set", [shuffle](sd_bus_message *call) {
+                return sd_bus_message_append(call, "ssv", kPlayerInterface, "Shuffle", "b", shuffle);
+            });
+            break;
+        }
+        default: break;
+        }
+    } else if (parts[0] == "seek") {
+        const std::string track = p->state.trackId;
+        if (!sd_bus_object_path_is_valid(track.c_str()))
+            return;
+        tell(*p, kPlayerInterface, "SetPosition", [&track, argument](sd_bus_message *call) {
+            return sd_bus_message_append(call, "ox", track.c_str(), argument);
+        });
+    }
+}
