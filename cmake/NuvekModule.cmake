@@ -44,3 +44,60 @@ function(nuvek_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# Build cost (docs/ARCHITECTURE.md, "Build cost"). What follows is applied to every target once
+# all folders are read, so targets added anywhere later get it without further lines.
+
+# Every target of the project, in every folder.
+function(_nuvek_all_targets dir out)
+  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _nuvek_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# moc reads every header a file includes, the compiler's own too, and the C++ library's headers
+# are most of its work, though nothing moc looks for is in them. moc is run through a small
+# script that leaves the compiler's own include folders out of its arguments.
+function(_nuvek_moc_script out)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  set(patterns "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND patterns "    \"-I${dir}\") ;;\n")
+  endforeach()
+  set(script ${PROJECT_BINARY_DIR}/nuvek-moc)
+  file(CONFIGURE OUTPUT ${script}.in @ONLY CONTENT [[#!/bin/sh
+# moc without the compiler's own include folders (written by cmake/NuvekModule.cmake).
+first=1
+for arg do
+  if [ "$first" = 1 ]; then set --; first=0; fi
+  case "$arg" in
+@patterns@    *) set -- "$@" "$arg" ;;
+  esac
+done
+exec "@moc@" "$@"
+]])
+  file(COPY_FILE ${script}.in ${script} ONLY_IF_DIFFERENT)
+  file(CHMOD ${script} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
+endfunction()
+
+function(_nuvek_build_cost)
+  _nuvek_moc_script(moc)
+  _nuvek_all_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _nuvek_build_cost)
