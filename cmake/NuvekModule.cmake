@@ -48,6 +48,19 @@ endfunction()
 # Build cost (docs/ARCHITECTURE.md, "Build cost"). What follows is applied to every target once
 # all folders are read, so targets added anywhere later get it without further lines.
 
+# Linking with lld costs a third of the CPU time of the default linker, most of it spent on the
+# debug information of the libraries every test links.
+set(NUVEK_LINKER lld CACHE STRING "Linker the compiler is told to use (-fuse-ld=); empty for its default")
+if(NUVEK_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${NUVEK_LINKER} NUVEK_LINKER_WORKS)
+  if(NOT NUVEK_LINKER_WORKS)
+    message(FATAL_ERROR "The linker ${NUVEK_LINKER} is missing (scripts/bootstrap.sh installs it); "
+                        "-DNUVEK_LINKER= builds with the compiler's default linker")
+  endif()
+  add_link_options(-fuse-ld=${NUVEK_LINKER})
+endif()
+
 # Every target of the project, in every folder.
 function(_nuvek_all_targets dir out)
   get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
