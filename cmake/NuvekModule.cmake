@@ -61,6 +61,16 @@ if(NUVEK_LINKER)
   add_link_options(-fuse-ld=${NUVEK_LINKER})
 endif()
 
+# The code of tests, test helpers and fuzz replays (tests/, fuzz/) and of benchmarks (benchmarks/)
+# is not part of the program: in RelWithDebInfo builds it is compiled with less optimisation
+# and line tables only, which halves the cost of a test's own files. The program and its
+# libraries keep full debug information (crash records are read against it). Benchmarks stay
+# optimised: they are measured. -DNUVEK_TEST_CODE_OPTIONS="-O2;-g" gives tests the program's.
+set(NUVEK_TEST_CODE_OPTIONS "-Og;-g1" CACHE STRING
+    "Compile options of the code under tests/ and fuzz/ in RelWithDebInfo builds")
+set(NUVEK_BENCHMARK_CODE_OPTIONS "-g1" CACHE STRING
+    "Compile options of the code under benchmarks/ in RelWithDebInfo builds")
+
 # Every target of the project, in every folder.
 function(_nuvek_all_targets dir out)
   get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
@@ -99,6 +109,20 @@ exec "@moc@" "$@"
   set(${out} ${script} PARENT_SCOPE)
 endfunction()
 
+# The options for a target's code by the folder it is defined in (see above); empty for the
+# program's own.
+function(_nuvek_code_options target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(options "")
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)"
+     OR (dir MATCHES "^${PROJECT_SOURCE_DIR}/fuzz(/|$)" AND NOT NUVEK_FUZZ))
+    set(options ${NUVEK_TEST_CODE_OPTIONS})
+  elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/benchmarks(/|$)")
+    set(options ${NUVEK_BENCHMARK_CODE_OPTIONS})
+  endif()
+  set(${out} ${options} PARENT_SCOPE)
+endfunction()
+
 function(_nuvek_build_cost)
   _nuvek_moc_script(moc)
   _nuvek_all_targets(${PROJECT_SOURCE_DIR} targets)
@@ -110,6 +134,10 @@ function(_nuvek_build_cost)
     get_target_property(automoc ${target} AUTOMOC)
     if(automoc)
       set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+    endif()
+    _nuvek_code_options(${target} options)
+    if(options)
+      target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${options}>")
     endif()
   endforeach()
 endfunction()
