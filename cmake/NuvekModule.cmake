@@ -44,3 +44,101 @@ function(nuvek_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# Build cost (docs/ARCHITECTURE.md, "Build cost"). What follows is applied to every target once
+# all folders are read, so targets added anywhere later get it without further lines.
+
+# Linking with lld costs a third of the CPU time of the default linker, most of it spent on the
+# debug information of the libraries every test links.
+set(NUVEK_LINKER lld CACHE STRING "Linker the compiler is told to use (-fuse-ld=); empty for its default")
+if(NUVEK_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${NUVEK_LINKER} NUVEK_LINKER_WORKS)
+  if(NOT NUVEK_LINKER_WORKS)
+    message(FATAL_ERROR "The linker ${NUVEK_LINKER} is missing (scripts/bootstrap.sh installs it); "
+                        "-DNUVEK_LINKER= builds with the compiler's default linker")
+  endif()
+  add_link_options(-fuse-ld=${NUVEK_LINKER})
+endif()
+
+# The code of tests, test helpers and fuzz replays (tests/, fuzz/) and of benchmarks (benchmarks/)
+# is not part of the program: in RelWithDebInfo builds it is compiled with less optimisation
+# and line tables only, which halves the cost of a test's own files. The program and its
+# libraries keep full debug information (crash records are read against it). Benchmarks stay
+# optimised: they are measured. -DNUVEK_TEST_CODE_OPTIONS="-O2;-g" gives tests the program's.
+set(NUVEK_TEST_CODE_OPTIONS "-Og;-g1" CACHE STRING
+    "Compile options of the code under tests/ and fuzz/ in RelWithDebInfo builds")
+set(NUVEK_BENCHMARK_CODE_OPTIONS "-g1" CACHE STRING
+    "Compile options of the code under benchmarks/ in RelWithDebInfo builds")
+
+# Every target of the project, in every folder.
+function(_nuvek_all_targets dir out)
+  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _nuvek_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# moc reads every header a file includes, the compiler's own too, and the C++ library's headers
+# are most of its work, though nothing moc looks for is in them. moc is run through a small
+# script that leaves the compiler's own include folders out of its arguments.
+function(_nuvek_moc_script out)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  set(patterns "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND patterns "    \"-I${dir}\") ;;\n")
+  endforeach()
+  set(script ${PROJECT_BINARY_DIR}/nuvek-moc)
+  file(CONFIGURE OUTPUT ${script}.in @ONLY CONTENT [[#!/bin/sh
+# moc without the compiler's own include folders (written by cmake/NuvekModule.cmake).
+first=1
+for arg do
+  if [ "$first" = 1 ]; then set --; first=0; fi
+  case "$arg" in
+@patterns@    *) set -- "$@" "$arg" ;;
+  esac
+done
+exec "@moc@" "$@"
+]])
+  file(COPY_FILE ${script}.in ${script} ONLY_IF_DIFFERENT)
+  file(CHMOD ${script} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
+endfunction()
+
+# The options for a target's code by the folder it is defined in (see above); empty for the
+# program's own.
+function(_nuvek_code_options target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(options "")
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)"
+     OR (dir MATCHES "^${PROJECT_SOURCE_DIR}/fuzz(/|$)" AND NOT NUVEK_FUZZ))
+    set(options ${NUVEK_TEST_CODE_OPTIONS})
+  elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/benchmarks(/|$)")
+    set(options ${NUVEK_BENCHMARK_CODE_OPTIONS})
+  endif()
+  set(${out} ${options} PARENT_SCOPE)
+endfunction()
+
+function(_nuvek_build_cost)
+  _nuvek_moc_script(moc)
+  _nuvek_all_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+    endif()
+    _nuvek_code_options(${target} options)
+    if(options)
+      target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${options}>")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _nuvek_build_cost)

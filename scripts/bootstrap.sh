@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config
+  # toolchain; lld links for a third of the default linker's time (cmake/NuvekModule.cmake)
+  g++ cmake ninja-build pkg-config lld
   # second compiler, libFuzzer and the sanitizers' runtimes and symbolizer (scripts/fuzz.sh, scripts/sanitize.sh)
   clang libclang-rt-14-dev llvm
   # Qt and friends
