@@ -98,6 +98,9 @@ void FirstRunProcessTest::firstRunFromWelcomeToDone()
         QTRY_COMPARE_WITH_TIMEOUT(storedDefault(defaultsFile, QStringLiteral("onboarding.done")),
                                   QJsonValue(QJsonObject{{"bool", true}}), 5000);
         QVERIFY2(nuvek.quit(), qPrintable(nuvek.output()));
+        // The notch was made key at launch and at every stop of the tour, and the program quit: no
+        // window that takes no focus was asked to activate.
+        QVERIFY2(!nuvek.has(QStringLiteral("requestActivate")), qPrintable(nuvek.output()));
     }
 
     // A second launch starts closed: no welcome page and no tour.
