@@ -108,8 +108,19 @@ def difference(before, after, elapsed):
     }
 
 
-def memory(pid):
-    """RSS, PSS and USS (private clean + private dirty) of the process tree, in MB."""
+def memory(pid, samples=3):
+    """RSS, PSS and USS (private clean + private dirty) of the process tree, in MB: of the
+    sample with the most private memory, since while the application forks a helper its pages
+    count as shared with the child for a moment."""
+    taken = []
+    for i in range(samples):
+        if i:
+            time.sleep(0.3)
+        taken.append(memory_once(pid))
+    return max(taken, key=lambda m: m["uss_mb"])
+
+
+def memory_once(pid):
     rss = pss = uss = 0
     for p in proc_tree(pid):
         try:
@@ -406,7 +417,7 @@ class Nuvek:
                 scr.click()
                 time.sleep(1.5)
                 scr.move(x + w / 2, y + 60)
-                time.sleep(1)
+                time.sleep(SETTLE)  # the card's transition and its paint threads are over
                 rows["expanded_timer"] = measure(run.proc.pid, self.seconds)
                 # Away from the card: it closes; the session's ring and time stay in the wings.
                 scr.rest()
