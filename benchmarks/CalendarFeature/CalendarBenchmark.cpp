@@ -1,8 +1,9 @@
 // Layout and paint of a busy day in the day timeline (50 events) and of the whole calendar card
-// over a month of 500 events, on the software raster at 2× scale.
+// over a month of 500 events, on the software raster at 2× scale; links found in event text.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/CalendarFeature/CalendarBenchmark
 #include "CalendarFeature/CalendarView.h"
 #include "CalendarFeature/DayTimeline.h"
+#include "CalendarFeature/TextLinks.h"
 #include "CalendarFeature/TimelineCanvas.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
@@ -85,6 +86,26 @@ void monthWithFiveHundredEvents(benchmark::State &state)
     }
 }
 BENCHMARK(monthWithFiveHundredEvents)->Unit(benchmark::kMillisecond);
+
+// Event notes whose link is followed by n closing brackets, as anyone who sends an invitation
+// can write them: the brackets are cut off the link, in time that grows in proportion to n.
+void linkFollowedByClosingBrackets(benchmark::State &state)
+{
+    const QString text = QStringLiteral("https://x.io/") + QString(state.range(0), u')');
+    for (auto _ : state) {
+        const QList<TextLink> links = TextLinks::detect(text);
+        if (links.size() != 1 || links.first().length != 13)
+            state.SkipWithError("the brackets were not cut off the link");
+        benchmark::DoNotOptimize(links);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(linkFollowedByClosingBrackets)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(128000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

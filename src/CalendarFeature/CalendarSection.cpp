@@ -1,8 +1,10 @@
 #include "CalendarFeature/CalendarSection.h"
 
-#include <QGraphicsOpacityEffect>
+#include "DesignSystem/ViewMotion.h"
+
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,9 +22,11 @@ QWidget *padded(CalendarView *view)
 
 CalendarSection::CalendarSection(CalendarViewInputs inputs, QWidget *parent)
     : ContentInsets(padded(new CalendarView(std::move(inputs))), parent)
+    , m_entrance(new ViewAnimator(this, {1.0, 0.0}))
 {
     m_view = content()->findChild<CalendarView *>();
     setFixedHeight(pageHeight);
+    connect(m_entrance, &ViewAnimator::valueChanged, this, &CalendarSection::applyEntrance);
 }
 
 CalendarSection::~CalendarSection() = default;
@@ -33,25 +37,14 @@ void CalendarSection::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
-    // Fade in while sliding 6 points down into place; the effect goes once the page is in.
-    auto *effect = new QGraphicsOpacityEffect(content());
-    effect->setOpacity(0);
-    content()->setGraphicsEffect(effect);
-    auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(400);
-    animation->setEasingCurve(QEasingCurve::OutBack);
-    QWidget *inner = content();
-    const int restY = inner->y();
-    connect(animation, &QVariantAnimation::valueChanged, this, [effect, inner, restY](const QVariant &v) {
-        const double t = v.toDouble();
-        effect->setOpacity(std::clamp(t, 0.0, 1.0));
-        inner->move(inner->x(), restY + int(std::round(-6 * (1 - t))));
-    });
-    connect(animation, &QVariantAnimation::finished, this, [inner, restY] {
-        inner->setGraphicsEffect(nullptr);
-        inner->move(inner->x(), restY);
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // Reduced motion keeps the fade and leaves out the slide.
+    const double rise = ViewMotion::reduceMotion(this) ? 0 : entranceRise;
+    m_entrance->setValue({0.0, -rise});
+    m_entrance->animateTo({1.0, 0.0}, entrance, ReducedMotion::replace);
+}
+
+void CalendarSection::applyEntrance()
+{
+    // The spring overshoots: the offset passes its place by a little, the opacity stops at 1.
+    FadeEffect::apply(content(), {std::clamp(m_entrance->value(0), 0.0, 1.0), 0, 1, m_entrance->value(1)});
 }

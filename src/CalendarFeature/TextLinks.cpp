@@ -4,29 +4,46 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+
 namespace TextLinks {
 
 namespace {
 
 // Cuts sentence punctuation off the end of a match; a closing bracket stays when the link
-// itself opened it ("https://en.wikipedia.org/wiki/Foo_(bar)").
+// itself opened it ("https://en.wikipedia.org/wiki/Foo_(bar)"). The brackets are counted once
+// and the counts follow each cut, so the cost stays in proportion to the match however many
+// brackets close it.
 qsizetype trimmedLength(QStringView match)
 {
+    struct Bracket
+    {
+        QChar open;
+        QChar close;
+        qsizetype surplus = 0; // closing less opening brackets in the part kept so far
+    };
+    std::array<Bracket, 3> brackets{{{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}}};
+    for (const QChar c : match) {
+        for (Bracket &b : brackets) {
+            if (c == b.open)
+                --b.surplus;
+            else if (c == b.close)
+                ++b.surplus;
+        }
+    }
     qsizetype n = match.size();
     while (n > 0) {
         const QChar c = match.at(n - 1);
-        if (QStringLiteral(".,;:!?'\"").contains(c)) {
+        if (QStringView(u".,;:!?'\"").contains(c)) {
             --n;
             continue;
         }
-        const auto closes = [&](QChar open, QChar close) {
-            return c == close && match.left(n).count(open) < match.left(n).count(close);
-        };
-        if (closes(u'(', u')') || closes(u'[', u']') || closes(u'{', u'}')) {
-            --n;
-            continue;
-        }
-        break;
+        const auto closing = std::find_if(brackets.begin(), brackets.end(), [c](const Bracket &b) { return c == b.close; });
+        if (closing == brackets.end() || closing->surplus <= 0)
+            break;
+        --closing->surplus;
+        --n;
     }
     return n;
 }

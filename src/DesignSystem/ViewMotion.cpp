@@ -216,18 +216,20 @@ void FadeEffect::setLook(const Look &look)
 {
     if (look == m_look)
         return;
-    const bool blurChanged = look.blur != m_look.blur;
+    const bool boundsChanged = look.blur != m_look.blur || look.offsetY != m_look.offsetY;
     m_look = look;
-    if (blurChanged)
+    if (boundsChanged)
         updateBoundingRect();
     update();
 }
 
 QRectF FadeEffect::boundingRectFor(const QRectF &rect) const
 {
-    // Room for the blur to spread beyond the widget.
+    // Room for the blur to spread beyond the widget, and for the move.
     const qreal spread = std::ceil(m_look.blur * 2);
-    return rect.adjusted(-spread, -spread, spread, spread);
+    const qreal up = std::ceil(std::max(0.0, -m_look.offsetY));
+    const qreal down = std::ceil(std::max(0.0, m_look.offsetY));
+    return rect.adjusted(-spread, -spread - up, spread, spread + down);
 }
 
 void FadeEffect::draw(QPainter *painter)
@@ -246,6 +248,7 @@ void FadeEffect::draw(QPainter *painter)
     painter->setOpacity(painter->opacity() * m_look.opacity);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    painter->translate(0, m_look.offsetY);
     painter->translate(centre);
     painter->scale(m_look.scale, m_look.scale);
     painter->translate(-centre);

@@ -80,9 +80,9 @@ private:
     double m_frameInterval = 0;
 };
 
-// Draws a widget (with everything inside it) faded, blurred and scaled about its centre: the
-// look of a view going out or coming in. apply() sets the effect on the widget only while the
-// look is not at rest, so a view at rest paints directly.
+// Draws a widget (with everything inside it) faded, blurred, scaled about its centre and moved
+// up or down: the look of a view going out or coming in. apply() sets the effect on the widget
+// only while the look is not at rest, so a view at rest paints directly.
 class FadeEffect : public QGraphicsEffect
 {
     Q_OBJECT
@@ -92,8 +92,12 @@ public:
         double opacity = 1;
         double blur = 0; // radius in points
         double scale = 1;
+        double offsetY = 0; // points, downward; the widget's own place does not change
         bool operator==(const Look &) const = default;
-        bool atRest() const { return opacity >= 0.999 && blur < 0.05 && std::abs(scale - 1) < 0.0005; }
+        bool atRest() const
+        {
+            return opacity >= 0.999 && blur < 0.05 && std::abs(scale - 1) < 0.0005 && std::abs(offsetY) < 0.005;
+        }
     };
 
     explicit FadeEffect(QObject *parent = nullptr);

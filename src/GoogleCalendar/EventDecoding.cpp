@@ -2,6 +2,8 @@
 
 #include "GoogleCalendar/MeetingLinks.h"
 
+#include "Domain/LinkRules.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -108,7 +110,7 @@ std::optional<Attendance> attendance(const QJsonObject &event)
     return result;
 }
 
-std::optional<QUrl> joinURL(const QJsonObject &event, const QString &email)
+std::optional<QString> joinLink(const QJsonObject &event)
 {
     std::optional<QString> link = stringAt(event, QStringLiteral("hangoutLink"));
     if (!link) {
@@ -123,20 +125,18 @@ std::optional<QUrl> joinURL(const QJsonObject &event, const QString &email)
     }
     // Only a web link may become a join link: the Join button opens it with the system's
     // handler, and a calendar entry can carry any scheme.
-    if (link) {
-        const QUrl url(*link, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty()
-            || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-            link.reset();
-    }
-    if (!link) {
-        auto found = MeetingLinks::findJoinLink(stringAt(event, QStringLiteral("location")));
-        if (!found)
-            found = MeetingLinks::findJoinLink(stringAt(event, QStringLiteral("description")));
-        if (found)
-            link = found->toString(QUrl::FullyEncoded);
-    }
+    if (link && !LinkRules::isJoinLink(QUrl(*link, QUrl::TolerantMode)))
+        link.reset();
+    if (!link)
+        link = MeetingLinks::findJoinLink(stringAt(event, QStringLiteral("location")));
+    if (!link)
+        link = MeetingLinks::findJoinLink(stringAt(event, QStringLiteral("description")));
+    return link;
+}
+
+std::optional<QUrl> joinURL(const QJsonObject &event, const QString &email)
+{
+    const auto link = joinLink(event);
     if (!link)
         return std::nullopt;
     return MeetingLinks::withAuthUser(*link, email);
@@ -175,14 +175,15 @@ std::optional<MeetingCopy> meetingCopy(const QJsonObject &event, const QString &
     const auto standing = attendance(event);
     if (!standing)
         return std::nullopt;
-    const auto link = joinURL(event, email);
+    const auto link = joinLink(event);
     if (!link)
         return std::nullopt;
+    // The account changes only the query of a link, so the provider is that of the link as written.
     Meeting meeting{eventIdentity(*uid, *start),
                     stringAt(event, QStringLiteral("summary")).value_or(QStringLiteral("Meeting")),
                     *start,
                     *end,
-                    *link,
+                    MeetingLinks::withAuthUser(*link, email),
                     MeetingLinks::provider(*link).value_or(MeetingLinks::defaultProvider()),
                     email};
     return MeetingCopy{std::move(meeting), standing->myStatus, standing->organizerIsMe};

@@ -42,9 +42,10 @@ struct Attendance
 // Nothing when the event is left out: cancelled, or declined by the account's own attendee.
 std::optional<Attendance> attendance(const QJsonObject &event);
 
-// The join link: "hangoutLink", else the first video entry point, else the first provider link
-// in "location", then in "description". Only http and https links count. Google Meet links
-// carry the account.
+// The join link as written in the event: "hangoutLink", else the first video entry point, else
+// the first provider link in "location", then in "description". Only http and https links count.
+std::optional<QString> joinLink(const QJsonObject &event);
+// The join link as a URL; Google Meet links carry the account.
 std::optional<QUrl> joinURL(const QJsonObject &event, const QString &email);
 
 // Plain text of an HTML description: line breaks for <br> and block ends, no tags, six

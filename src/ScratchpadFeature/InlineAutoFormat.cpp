@@ -12,13 +12,16 @@ std::optional<InlineFormatMatch> autoFormatInline(const QString &text)
         ScratchTextStyle style;
     };
     // Every pattern ends at the end of the text and its content holds no mark character, so each
-    // attempt stops at the next mark: a search costs time linear in the paragraph.
+    // attempt stops at the next mark: a search costs time linear in the paragraph. \w and \s are
+    // Unicode's (letters and digits of every script; every space), as the markdown reader reads
+    // them, not ASCII's.
+    constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
     static const std::array<Pattern, 5> patterns = {{
-        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(\\*\\*)([^*\\s](?:[^*]*[^*\\s])?)\\*\\*$")), ScratchTextStyle::bold},
-        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(__)([^_\\s](?:[^_]*[^_\\s])?)__$")), ScratchTextStyle::bold},
-        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(~~)([^~\\s](?:[^~]*[^~\\s])?)~~$")), ScratchTextStyle::strikethrough},
-        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(\\*)([^*\\s](?:[^*]*[^*\\s])?)\\*$")), ScratchTextStyle::italic},
-        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(_)([^_\\s](?:[^_]*[^_\\s])?)_$")), ScratchTextStyle::italic},
+        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(\\*\\*)([^*\\s](?:[^*]*[^*\\s])?)\\*\\*$"), unicode), ScratchTextStyle::bold},
+        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(__)([^_\\s](?:[^_]*[^_\\s])?)__$"), unicode), ScratchTextStyle::bold},
+        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(~~)([^~\\s](?:[^~]*[^~\\s])?)~~$"), unicode), ScratchTextStyle::strikethrough},
+        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(\\*)([^*\\s](?:[^*]*[^*\\s])?)\\*$"), unicode), ScratchTextStyle::italic},
+        {QRegularExpression(QStringLiteral("(?:^|[^\\w*_~])(_)([^_\\s](?:[^_]*[^_\\s])?)_$"), unicode), ScratchTextStyle::italic},
     }};
     for (const Pattern &pattern : patterns) {
         const QRegularExpressionMatch match = pattern.expression.match(text);

@@ -40,7 +40,7 @@ inline constexpr int markerObjectType = QTextFormat::UserObject + 0x5c;
 
 inline constexpr QChar markerChar = QChar(0xFFFC);
 inline constexpr int deepestLevel = 3;
-inline constexpr int maxTextLength = 50000;
+inline constexpr int maxTextLength = scratchMaxTextLength;
 
 // The seven marker looks.
 enum class Marker { bullet = 1, todo, todoDone, toggleOpen, toggleFolded, divider, heading };

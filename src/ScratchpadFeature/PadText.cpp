@@ -55,7 +55,9 @@ void insertRuns(QTextCursor &cursor, const ScratchBlock &block, Kind kind)
         QTextCharFormat format = runFormat(kind, block.done, source);
         if (link[runStart] >= 0)
             format = withLink(format, block.links[link[runStart]].url);
-        cursor.insertText(text.mid(runStart, i - runStart), format);
+        const QString run = text.mid(runStart, i - runStart).remove(markerChar);
+        if (!run.isEmpty())
+            cursor.insertText(run, format);
         runStart = i;
     }
 }
@@ -78,6 +80,21 @@ void insertBlocks(QTextCursor &cursor, const QList<ScratchBlock> &blocks, bool f
             cursor.insertText(QString(markerChar), markerFormat(kind, done));
         insertRuns(cursor, block, (i > 0 || formatFirst) ? kind : Kind::text);
     }
+}
+
+void replaceRange(QTextCursor &cursor, int location, int length, const std::function<void(QTextCursor &)> &insert)
+{
+    const QTextDocument *document = cursor.document();
+    const int end = location + length;
+    const bool tailStartsParagraph = end == 0 || document->characterAt(end - 1) == QChar::ParagraphSeparator;
+    const QTextBlockFormat tail = document->findBlock(end).blockFormat();
+    cursor.setPosition(location);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (length > 0)
+        cursor.removeSelectedText();
+    insert(cursor);
+    if (tailStartsParagraph && cursor.atBlockStart() && cursor.blockFormat() != tail)
+        cursor.setBlockFormat(tail);
 }
 
 void setBlocks(QTextDocument &document, const QList<ScratchBlock> &blocks)
@@ -137,9 +154,12 @@ QList<ScratchBlock> blocksFromText(const QTextDocument &document, int from, int 
             if (fb <= fa)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
-            const int location = fa - textStart;
-            const int length = fb - fa;
-            text += fragment.text().mid(fa - fragment.position(), length);
+            const QString piece = fragment.text().mid(fa - fragment.position(), fb - fa).remove(markerChar);
+            if (piece.isEmpty())
+                continue;
+            const int location = int(text.size());
+            const int length = int(piece.size());
+            text += piece;
             if (const auto url = linkOf(format); url && isAllowedLinkUrl(*url)) {
                 if (!block.links.isEmpty() && block.links.last().url == *url
                     && block.links.last().location + block.links.last().length == location)

@@ -198,9 +198,13 @@ ParagraphInfo PadTextView::paragraphInfo(int location) const
 
 // ---- the gate -------------------------------------------------------------------------------
 
-void PadTextView::proposeEdit(int location, int length, const QString &replacement)
+void PadTextView::proposeEdit(int location, int length, const QString &proposed)
 {
     if (m_applying)
+        return;
+    // In the text U+FFFC is only ever a block's marker: typed or pasted ones are dropped.
+    const QString replacement = QString(proposed).remove(markerChar);
+    if (replacement.isEmpty() && !proposed.isEmpty())
         return;
     const TypingRules::Context context{*m_source, m_folded, isStale ? isStale() : false};
     const TypingRules::Decision decision = TypingRules::decide(context, {location, length, replacement});
@@ -310,19 +314,18 @@ void PadTextView::applyStandard(int location, int length, const QString &replace
     const QTextCharFormat typing = m_typing;
     const bool mergeable = length == 0 && replacement.size() == 1 && replacement != QLatin1String("\n");
     runEdit([location, length, replacement, typing](QTextCursor &c) {
-        c.setPosition(location);
-        c.setPosition(location + length, QTextCursor::KeepAnchor);
-        if (length > 0)
-            c.removeSelectedText();
-        // Line feeds become paragraph breaks; each new paragraph starts with the format of the
-        // one it was split from, and the change processing turns it into what its text says.
-        const QStringList lines = replacement.split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                c.insertBlock(c.blockFormat(), typing);
-            if (!lines[i].isEmpty())
-                c.insertText(lines[i], typing);
-        }
+        PadText::replaceRange(c, location, length, [&replacement, &typing](QTextCursor &at) {
+            // Line feeds become paragraph breaks; each new paragraph starts with the format of
+            // the one it was split from, and the change processing turns it into what its text
+            // says.
+            const QStringList lines = replacement.split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    at.insertBlock(at.blockFormat(), typing);
+                if (!lines[i].isEmpty())
+                    at.insertText(lines[i], typing);
+            }
+        });
     }, mergeable);
     setCaret(end);
     if (replacement.isEmpty() || replacement.endsWith(QLatin1Char('\n')))

@@ -288,8 +288,11 @@ void PadTextView::pasteText(const QString &pasted)
 {
     if (pasted.isEmpty())
         return;
-    // Only line feeds separate paragraphs in the editor.
+    // Only line feeds separate paragraphs in the editor, and U+FFFC is only ever a marker.
     QString text = pasted;
+    text.remove(markerChar);
+    if (text.isEmpty())
+        return;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -369,10 +372,8 @@ bool PadTextView::pasteMarkdown(const QString &text)
     if (std::any_of(blocks.begin(), blocks.end(), [](const ScratchBlock &b) { return !b.links.isEmpty(); }))
         m_hasLinks = true;
     applyEdit([c, n, blocks, atTextStart](QTextCursor &edit) {
-        edit.setPosition(c);
-        edit.setPosition(c + n, QTextCursor::KeepAnchor);
-        edit.removeSelectedText();
-        PadText::insertBlocks(edit, blocks, atTextStart);
+        PadText::replaceRange(edit, c, n,
+                              [&blocks, atTextStart](QTextCursor &at) { PadText::insertBlocks(at, blocks, atTextStart); });
     }, c + pastedLength);
     return true;
 }

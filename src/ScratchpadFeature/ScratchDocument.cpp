@@ -135,10 +135,13 @@ std::optional<ScratchLink> linkFromJson(const QJsonValue &value)
     if (!location || !length || !urlValue.isString())
         return std::nullopt;
     const QString urlText = urlValue.toString();
-    const QUrl url(urlText, QUrl::StrictMode);
-    if (urlText.isEmpty() || !url.isValid())
+    const QUrl read(urlText, QUrl::StrictMode);
+    if (urlText.isEmpty() || !read.isValid())
         return std::nullopt;
-    return ScratchLink{*location, *length, url};
+    // Taken in the form it is written in: QUrl keeps a few characters raw as read that it writes
+    // encoded (a "#" inside a fragment), and a document read and saved again keeps its links.
+    const QUrl written(read.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    return ScratchLink{*location, *length, written.isValid() ? written : read};
 }
 
 std::optional<ScratchBlock> blockFromJson(const QJsonValue &value)

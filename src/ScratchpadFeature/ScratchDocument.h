@@ -17,6 +17,10 @@
 // the block's `text`; the marker character the editor puts in front of some paragraphs is never
 // counted.
 
+// The most UTF-16 code units that the user's edits may give the editor's text (a document read
+// from its file may hold more; it is never cut). The file store bounds what it reads by it.
+inline constexpr int scratchMaxTextLength = 50000;
+
 // Inline style bits of a run. An option set over an integer: any integer is kept as read (bits
 // other than the four below carry no meaning), and the JSON form is the raw integer.
 // (DesignSystem already names its text-size styles `TextStyle`, hence the longer name.)

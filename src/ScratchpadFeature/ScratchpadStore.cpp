@@ -14,7 +14,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -31,6 +33,54 @@ const unsigned char *bytes(const QByteArray &data)
 unsigned char *bytes(QByteArray &data)
 {
     return reinterpret_cast<unsigned char *>(data.data());
+}
+
+// The bytes of a sealed file, or none when it cannot be read or is larger than any file the
+// store writes (then nothing of it is read).
+std::optional<QByteArray> readSealed(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // No more than the size found here is read, even if the file grows meanwhile.
+    const qint64 size = file.size();
+    if (size > ScratchSeal::maxFileSize)
+        return std::nullopt;
+    QByteArray sealed = file.read(size);
+    if (sealed.size() != size)
+        return std::nullopt;
+    return sealed;
+}
+
+// Copies `from` over `to` the way a save replaces a file: into a temporary file beside `to`,
+// synced, then renamed over it, so `to` holds either what it held or the whole copy.
+bool replaceWithCopy(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (target.write(chunk.constData(), n) != n)
+            return false;
+    }
+    return target.commit();
+}
+
+// QSaveFile's temporary name for `file`: the name, a dot and six ASCII letters.
+bool isTemporaryOf(const QString &name, const QString &file)
+{
+    if (name.size() != file.size() + 7 || !name.startsWith(file) || name[file.size()] != QLatin1Char('.'))
+        return false;
+    return std::all_of(name.begin() + file.size() + 1, name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
 }
 
 }
@@ -133,17 +183,30 @@ ScratchpadStore::~ScratchpadStore()
 
 std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const auto plain = ScratchSeal::open(m_cachedKey, file.readAll());
+    const auto sealed = readSealed(path);
+    const auto plain = sealed ? ScratchSeal::open(m_cachedKey, *sealed) : std::nullopt;
     if (!plain)
         return std::nullopt;
     return ScratchSeal::decodePayload(*plain);
 }
 
+void ScratchpadStore::removeStaleTemporaryFiles() const
+{
+    // Only this run writes these files, and none of its saves has started yet.
+    const QString main = QFileInfo(m_main).fileName();
+    const QString prev = QFileInfo(m_prev).fileName();
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList({main + QStringLiteral(".*"), prev + QStringLiteral(".*")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (isTemporaryOf(name, main) || isTemporaryOf(name, prev))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
 {
+    removeStaleTemporaryFiles();
     if (!QFileInfo::exists(m_main))
         co_return QList<ScratchBlock>{};
 
@@ -153,9 +216,9 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
         co_return std::nullopt;
 
     if (key.status == SecretStore::Status::notFound) {
-        // Without its key the file can never be opened again: set it aside and start afresh.
-        QFile::remove(m_lost);
-        if (!QFile::rename(m_main, m_lost)) {
+        // Without its key the file can never be opened again: set it aside and start afresh. The
+        // rename replaces an older lost file in one step, so a failed one leaves that in place.
+        if (::rename(QFile::encodeName(m_main).constData(), QFile::encodeName(m_lost).constData()) != 0) {
             m_canSave = false;
             co_return std::nullopt;
         }
@@ -263,14 +326,13 @@ void ScratchpadStore::dispatch(Pending pending)
         bool succeeded = true;
         if (m_canSave.load()) {
             succeeded = false;
-            if (QDir().mkpath(m_folder)) {
+            // A document beyond the bound would never be read back: it is not written.
+            const QByteArray payload = ScratchSeal::encodePayload(pending.blocks);
+            if (payload.size() <= ScratchSeal::maxPayloadSize && QDir().mkpath(m_folder)) {
                 bool backedUp = true;
-                if (QFileInfo::exists(m_main) && !m_keepPrev) {
-                    QFile::remove(m_prev);
-                    backedUp = QFile::copy(m_main, m_prev);
-                }
-                const auto sealed = backedUp ? ScratchSeal::seal(key, ScratchSeal::encodePayload(pending.blocks))
-                                             : std::nullopt;
+                if (QFileInfo::exists(m_main) && !m_keepPrev)
+                    backedUp = replaceWithCopy(m_main, m_prev);
+                const auto sealed = backedUp ? ScratchSeal::seal(key, payload) : std::nullopt;
                 if (sealed) {
                     QSaveFile file(m_main);
                     succeeded = file.open(QIODevice::WriteOnly) && file.write(*sealed) == sealed->size() && file.commit();
@@ -278,8 +340,8 @@ void ScratchpadStore::dispatch(Pending pending)
                 if (succeeded && m_keepPrev) {
                     // The previous copy stays the one to fall back to until the main file
                     // reads back.
-                    QFile written(m_main);
-                    if (written.open(QIODevice::ReadOnly) && ScratchSeal::open(key, written.readAll()))
+                    const auto written = readSealed(m_main);
+                    if (written && ScratchSeal::open(key, *written))
                         m_keepPrev = false;
                 }
             }

@@ -24,6 +24,15 @@ inline constexpr int keySize = 32;
 inline constexpr int nonceSize = 12;
 inline constexpr int tagSize = 16;
 
+// The most bytes of JSON the store writes or reads. A document the editor makes holds at most
+// scratchMaxTextLength code units, and each costs at most about 100 bytes of compact JSON: a
+// line break starts a block object, a character takes a six-byte escape, a span object and a
+// link object without its address. 512 bytes a code unit is five times that, and leaves the rest for
+// link addresses: 25.6 MB, a file of at most 25.6 MB + 28 bytes. A larger file is not one of ours
+// and is refused before it is read; a larger document is not written.
+inline constexpr qint64 maxPayloadSize = qint64(scratchMaxTextLength) * 512;
+inline constexpr qint64 maxFileSize = nonceSize + maxPayloadSize + tagSize;
+
 QByteArray encodePayload(const QList<ScratchBlock> &blocks);
 // Needs an integer "v" (any value) and a readable "blocks" array.
 std::optional<QList<ScratchBlock>> decodePayload(const QByteArray &json);
@@ -42,6 +51,10 @@ QByteArray randomKey();
 //   <folder>/scratchpad.nuvek        the document
 //   <folder>/scratchpad.prev.nuvek   the document before the last save
 //   <folder>/scratchpad.lost.nuvek   a document set aside because its key was gone
+//
+// Each of them is only ever replaced whole: written beside it and renamed over it, or renamed
+// onto it. A run killed in the middle of that leaves "<name>.XXXXXX" behind (six letters, the
+// temporary name of QSaveFile); the next load removes those of the main and previous files.
 //
 // The 32-byte key lives in the desktop's secret service (account "key" of `service`), never on
 // disk. Key lookups run on the main thread (the secret store's thread); sealing and writing run
@@ -91,6 +104,7 @@ private:
     QCoro::Task<> fetchKey();
     void dispatch(Pending pending);
     std::optional<QList<ScratchBlock>> readFile(const QString &path) const;
+    void removeStaleTemporaryFiles() const;
 
     QString m_folder;
     QString m_main;

@@ -25,6 +25,14 @@ bool atParagraphStart(const PadTextSource &text, int location)
     return location == 0 || text.charAt(location - 1) == QLatin1Char('\n');
 }
 
+// Whether the removed range ends exactly where a block paragraph (one with a marker) starts.
+bool endsAtMarker(const PadTextSource &text, int location, int length)
+{
+    const int end = location + length;
+    return length > 0 && end < text.length() && text.charAt(end) == marker
+        && text.charAt(end - 1) == QLatin1Char('\n');
+}
+
 } // namespace
 
 std::optional<Kind> prefixShortcutKind(const QString &prefix)
@@ -69,7 +77,11 @@ std::optional<Decision> lengthLimit(const Context &context, const ProposedEdit &
         return std::nullopt;
     if (room <= 0)
         return refuse();
-    return refuse({ReplacePlain{edit.location, edit.length, cutToRoom(edit.replacement, room)}});
+    // The cut text meets the marker rule as typed text would: it may not leave a marker inside it.
+    const ProposedEdit cut{edit.location, edit.length, cutToRoom(edit.replacement, room)};
+    if (auto joined = joinMarkerParagraph(context, cut))
+        return joined;
+    return refuse({ReplacePlain{cut.location, cut.length, cut.replacement}});
 }
 
 std::optional<Decision> joinMarkerParagraph(const Context &context, const ProposedEdit &edit)
@@ -78,9 +90,7 @@ std::optional<Decision> joinMarkerParagraph(const Context &context, const Propos
     const int L = edit.location;
     const int N = edit.length;
     const QString &R = edit.replacement;
-    if (N <= 0 || R.endsWith(QLatin1Char('\n')) || L + N >= text.length())
-        return std::nullopt;
-    if (text.charAt(L + N) != marker || text.charAt(L + N - 1) != QLatin1Char('\n'))
+    if (R.endsWith(QLatin1Char('\n')) || !endsAtMarker(text, L, N))
         return std::nullopt;
     if (R.isEmpty() && atParagraphStart(text, L))
         return std::nullopt; // a whole paragraph goes; the block below stays as it is
@@ -105,12 +115,9 @@ std::optional<Decision> deleteOne(const Context &context, const ProposedEdit &ed
         && (info.kind == Kind::bullet || info.kind == Kind::todo || info.kind == Kind::toggle))
         return refuse({ShiftLevel{-1, L}});
     if (L < text.length() && text.charAt(L) == QLatin1Char('\n')) {
+        // Also when that line is folded away: it comes out of the fold, and nothing is deleted.
         const ParagraphInfo next = text.paragraphInfo(L + 1);
-        // A folded-away line is not outdented behind the user's back: the hidden-text rule
-        // refuses the deletion instead.
-        const bool hidden = std::any_of(context.hidden.begin(), context.hidden.end(),
-                                        [L](const TextRange &range) { return range.contains(L + 1); });
-        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0 && !hidden)
+        if (next.start == L + 1 && next.kind == Kind::text && next.level > 0)
             return refuse({ShiftLevel{-1, L + 1}});
     }
     return std::nullopt;
@@ -237,6 +244,10 @@ std::optional<Decision> returnKey(const Context &context, const ProposedEdit &ed
             return refuse({ShiftLevel{-1, L}});
         return refuse({RemoveMarker{S}});
     }
+    // A selection that ends where a block starts leaves that block as it is behind a plain line
+    // break: a new item would put a second marker in front of its own.
+    if (endsAtMarker(text, L, N))
+        return std::nullopt;
     return refuse({SplitItem{L, N, info.kind, V}});
 }
 

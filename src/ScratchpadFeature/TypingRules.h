@@ -111,7 +111,7 @@ struct Context
     bool stale = false;             // the model changed since the text was loaded
 };
 
-inline constexpr int maxTextLength = 50000;
+inline constexpr int maxTextLength = scratchMaxTextLength;
 
 // The whole rule table, first decisive rule wins.
 Decision decide(const Context &context, const ProposedEdit &edit);

@@ -3,8 +3,12 @@
 #include "CalendarFeature/MonthGrid.h"
 #include "CalendarFeature/SyncStatus.h"
 #include "DesignSystem/PillButton.h"
+#include "DesignSystem/ViewMotion.h"
+#include "Support/CalendarEvents.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/ManualClock.h"
+#include "Support/ManualFrameTicker.h"
+#include "Support/Screenshot.h"
 
 #include <QTest>
 
@@ -116,6 +120,76 @@ private Q_SLOTS:
         const QRect card(section.view()->mapTo(&section, QPoint(0, 0)), section.view()->size());
         QCOMPARE(card.top(), 14);
         QCOMPARE(card.height(), CalendarSection::pageHeight - 14 - 26);
+    }
+
+    // The first appearance fades the card in while it slides 6 points down into place, on a
+    // spring of response 0.4 s and damping 0.8: opacity and offset move as one, so the card is
+    // opaque exactly when it reaches its place, passes it by about 1.5 % (0.09 pt) a third of a
+    // second in, and settles there, after which no frames run. Reduced motion only fades.
+    void entrance_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("spring") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void entrance()
+    {
+        QFETCH(bool, reduceMotion);
+        ManualFrameTicker ticker;
+        MotionSettings settings(0.15, reduceMotion);
+        QWidget panel;
+        ViewMotion::setEnvironment(&panel, &ticker, &settings);
+        Page page;
+        page.calendar.list = {{QStringLiteral("me@example.com"), false}};
+        page.calendar.month = {makeEvent(QStringLiteral("Focus"), local(3, 2, 10), 60)};
+        CalendarSection &section = page.make();
+        section.setParent(&panel);
+        panel.resize(section.size());
+        panel.show();
+        // Layouts settle as the event loop would settle them before the first frame.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *card = section.content();
+        const int restY = card->y();
+        const auto look = [card] { return FadeEffect::lookOf(card); };
+        QCOMPARE(look().opacity, 0.0);
+        QCOMPARE(look().offsetY, reduceMotion ? 0.0 : -6.0);
+
+        double peak = -6;
+        double peakTime = 0;
+        double t = 0;
+        for (int frame = 1; ticker.framesRunning() && frame <= 120; ++frame) {
+            ticker.advance(1.0 / 60);
+            t = frame / 60.0;
+            const FadeEffect::Look l = look();
+            QCOMPARE(card->y(), restY); // the card's place stays; only its drawing moves
+            if (reduceMotion)
+                QCOMPARE(l.offsetY, 0.0);
+            else if (l.opacity < 1)
+                QVERIFY2(std::abs(l.offsetY + 6 * (1 - l.opacity)) < 1e-9, "opacity and offset move as one");
+            if (l.offsetY > peak) {
+                peak = l.offsetY;
+                peakTime = t;
+            }
+            if (!reduceMotion && (frame == 3 || frame == 6 || frame == 20))
+                saveScreenshot(&panel, QStringLiteral("calendar-entrance-frame-%1").arg(frame, 2, 10, QLatin1Char('0')));
+        }
+        if (reduceMotion) {
+            QVERIFY2(t < NotchMotion::reduced.duration + 0.02, "the short reduced curve");
+        } else {
+            QVERIFY2(peak > 0.06 && peak < 0.12, qPrintable(QString("overshoot %1 pt").arg(peak)));
+            QVERIFY2(std::abs(peakTime - 0.333) < 0.03, qPrintable(QString("peak at %1 s").arg(peakTime)));
+            QVERIFY2(t > 0.6 && t < 1.5, qPrintable(QString("settled after %1 s").arg(t)));
+        }
+        QVERIFY(!ticker.framesRunning());
+        QVERIFY(!card->graphicsEffect()); // at rest the card paints directly
+        saveScreenshot(&panel, QString::fromLatin1(reduceMotion ? "calendar-entrance-reduced-end" : "calendar-entrance-end"));
+
+        // Shown again, the page stays as it is.
+        section.hide();
+        section.show();
+        QVERIFY(!ticker.framesRunning());
+        QVERIFY(!card->graphicsEffect());
     }
 
     // The entrance plays once per page: showing the page again neither replays it nor resets

@@ -11,6 +11,9 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -261,6 +264,80 @@ private Q_SLOTS:
         timeline.togglePreview(a);
         timeline.setDay(local(3, 3, 0), local(3, 2, 9, 50), {});
         QVERIFY(!timeline.previewOpen());
+    }
+
+    // A scroll puts content y at the top of the visible area, clamped to the scrollable range.
+    void scrollToTarget_data()
+    {
+        QTest::addColumn<int>("height"); // of the timeline
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("top"); // -1: the end of the range
+        QTest::newRow("inside") << 300 << 200.4 << 200;
+        QTest::newRow("above the content") << 300 << -50.0 << 0;
+        QTest::newRow("beyond the content") << 300 << 5000.0 << -1;
+        QTest::newRow("content shorter than the view") << 1100 << 300.0 << 0;
+    }
+    void scrollToTarget()
+    {
+        QFETCH(int, height);
+        QFETCH(double, y);
+        QFETCH(int, top);
+        QList<QUrl> opened;
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
+        timeline.resize(350, height);
+        timeline.show();
+        timeline.setDay(local(3, 2, 0), local(3, 3, 9), {});
+        const int end = std::max(0, timeline.canvas()->height() - timeline.viewport()->height());
+        QCOMPARE(timeline.verticalScrollBar()->maximum(), end);
+        for (bool animated : {false, true}) {
+            timeline.scrollTo(100, false);
+            timeline.scrollTo(y, animated);
+            if (auto *animation = timeline.findChild<QVariantAnimation *>(); animated && animation)
+                animation->setCurrentTime(animation->duration());
+            QCOMPARE(timeline.verticalScrollBar()->value(), top < 0 ? end : top);
+        }
+    }
+
+    // An animated scroll takes 0.45 s on the curve (0.2, 0.8) (0.2, 1): fast at first, then
+    // easing into place. The user's own scrolling ends it where it stands.
+    void scrollToAnimatesUntilTheUserScrolls()
+    {
+        QList<QUrl> opened;
+        DayTimeline timeline(CalendarSystem(berlin, QLocale("en_GB")), recordInto(opened));
+        timeline.resize(350, 300);
+        timeline.show();
+        timeline.setDay(local(3, 2, 0), local(3, 3, 9), {});
+        QScrollBar *bar = timeline.verticalScrollBar();
+        timeline.scrollTo(0, false);
+
+        timeline.scrollTo(400, true);
+        auto *animation = timeline.findChild<QVariantAnimation *>();
+        QVERIFY(animation);
+        QCOMPARE(animation->state(), QAbstractAnimation::Running);
+        QCOMPARE(animation->duration(), 450);
+        QCOMPARE(bar->value(), 0);
+        animation->setCurrentTime(45);
+        QVERIFY2(std::abs(bar->value() - 400 * 0.397) <= 3, qPrintable(QString::number(bar->value())));
+        animation->setCurrentTime(90);
+        QVERIFY2(std::abs(bar->value() - 400 * 0.682) <= 3, qPrintable(QString::number(bar->value())));
+        animation->setCurrentTime(225);
+        QVERIFY2(std::abs(bar->value() - 400 * 0.946) <= 3, qPrintable(QString::number(bar->value())));
+        animation->setCurrentTime(450);
+        QCOMPARE(bar->value(), 400);
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+
+        // Scrolling back up, the user turns the wheel: the animation stops where it stands and
+        // the wheel moves on from there.
+        timeline.scrollTo(0, true);
+        animation->setCurrentTime(90);
+        const int stood = bar->value();
+        QVERIFY(stood > 0 && stood < 400);
+        const QPoint at(100, 100);
+        QWheelEvent wheel(at, timeline.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(timeline.viewport(), &wheel);
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QVERIFY2(bar->value() > stood, "the wheel scrolls down from where the animation stood");
     }
 
     void linkTextOpensOnlyAllowedLinks()

@@ -93,8 +93,8 @@ private Q_SLOTS:
         QVERIFY(!ticker.framesRunning());
     }
 
-    // The fade draws the widget dimmer, spread by its blur and smaller by its scale; at rest
-    // it takes itself off the widget.
+    // The fade draws the widget dimmer, spread by its blur, smaller by its scale and moved by its
+    // offset; at rest it takes itself off the widget.
     void fadeEffectLooks()
     {
         QWidget host;
@@ -123,6 +123,12 @@ private Q_SLOTS:
         const QImage small = render();
         QCOMPARE(qGray(small.pixel(30, 30)), 255);
         QCOMPARE(qGray(small.pixel(22, 22)), 0);
+
+        FadeEffect::apply(square, {1, 0, 1, -6});
+        const QImage raised = render();
+        QCOMPARE(qGray(raised.pixel(30, 15)), 255);
+        QCOMPARE(qGray(raised.pixel(30, 36)), 0);
+        QCOMPARE(square->y(), 20);
 
         FadeEffect::apply(square, {});
         QVERIFY(!square->graphicsEffect());

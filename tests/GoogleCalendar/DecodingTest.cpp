@@ -39,6 +39,9 @@ private Q_SLOTS:
     void findJoinLink();
     void withAuthUser_data();
     void withAuthUser();
+    // Hosts are compared as written in the link, wherever the link comes from.
+    void hostAsWritten_data();
+    void hostAsWritten();
     void plainText_data();
     void plainText();
     void identityAndTimes();
@@ -67,6 +70,10 @@ void DecodingTest::provider_data()
     QTest::newRow("slack channel") << "https://app.slack.com/client/T1/C2" << "";
     QTest::newRow("whereby") << "https://whereby.com/room" << "Whereby";
     QTest::newRow("capital host") << "https://ZOOM.US/j/1" << "Zoom";
+    QTest::newRow("percent-encoded host") << "https://zo%6Fm.us/j/1" << "";
+    QTest::newRow("slack huddle, path encoded") << "https://app.slack.com/%68uddle/T1" << "";
+    QTest::newRow("user info is not the host") << "https://zoom.us@example.com/j/1" << "";
+    QTest::newRow("port") << "https://acme.zoom.us:443/j/1" << "Zoom";
     QTest::newRow("no host") << "mailto:someone@zoom.us" << "";
 }
 
@@ -74,7 +81,7 @@ void DecodingTest::provider()
 {
     QFETCH(QString, url);
     QFETCH(QString, name);
-    const auto found = MeetingLinks::provider(QUrl(url));
+    const auto found = MeetingLinks::provider(url);
     QCOMPARE(found ? found->name : QString(), name);
     if (name == "Slack huddle")
         QCOMPARE(found->symbol, QStringLiteral("headphones"));
@@ -102,9 +109,17 @@ void DecodingTest::findJoinLink_data()
                                     << "https://meet.google.com/abc-defg-hij";
     QTest::newRow("first of two") << "https://zoom.us/j/1 or https://meet.google.com/x" << "https://zoom.us/j/1";
     QTest::newRow("bare host") << "Dial in: zoom.us/j/555?pwd=x" << "http://zoom.us/j/555?pwd=x";
+    QTest::newRow("as written") << "Join https://Meet.Google.com/abc-defg-hij" << "https://Meet.Google.com/abc-defg-hij";
+    QTest::newRow("encoded host is no provider") << "https://zo%6Fm.us/j/1 or https://whereby.com/r"
+                                                 << "https://whereby.com/r";
     QTest::newRow("e-mail is no link") << "Ask bob@zoom.us" << "";
     QTest::newRow("anchor") << R"(<a href="https://acme.zoom.us/j/9">Join</a>)" << "https://acme.zoom.us/j/9";
     QTest::newRow("app scheme") << "zoommtg://zoom.us/join?confno=1" << "";
+    QTest::newRow("ended by a no-break space") << QString("https://zoom.us/j/7") + QChar(0xA0) + "(Zoom)"
+                                               << "https://zoom.us/j/7";
+    QTest::newRow("ended by an ideographic space") << QString("zoom.us/j/7") + QChar(0x3000) + "x"
+                                                   << "http://zoom.us/j/7";
+    QTest::newRow("glued to an accented letter") << "Caféwhereby.com/room" << "";
     QTest::newRow("slack channel then huddle")
         << "https://app.slack.com/client/T/C https://app.slack.com/huddle/T/C" << "https://app.slack.com/huddle/T/C";
 }
@@ -114,7 +129,7 @@ void DecodingTest::findJoinLink()
     QFETCH(QString, text);
     QFETCH(QString, link);
     const auto found = MeetingLinks::findJoinLink(text);
-    QCOMPARE(found ? found->toString() : QString(), link);
+    QCOMPARE(found.value_or(QString()), link);
 }
 
 void DecodingTest::withAuthUser_data()
@@ -128,7 +143,11 @@ void DecodingTest::withAuthUser_data()
     QTest::newRow("plus in address") << "https://meet.google.com/abc" << "a+cal@b.c"
                                      << "https://meet.google.com/abc?authuser=a%2Bcal@b.c";
     QTest::newRow("zoom unchanged") << "https://zoom.us/j/1?authuser=1" << "a@b.c" << "https://zoom.us/j/1?authuser=1";
-    QTest::newRow("capital host") << "https://MEET.Google.com/abc" << "a@b.c" << "https://meet.google.com/abc?authuser=a@b.c";
+    QTest::newRow("capital host unchanged") << "https://MEET.Google.com/abc" << "a@b.c" << "https://meet.google.com/abc";
+    QTest::newRow("encoded host unchanged") << "https://meet.google.co%6D/abc" << "a@b.c" << "https://meet.google.com/abc";
+    QTest::newRow("user info") << "https://x@meet.google.com/abc" << "a@b.c" << "https://x@meet.google.com/abc?authuser=a@b.c";
+    QTest::newRow("user info naming the host") << "https://meet.google.com@example.com/abc" << "a@b.c"
+                                               << "https://meet.google.com@example.com/abc";
     QTest::newRow("subdomain unchanged") << "https://x.meet.google.com/abc" << "a@b.c" << "https://x.meet.google.com/abc";
 }
 
@@ -141,6 +160,50 @@ void DecodingTest::withAuthUser()
     QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
     if (expected.contains("authuser=a"))
         QCOMPARE(QueryItems::firstValue(url, "authuser"), std::optional<QString>(email));
+}
+
+void DecodingTest::hostAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("link"); // JSON members of the event
+    QTest::addColumn<QString>("joinURL"); // empty: none
+    QTest::addColumn<QString>("provider"); // empty: no meeting
+    // The link as "hangoutLink", as a video entry point and in the description. A link found in
+    // text must belong to a provider, so one without a provider is no join link there.
+    const auto sources = [](const char *name, const char *url, const char *joinURL, const char *provider) {
+        const QByteArray u(url);
+        QTest::addRow("%s, hangout link", name) << R"("hangoutLink":")" + u + '"' << joinURL << provider;
+        QTest::addRow("%s, video entry point", name)
+            << R"("conferenceData":{"entryPoints":[{"entryPointType":"video","uri":")" + u + R"("}]})" << joinURL
+            << provider;
+        const bool found = QLatin1String(provider) != QLatin1String("Video call");
+        QTest::addRow("%s, in the description", name)
+            << R"("description":"Join: )" + u + '"' << (found ? joinURL : "") << (found ? provider : "");
+    };
+    sources("meet", "https://meet.google.com/abc-defg-hij",
+            "https://meet.google.com/abc-defg-hij?authuser=me@example.com", "Google Meet");
+    // A capitalised host still names its provider, but a Meet link so written gets no account.
+    sources("meet, capital host", "https://Meet.Google.com/abc-defg-hij", "https://meet.google.com/abc-defg-hij",
+            "Google Meet");
+    sources("zoom, capital host", "https://ACME.Zoom.us/j/1", "https://acme.zoom.us/j/1", "Zoom");
+    // A percent-encoded host is compared as written: it names no provider and gets no account.
+    sources("zoom, encoded host", "https://zo%6Fm.us/j/1", "https://zoom.us/j/1", "Video call");
+    sources("meet, encoded host", "https://meet.google.co%6D/abc-defg-hij", "https://meet.google.com/abc-defg-hij",
+            "Video call");
+}
+
+void DecodingTest::hostAsWritten()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QString, joinURL);
+    QFETCH(QString, provider);
+    const QByteArray text = R"({"iCalUID":"u","start":{"dateTime":"2025-03-03T09:00:00Z"},"end":{"dateTime":"2025-03-03T10:00:00Z"},)"
+        + link + "}";
+    const QJsonObject event = json(text.constData());
+    const auto meeting = EventDecoding::meetingCopy(event, me);
+    QCOMPARE(meeting ? meeting->meeting.joinURL.toString(QUrl::FullyEncoded) : QString(), joinURL);
+    QCOMPARE(meeting ? meeting->meeting.provider.name : QString(), provider);
+    const auto copy = EventDecoding::eventCopy(event, berlin, me, {});
+    QCOMPARE(copy->event.joinURL ? copy->event.joinURL->toString(QUrl::FullyEncoded) : QString(), joinURL);
 }
 
 void DecodingTest::plainText_data()
@@ -257,10 +320,6 @@ void DecodingTest::copies_data()
     row("app scheme link is no join link", R"(,"hangoutLink":"zoommtg://zoom.us/join?confno=1")", false, true, "Event", "", "-", false);
     row("script link is no join link", R"J(,"conferenceData":{"entryPoints":[{"entryPointType":"video","uri":"javascript:alert(1)"}]},"location":"https://zoom.us/j/5")J",
         true, true, "Meeting", "https://zoom.us/j/5", "-", false);
-    row("meet link in text, capital host", R"(,"description":"Join: https://Meet.Google.com/abc-defg-hij")",
-        true, true, "Meeting", "https://meet.google.com/abc-defg-hij?authuser=me@example.com", "-", false);
-    row("hangout link, capital host", R"(,"hangoutLink":"https://MEET.GOOGLE.COM/abc-defg-hij")",
-        true, true, "Meeting", "https://meet.google.com/abc-defg-hij?authuser=me@example.com", "-", false);
     row("declined", R"(,"hangoutLink":"https://meet.google.com/h","attendees":[{"email":"a","responseStatus":"accepted"},{"self":true,"responseStatus":"declined"}])",
         false, false, "", "", "-", false);
     row("not answered", R"(,"hangoutLink":"https://meet.google.com/h","attendees":[{"self":true,"responseStatus":"needsAction"},{"self":true,"responseStatus":"declined"}])",
@@ -290,7 +349,7 @@ void DecodingTest::copies()
         QCOMPARE(meeting->meeting.joinURL.toString(QUrl::FullyEncoded), joinURL);
         QCOMPARE(meeting->myStatus, status);
         QCOMPARE(meeting->meeting.accountEmail, me);
-        const auto expected = MeetingLinks::provider(meeting->meeting.joinURL).value_or(MeetingLinks::defaultProvider());
+        const auto expected = MeetingLinks::provider(joinURL).value_or(MeetingLinks::defaultProvider());
         QCOMPARE(meeting->meeting.provider, expected);
     }
     if (copy) {

@@ -106,6 +106,10 @@ private Q_SLOTS:
             << j("{'type':'text','text':'a','done':false,'links':[],'styles':[]}") << true
             << ScratchBlock{ScratchBlock::Kind::text, "a", false, {}, {}, QList<ScratchSpan>{}};
 
+        QTest::newRow("a raw number sign in a fragment reads as written back")
+            << j("{'type':'text','text':'a','done':false,'links':[{'location':0,'length':1,'url':'https://x.test/a#b#c'}]}")
+            << true << ScratchBlock{ScratchBlock::Kind::text, "a", false, {{0, 1, QUrl("https://x.test/a#b%23c")}}, {}, {}};
+
         QTest::newRow("unknown kind") << j("{'type':'heading4','text':'a','done':false,'links':[]}") << false << plain;
         QTest::newRow("kind in other case") << j("{'type':'Text','text':'a','done':false,'links':[]}") << false << plain;
         QTest::newRow("no links") << j("{'type':'text','text':'a','done':false}") << false << plain;

@@ -84,6 +84,12 @@ private Q_SLOTS:
             << QList<ScratchBlock>{block(Kind::text, "abcdef")};
         QTest::newRow("a done flag counts for to-dos and toggles only")
             << QList<ScratchBlock>{block(Kind::bullet, "b", true)} << QList<ScratchBlock>{block(Kind::bullet, "b")};
+        const QString stray(QChar(0xFFFC));
+        QTest::newRow("a stored marker character inside text is dropped, its runs shifted")
+            << QList<ScratchBlock>{block(Kind::text, stray + "def", false, {}, QList<ScratchSpan>{{1, 3, bold}}),
+                                   block(Kind::todo, "a" + stray + "b", false, {}, {}, {{2, 1, site}})}
+            << QList<ScratchBlock>{block(Kind::text, "def", false, {}, QList<ScratchSpan>{{0, 3, bold}}),
+                                   block(Kind::todo, "ab", false, {}, {}, {{1, 1, site}})};
         QTest::newRow("adjacent runs with equal bits make one span")
             << QList<ScratchBlock>{block(Kind::text, "abcd", false, {}, QList<ScratchSpan>{{0, 2, bold}, {2, 2, bold}})}
             << QList<ScratchBlock>{block(Kind::text, "abcd", false, {}, QList<ScratchSpan>{{0, 4, bold}})};
@@ -131,8 +137,8 @@ private Q_SLOTS:
     void pieces()
     {
         // A piece from the middle of a to-do reads as text; a paragraph that starts with U+FFFC
-        // but names no kind keeps the character; a text ending in a line feed ends with an empty
-        // block; a link with another scheme is never read back.
+        // but names no kind drops the character (no block's text holds one); a text ending in a
+        // line feed ends with an empty block; a link with another scheme is never read back.
         QTextDocument document;
         PadText::setBlocks(document, {block(Kind::todo, "milk"), block(Kind::text, "x", false, {}, {},
                                                                          {{0, 1, QUrl("ftp://example.com")}})});
@@ -143,7 +149,7 @@ private Q_SLOTS:
         QTextDocument bare;
         QTextCursor cursor(&bare);
         cursor.insertText(QString(QChar(0xFFFC)) + "z");
-        QCOMPARE(PadText::blocksFromText(bare), QList<ScratchBlock>{block(Kind::text, QString(QChar(0xFFFC)) + "z")});
+        QCOMPARE(PadText::blocksFromText(bare), QList<ScratchBlock>{block(Kind::text, "z")});
     }
 
     // ---- markdown ----
@@ -294,6 +300,13 @@ private Q_SLOTS:
         QTest::newRow("after a digit") << "2*3*" << std::optional<InlineFormatMatch>{};
         QTest::newRow("after a letter") << "snake_case_" << std::optional<InlineFormatMatch>{};
         QTest::newRow("content starts with a space") << "* word*" << std::optional<InlineFormatMatch>{};
+        // Word characters and white space are Unicode's.
+        QTest::newRow("after an accented letter") << "é*x*" << std::optional<InlineFormatMatch>{};
+        QTest::newRow("after an Arabic-Indic digit") << QString(QChar(0x0663)) + "_x_" << std::optional<InlineFormatMatch>{};
+        QTest::newRow("content starts with a no-break space") << QString("*") + QChar(0xA0) + "x*"
+                                                              << std::optional<InlineFormatMatch>{};
+        QTest::newRow("after a no-break space") << QString("a") + QChar(0xA0) + "~~x~~"
+                                                << std::optional(InlineFormatMatch{2, 2, 1, strike});
         QTest::newRow("after a marker character") << QString(QChar(0xFFFC)) + "*w*"
                                                   << std::optional(InlineFormatMatch{1, 1, 1, italic});
     }
@@ -347,7 +360,8 @@ private Q_SLOTS:
         QTest::newRow("a pasted tab") << "a|" << 0 << "\t" << refuse;
         QTest::newRow("backspace over a nested marker") << "  - |a" << 1 << "" << actions({ShiftLevel{-1, 0}});
         QTest::newRow("line feed before an indented text line") << "a|\n  b" << 1 << "" << actions({ShiftLevel{-1, 2}});
-        QTest::newRow("hidden text") << ">> t|\n  c\nn" << 1 << "" << refuse;
+        QTest::newRow("line feed before a hidden text line") << ">> t|\n  c\nn" << 1 << "" << actions({ShiftLevel{-1, 3}});
+        QTest::newRow("hidden text") << ">> t|\n  c\nn" << 2 << "" << refuse;
         QTest::newRow("hidden text whole") << ">> t|\n  c\nn" << 3 << "" << allow;
         QTest::newRow("into a divider") << "---|" << 0 << "a" << refuse;
         QTest::newRow("Return on a divider") << "---|" << 0 << "\n" << allow;
@@ -373,6 +387,9 @@ private Q_SLOTS:
         QTest::newRow("Return in an empty bullet") << "- |" << 0 << "\n" << actions({RemoveMarker{0}});
         QTest::newRow("Return in an empty nested to-do") << "  [ ] |" << 0 << "\n" << actions({ShiftLevel{-1, 1}});
         QTest::newRow("Return in a to-do splits it") << "  [x] a|b" << 0 << "\n" << actions({SplitItem{2, 0, Kind::todo, 1}});
+        QTest::newRow("Return over the line feed before a block") << "[ ] a|b\n[ ] c" << 2 << "\n" << allow;
+        QTest::newRow("Return over the line feed before text") << "[ ] a|b\nc" << 2 << "\n"
+                                                               << actions({SplitItem{2, 2, Kind::todo, 0}});
         QTest::newRow("Return in plain text") << "a|b" << 0 << "\n" << allow;
     }
 
@@ -404,6 +421,10 @@ private Q_SLOTS:
         QCOMPARE(decide(fresh, {0, 0, "xyz"}), (Decision{false, {ReplacePlain{0, 0, "xy"}}}));
         QCOMPARE(decide(fresh, {0, 0, "x😀"}), (Decision{false, {ReplacePlain{0, 0, "x"}}}));
         QCOMPARE(decide(fresh, {0, 1, "xyz"}), (Decision{true, {}}));
+        // Cut text that replaces the line feed before a block takes the block's marker with it.
+        view.setBlocks({block(Kind::text, QString(49990, QLatin1Char('a'))), block(Kind::todo, "def")});
+        const Context beforeBlock{view.source(), view.folded(), false};
+        QCOMPARE(decide(beforeBlock, {49989, 2, "0123456789"}), (Decision{false, {ReplacePlain{49989, 3, "0123456"}}}));
         view.setBlocks({block(Kind::text, QString(50010, QLatin1Char('a')))});
         const Context full{view.source(), view.folded(), false};
         QCOMPARE(decide(full, {0, 0, "x"}), (Decision{false, {}}));

@@ -131,8 +131,8 @@ private Q_SLOTS:
             << ">> t|\n  c1\n  c2\nn" << "<Down>" << ">> t\n  c1\n  c2\nn|";
         QTest::newRow("arrow up from below lands on the toggle's line")
             << ">> t\n  c1\nnnnnnnnnnnnn|" << "<Up>" << ">> t|\n  c1\nnnnnnnnnnnnn";
-        QTest::newRow("the end of a folded toggle's line cannot be deleted alone")
-            << ">> t|\n  c1" << "<Del>" << ">> t|\n  c1";
+        QTest::newRow("Delete at a folded toggle's end outdents its hidden text line")
+            << ">> t|\n  c1" << "<Del>" << ">> t|\nc1";
     }
 
     void typing()
@@ -143,6 +143,78 @@ private Q_SLOTS:
         Rig rig(before);
         type(&rig.view, keys);
         QCOMPARE(rig.shown(), after);
+    }
+
+    void replacingAcrossAParagraphBreak_data()
+    {
+        // A selection from "|" over `length` units holds a line break; what replaces it may never
+        // leave a marker inside text, and a block after the selection keeps its kind and level.
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("Return from a to-do to the next") << "[ ] ab|c\n[ ] def" << 2 << "<Return>" << ""
+                                                         << "[ ] ab\n[ ] |def";
+        QTest::newRow("Return from text to a nested bullet") << "ab|c\n  - def" << 2 << "<Return>" << ""
+                                                             << "ab\n  - |def";
+        QTest::newRow("Return from a heading to a to-do") << "# ab|c\n[x] def" << 2 << "<Return>" << ""
+                                                          << "# ab\n[x] |def";
+        QTest::newRow("Return over a whole line") << "|abc\n[ ] def" << 4 << "<Return>" << "" << "\n[ ] |def";
+        QTest::newRow("Return from a to-do into text splits the to-do") << "[ ] ab|c\nxyz" << 2 << "<Return>" << ""
+                                                                         << "[ ] ab\n[ ] |xyz";
+        QTest::newRow("typing joins the block as text") << "[ ] ab|c\n[ ] def" << 2 << "x" << ""
+                                                        << "[ ] abx|def";
+        QTest::newRow("typing over a whole line") << "|abc\n- def" << 4 << "x" << "" << "x|def";
+        QTest::newRow("Backspace joins the block as text") << "[ ] ab|c\n[ ] def" << 2 << "<BS>" << ""
+                                                           << "[ ] ab|def";
+        QTest::newRow("Backspace over a whole line keeps the block") << "|abc\n[ ] def" << 4 << "<BS>" << ""
+                                                                     << "[ ] |def";
+        QTest::newRow("Delete over a whole line keeps the level") << "|abc\n    - def" << 4 << "<Del>" << ""
+                                                                  << "    - |def";
+        QTest::newRow("Delete of an empty line above a block") << "|\n[ ] def" << 0 << "<Del>" << ""
+                                                               << "[ ] |def";
+        QTest::newRow("cut over a whole line") << "|abc\n> def" << 4 << "<C-x>" << "" << "> |def";
+        QTest::newRow("cut into a block") << "a|bc\n> def" << 3 << "<C-x>" << "" << "a|def";
+        QTest::newRow("pasted lines join the block as text") << "[ ] ab|c\n[ ] def" << 2 << "<C-v>" << "x\ny"
+                                                             << "[ ] abx\ny|def";
+        QTest::newRow("pasted text ending in a line break") << "ab|c\n[ ] def" << 2 << "<C-v>" << "x\n"
+                                                            << "abx\n[ ] |def";
+        QTest::newRow("pasted blocks ending in a line break") << "ab|c\n[ ] def" << 2 << "<C-v>" << "- x\n"
+                                                              << "abx\n[ ] |def";
+        QTest::newRow("pasted blocks join the block as text") << "ab|c\n[ ] def" << 2 << "<C-v>" << "- x\n- y"
+                                                              << "abx\n- y|def";
+        QTest::newRow("a pasted marker character is dropped") << "ab|c\n[ ] def" << 2 << "<C-v>"
+                                                              << QString("x") + QChar(0xFFFC) + "\n"
+                                                              << "abx\n[ ] |def";
+    }
+
+    void replacingAcrossAParagraphBreak()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, length);
+        QFETCH(QString, keys);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, after);
+        Rig rig(before);
+        QTextCursor cursor = rig.view.textCursor();
+        cursor.setPosition(cursor.position() + length, QTextCursor::KeepAnchor);
+        rig.view.setTextCursor(cursor);
+        if (!clipboard.isEmpty())
+            QGuiApplication::clipboard()->setText(clipboard);
+        type(&rig.view, keys);
+        QCOMPARE(rig.shown(), after);
+        for (const ScratchBlock &block : rig.view.blocks())
+            QVERIFY2(!block.text.contains(QChar(0xFFFC)), qPrintable(block.text));
+        // Every marker left in the text begins a paragraph of a kind with a marker.
+        const QString text = rig.view.plainText();
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] != QChar(0xFFFC))
+                continue;
+            QVERIFY2(i == 0 || text[i - 1] == QLatin1Char('\n'), qPrintable(QString::number(i)));
+            QVERIFY(hasMarker(rig.view.paragraphInfo(i).kind));
+        }
     }
 
     void boldWordUndoesToItsMarks()

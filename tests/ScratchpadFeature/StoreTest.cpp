@@ -313,6 +313,89 @@ private Q_SLOTS:
         QVERIFY(m_fake.items.isEmpty());
     }
 
+    // Nothing larger than the bound is read or written; every document the editor can make fits
+    // it with a wide margin.
+    void sizeBound()
+    {
+        QList<ScratchBlock> costliest; // the most JSON per code unit: one character and a line break a block
+        for (int i = 0; i < scratchMaxTextLength / 2; ++i)
+            costliest.append(ScratchBlock{ScratchBlock::Kind::toggle, QString(QChar(1)), true,
+                                          {{0, 1, QUrl("https://example.com/" + QString::number(i))}}, 3,
+                                          QList<ScratchSpan>{{0, 1, ScratchTextStyle{15}}}});
+        QVERIFY(ScratchSeal::encodePayload(costliest).size() < ScratchSeal::maxPayloadSize / 5);
+
+        writeTwoVersions(m_fake);
+        auto probe = makeStore(m_fake);
+        const QByteArray key = m_fake.items.value({m_service, "key"});
+        const QByteArray main = contents(probe->mainPath());
+        const QList<ScratchBlock> oversized{
+            ScratchBlock{ScratchBlock::Kind::text, QString(int(ScratchSeal::maxPayloadSize), 'a'), false, {}, {}, {}}};
+        put(probe->mainPath(), *ScratchSeal::seal(key, ScratchSeal::encodePayload(oversized)));
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(document("A"))); // a file beyond the bound falls back
+        QVERIFY(store->canSave());
+
+        put(store->mainPath(), main);
+        auto next = makeStore(m_fake);
+        QCOMPARE(load(*next), std::optional(document("B")));
+        QVERIFY(!saveSync(*next, oversized).succeeded); // never written, since it would never read back
+        QCOMPARE(contents(next->mainPath()), main);
+        QVERIFY(next->canSave());
+    }
+
+    // A save killed before its rename leaves QSaveFile's temporary file; the next load removes
+    // those of the main and previous files, and nothing else.
+    void staleTemporaryFilesAreRemoved()
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        const QStringList stale{"scratchpad.nuvek.AbCdEf", "scratchpad.prev.nuvek.QwErTy"};
+        const QStringList kept{"scratchpad.nuvek.AbCdE1", "scratchpad.nuvek.AbCdEfG", "scratchpad.nuvek.AbCdE",
+                               "scratchpad.lost.nuvek.AbCdEf", "old.scratchpad.nuvek.AbCdEf", "scratchpad.nuvekXAbCdEf"};
+        for (const QString &name : stale + kept)
+            put(QDir(folder()).filePath(name), "x");
+        QVERIFY(QDir(folder()).mkdir("scratchpad.nuvek.Folder"));
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QStringList left = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList expected = kept + QStringList{"scratchpad.nuvek.Folder"};
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+
+    // The backup replaces the previous copy in one step: a copy that fails leaves it in place.
+    void failedBackupKeepsThePreviousCopy()
+    {
+        writeTwoVersions(m_fake);
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(document("B")));
+        const QByteArray prev = contents(store->prevPath());
+        QVERIFY(QFile::remove(store->mainPath()));
+        QVERIFY(QDir().mkdir(store->mainPath())); // cannot be read, so cannot be copied
+        const SaveResult result = saveSync(*store, document("K"));
+        QVERIFY(!result.succeeded);
+        QVERIFY(result.canSave);
+        QCOMPARE(contents(store->prevPath()), prev);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1); // no temporary file left
+    }
+
+    // With the key gone, the main file replaces an older lost file in one step: when it cannot be
+    // moved, the older lost file stays.
+    void keyMissingAndMainStuckKeepsTheOlderLostFile()
+    {
+        writeTwoVersions(m_fake);
+        auto probe = makeStore(m_fake);
+        put(probe->lostPath(), "an older lost file");
+        QVERIFY(QFile::remove(probe->mainPath()));
+        QVERIFY(QDir().mkpath(QDir(probe->mainPath()).filePath("inside"))); // a folder cannot replace a file
+        m_fake.items.clear();
+
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::nullopt);
+        QVERIFY(!store->canSave());
+        QCOMPARE(contents(store->lostPath()), QByteArray("an older lost file"));
+    }
+
     // Saves end in the order they were asked for, the first ones waiting for the key.
     void savesRunInOrder()
     {
