@@ -7,6 +7,11 @@
 # Usage: benchmarks/Nuvek/app_benchmark.sh [--rounds N] [--seconds N] [--json FILE]
 #        [--states music,session] [--only-nuvek] [--threads]
 # NUVEK_BUILD_DIR names the build (default build/); NUVEK_BENCH_NO_BUILD=1 measures it as it is.
+# Runs on its own from any checkout: it installs what it needs (scripts/bootstrap.sh), builds the
+# three programs, and starts its own X server, window manager, session bus and keyring. The
+# default (5 rounds of 20 s per state) takes about half an hour; keep the machine quiet meanwhile,
+# the table prints the load average beside each state. Example:
+#   benchmarks/Nuvek/app_benchmark.sh --rounds 5 --threads --json /tmp/app.json
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build="${NUVEK_BUILD_DIR:-$here/build}"
