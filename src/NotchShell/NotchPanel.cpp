@@ -161,6 +161,10 @@ void NotchPanel::applyVisibleShape()
 
 QImage *NotchPanel::image() const
 {
+    // X11's backing store keeps one image of the window's size between paints; elsewhere (a
+    // Wayland buffer the compositor shares, swapped on each paint) there is none to look at.
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
     QBackingStore *store = backingStore();
     QPaintDevice *device = store ? store->paintDevice() : nullptr;
     return device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
