@@ -1,15 +1,38 @@
 #!/usr/bin/env bash
-# Builds the application and measures it beside tint2 and polybar on a private X display:
-# start-up time, CPU, context switches and wake-ups while idle, while the pointer moves elsewhere
-# and while it rests on the program's window, and memory. Prints one table.
-# Usage: benchmarks/Nuvek/app_benchmark.sh [--seconds N] [--json FILE] [--music] [--only-nuvek]
-# (--music: an MPRIS player plays during the run, so the closed notch shows music.)
+# Builds the application and measures it beside tint2 and polybar on a private X display with a
+# window manager and an unlocked Secret Service: start-up time, wake-ups, context switches and CPU
+# while idle, while the pointer moves elsewhere, with music playing and with a work session
+# running (closed and expanded on the timer page), and memory. Several rounds in alternating
+# order; prints one table of medians and ranges.
+# Usage: benchmarks/Nuvek/app_benchmark.sh [--rounds N] [--seconds N] [--json FILE]
+#        [--states music,session] [--only-nuvek] [--threads]
+# NUVEK_BUILD_DIR names the build (default build/); NUVEK_BENCH_NO_BUILD=1 measures it as it is.
+# Runs on its own from any checkout: it installs what it needs (scripts/bootstrap.sh), builds the
+# three programs, and starts its own X server, window manager, session bus and keyring. The
+# default (5 rounds of 20 s per state) takes about half an hour; keep the machine quiet meanwhile,
+# the table prints the load average beside each state. Example:
+#   benchmarks/Nuvek/app_benchmark.sh --rounds 5 --threads --json /tmp/app.json
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-"$here/scripts/bootstrap.sh"
 build="${NUVEK_BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target nuvek nuvek-media-adapter nuvek-browser-host -j"$(nproc)"
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 +extension XTEST" \
-  bash -c 'openbox --sm-disable >/dev/null 2>&1 & sleep 1; exec /usr/bin/python3 "$0" --nuvek "$1" "${@:2}"' \
+if [ -z "${NUVEK_BENCH_NO_BUILD:-}" ]; then
+  "$here/scripts/bootstrap.sh"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target nuvek nuvek-media-adapter nuvek-browser-host -j"$(nproc)"
+fi
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 +extension XTEST" bash -c '
+  export XDG_RUNTIME_DIR=$(mktemp -d) HOME=$(mktemp -d)
+  trap "kill \$wm \$keyring 2>/dev/null; rm -rf \"\$XDG_RUNTIME_DIR\" \"\$HOME\"" EXIT
+  openbox --sm-disable >/dev/null 2>&1 & wm=$!
+  # As the tests have it: a login keyring created and unlocked on this bus, never prompting.
+  eval "$(printf bench-password | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+  for _ in $(seq 50); do
+    keyring=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null | awk "{print \$2}")
+    [ -n "$keyring" ] && break
+    sleep 0.1
+  done
+  [ -n "$keyring" ] || echo "app_benchmark: the Secret Service did not start" >&2
+  sleep 1
+  /usr/bin/python3 "$0" --nuvek "$1" "${@:2}"' \
   "$here/benchmarks/Nuvek/app_benchmark.py" "$build/src/Nuvek/nuvek" "$@"

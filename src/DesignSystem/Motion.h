@@ -53,6 +53,8 @@ struct Motion
     }
 
     bool isSpring() const { return kind == Kind::spring; }
+    // How far (0…1) an ease-in-out curve has come at `progress` (0…1) of its duration.
+    static double easeInOutAt(double progress);
     // The same motion with another initial velocity (springs only; curves are returned as they are).
     Motion withInitialVelocity(double v) const
     {

@@ -23,12 +23,33 @@ double ProgressRing::drawnFraction(double progress)
     return std::clamp(progress, 0.0, 1.0);
 }
 
+int ProgressRing::circleSteps() const
+{
+    const qreal diameter = std::min(width(), height()) - m_lineWidth;
+    const qreal circumference = M_PI * std::max<qreal>(diameter, 0) * devicePixelRatioF();
+    return std::max(1, int(std::ceil(4 * circumference)));
+}
+
+int ProgressRing::arcStep(double progress) const
+{
+    const double fraction = drawnFraction(progress);
+    if (fraction <= 0)
+        return 0;
+    const int steps = circleSteps();
+    if (fraction >= 1)
+        return steps;
+    // Any progress shows some arc, and only a whole one a full circle.
+    return std::clamp(int(std::lround(fraction * steps)), 1, std::max(1, steps - 1));
+}
+
 void ProgressRing::setProgress(double progress)
 {
     if (progress == m_progress)
         return;
+    const bool moves = arcStep(progress) != arcStep(m_progress);
     m_progress = progress;
-    update();
+    if (moves)
+        update();
 }
 
 void ProgressRing::setLineWidth(qreal lineWidth)
@@ -67,14 +88,16 @@ void ProgressRing::paintEvent(QPaintEvent *)
     p.setPen(QPen(NotchColor::track, m_lineWidth, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(circle);
 
-    const double fraction = drawnFraction(m_progress);
-    if (fraction <= 0)
+    const int step = arcStep(m_progress);
+    if (step <= 0)
         return;
     p.setPen(QPen(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap));
-    if (fraction >= 1) {
+    const int steps = circleSteps();
+    if (step >= steps) {
         p.drawEllipse(circle);
         return;
     }
+    const double fraction = double(step) / steps;
     // Qt angles run counter-clockwise from three o'clock in 1/16 degree: start at twelve, go clockwise.
     p.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
 }

@@ -10,6 +10,11 @@
 //
 // Progress outside 0…1 is clamped when drawn (not a number counts as 0); 0 or less draws no
 // arc, 1 or more the full circle. The ring does not animate by itself.
+//
+// The arc's end is drawn in steps of a quarter of a device pixel along the ring, and a new
+// progress repaints the ring only when it moves the end to another step: a small ring that
+// follows a clock once a second (a stopwatch fills 1/3600 of the circle a second) moves its
+// arc by a fraction of a pixel most seconds, which no one can see.
 class ProgressRing : public QWidget
 {
     Q_OBJECT
@@ -32,6 +37,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The step of the circle the arc ends at for `progress`, and the steps of a whole circle.
+    int arcStep(double progress) const;
+    int circleSteps() const;
+
     double m_progress;
     qreal m_lineWidth;
     QColor m_color;

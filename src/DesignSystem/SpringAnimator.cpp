@@ -55,6 +55,11 @@ const QEasingCurve &easeInOutCurve()
 
 } // namespace
 
+double Motion::easeInOutAt(double progress)
+{
+    return easeInOutCurve().valueForProgress(std::clamp(progress, 0.0, 1.0));
+}
+
 // --- FrameTicker ---
 
 FrameTicker::FrameTicker(QObject *parent)

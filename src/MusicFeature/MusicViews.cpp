@@ -17,11 +17,6 @@ constexpr qreal bannerDrop = 5;
 constexpr int bannerFontSize = 13;
 constexpr qreal bannerPadding = 16;
 constexpr qreal bannerGap = 6;
-// Frames of one glide between two steps' heights: half-way (the curve's middle) and the end.
-// The bars are a few points tall and a glide lasts a fraction of a second, so the display's full
-// rate would add nothing one can see, while the glide runs all the time music plays and every
-// frame costs a repaint and a flush to the X server.
-constexpr int glideFrames = 2;
 
 // The wings follow the banner with the alert motions: in as it comes, out as it goes.
 const Motion &bannerMotion(bool shows)
@@ -90,14 +85,36 @@ void Cover::paintEvent(QPaintEvent *)
 
 // Waveform ---------------------------------------------------------------------------------
 
+namespace {
+const QDateTime &referenceDate()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return reference;
+}
+
+double secondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+// A wake this close before a moment it was meant for counts as that moment (timers round to
+// whole milliseconds).
+constexpr double wakeSlack = 0.002;
+}
+
+qint64 Waveform::currentTick(const QDateTime &now) const
+{
+    // A wake at a boundary may read a hair before it, in time or in the division.
+    return WaveformHeights::tick(now.addMSecs(qint64(wakeSlack * 1000)), m_style.step);
+}
+
 Waveform::Waveform(Clock &clock, Style style, QColor color, QWidget *parent)
-    : QWidget(parent), m_clock(clock), m_style(style), m_color(std::move(color)),
-      m_heights(new ViewAnimator(this, std::vector<double>(size_t(std::max(style.bars, 0)), style.barWidth)))
+    : QWidget(parent), m_clock(clock), m_style(style), m_color(std::move(color))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
-    m_heights->setFrameInterval(style.step / glideFrames);
-    connect(m_heights, &ViewAnimator::valueChanged, this, qOverload<>(&QWidget::update));
+    m_drawn = targets();
+    m_glide = {m_drawn, m_drawn, m_clock.now()};
 }
 
 QSize Waveform::sizeHint() const
@@ -108,18 +125,6 @@ QSize Waveform::sizeHint() const
     return {qCeil(width), qCeil(m_style.height)};
 }
 
-void Waveform::setPlaying(bool playing)
-{
-    if (playing == m_playing)
-        return;
-    m_playing = playing;
-    if (m_playing && isVisible())
-        schedule();
-    else
-        stop();
-    glide();
-}
-
 void Waveform::setColor(const QColor &color)
 {
     if (color == m_color)
@@ -128,61 +133,124 @@ void Waveform::setColor(const QColor &color)
     update();
 }
 
+std::vector<double> Waveform::targets() const
+{
+    std::vector<double> heights;
+    for (int i = 0; i < m_style.bars; ++i)
+        heights.push_back(m_playing ? WaveformHeights::barHeight(i, m_tick, m_style.height) : m_style.barWidth);
+    return heights;
+}
+
 QList<qreal> Waveform::targetHeights() const
 {
-    QList<qreal> heights;
-    for (int i = 0; i < m_style.bars; ++i)
-        heights.append(m_playing ? WaveformHeights::barHeight(i, m_tick, m_style.height) : m_style.barWidth);
-    return heights;
+    const std::vector<double> heights = targets();
+    return QList<qreal>(heights.begin(), heights.end());
 }
 
 QList<qreal> Waveform::barHeights() const
 {
-    const std::vector<double> &now = m_heights->value();
-    return QList<qreal>(now.begin(), now.end());
+    return QList<qreal>(m_drawn.begin(), m_drawn.end());
 }
 
-void Waveform::glide()
+bool Waveform::glides() const
 {
-    const QList<qreal> target = targetHeights();
-    m_heights->animateTo(std::vector<double>(target.begin(), target.end()), Motion::easeInOut(m_style.step),
-                         ReducedMotion::skip);
+    return ViewMotion::ticker(this) && !ViewMotion::reduceMotion(this);
 }
 
-void Waveform::schedule()
+std::vector<double> Waveform::heightsAt(const QDateTime &t) const
 {
+    if (!glides())
+        return m_glide.to;
+    const double eased = Motion::easeInOutAt(secondsBetween(m_glide.start, t) / m_style.step);
+    std::vector<double> heights = m_glide.to;
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = m_glide.from[i] + (m_glide.to[i] - m_glide.from[i]) * eased;
+    return heights;
+}
+
+void Waveform::glideTo(std::vector<double> to, const QDateTime &start)
+{
+    // From wherever the bars stand on the way they were going.
+    m_glide = {heightsAt(start), std::move(to), start};
+}
+
+void Waveform::draw(std::vector<double> heights)
+{
+    if (heights == m_drawn)
+        return;
+    m_drawn = std::move(heights);
+    update();
+}
+
+void Waveform::setPlaying(bool playing)
+{
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
     const QDateTime now = m_clock.now();
-    m_tick = WaveformHeights::tick(now, m_style.step);
-    m_ticking = true;
-    // Wake at the next step boundary, not a fixed interval after now, so all waveforms step
-    // together.
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    const double seconds = double(reference.msecsTo(now)) / 1000.0;
-    const double untilNext = (double(m_tick) + 1) * m_style.step - seconds;
-    m_next = m_clock.after(std::max(untilNext, 0.001), [this] {
-        schedule();
-        glide();
-    });
+    m_tick = currentTick(now);
+    glideTo(targets(), now);
+    draw(heightsAt(now));
+    if (isVisible())
+        scheduleWake(now);
 }
 
-void Waveform::stop()
+void Waveform::wake()
+{
+    m_ticking = false;
+    const QDateTime now = m_clock.now();
+    if (m_playing) {
+        const qint64 tick = currentTick(now);
+        if (tick != m_tick) {
+            m_tick = tick;
+            // The glide starts at the boundary itself, so a late wake stays on the beat.
+            glideTo(targets(), referenceDate().addMSecs(qRound64(double(tick) * m_style.step * 1000)));
+        }
+    }
+    draw(heightsAt(now));
+    scheduleWake(now);
+}
+
+void Waveform::scheduleWake(const QDateTime &now)
 {
     m_ticking = false;
     m_next.cancel();
+    std::optional<double> next; // seconds from now
+    const auto consider = [&](double seconds) {
+        if (seconds > wakeSlack && (!next || seconds < *next))
+            next = seconds;
+    };
+    if (glides()) {
+        // The middle and the end of a glide under way.
+        const double into = secondsBetween(m_glide.start, now);
+        consider(m_style.step / 2 - into);
+        consider(m_style.step - into);
+    }
+    if (m_playing) {
+        // The next step boundary (counted from 2001-01-01, so all waveforms step together).
+        const double seconds = secondsBetween(referenceDate(), now);
+        consider((double(currentTick(now)) + 1) * m_style.step - seconds);
+    }
+    if (!next)
+        return;
+    m_ticking = true;
+    m_next = m_clock.after(*next, [this] { wake(); });
 }
 
 void Waveform::showEvent(QShowEvent *)
 {
-    if (m_playing && !m_ticking)
-        schedule();
     // Shown again: the bars stand where the time says at once.
-    const QList<qreal> target = targetHeights();
-    m_heights->setValue(std::vector<double>(target.begin(), target.end()));
+    const QDateTime now = m_clock.now();
+    m_tick = currentTick(now);
+    m_glide = {targets(), targets(), now};
+    draw(targets());
+    scheduleWake(now);
 }
 
 void Waveform::hideEvent(QHideEvent *)
 {
-    stop();
+    m_ticking = false;
+    m_next.cancel();
 }
 
 void Waveform::paintEvent(QPaintEvent *)
@@ -191,9 +259,8 @@ void Waveform::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
-    const QList<qreal> heights = barHeights();
     qreal x = (width() - sizeHint().width()) / 2.0;
-    for (qreal h : heights) {
+    for (qreal h : m_drawn) {
         const QRectF bar(x, (height() - h) / 2.0, m_style.barWidth, h);
         painter.drawRoundedRect(bar, m_style.barWidth / 2, m_style.barWidth / 2);
         x += m_style.barWidth + m_style.spacing;

@@ -7,6 +7,8 @@
 
 #include "Platform/Clock.h"
 
+#include <vector>
+
 class MusicActivity;
 class ViewAnimator;
 
@@ -35,11 +37,16 @@ private:
 
 // A row of bars whose heights come from a fixed hash of the bar index and the time (see
 // WaveformHeights), so all waveforms with the same step move alike. While playing and visible it
-// takes new heights once per step, waking on the Clock at the next step boundary; paused or
-// hidden it does not wake at all, and every bar is a dot `barWidth` high. Where it can animate
-// (see ViewAnimator) the bars glide to each new height with an ease-in-out lasting one step, and
-// down to dots when playback stops; under reduced motion they step. A glide takes only a few
-// frames, not the display's every frame: it runs for as long as music plays.
+// takes new heights once per step, waking on the Clock at the step boundaries; paused or hidden
+// it does not wake at all, and every bar is a dot `barWidth` high.
+//
+// Where it can animate (a ViewMotion environment without reduced motion) the bars glide to each
+// new height with an ease-in-out lasting one step, and down to dots when playback stops (and up
+// from them when it starts); under reduced motion they step. A glide is drawn in two frames, at
+// its middle and at its end, so a playing waveform wakes twice a step, the end of one glide
+// being the start of the next. The bars are a few points tall: more frames would show nothing
+// more, and the glide runs for as long as music plays. A wake whose heights equal those drawn
+// paints nothing, and a paint covers the waveform alone.
 class Waveform : public QWidget
 {
     Q_OBJECT
@@ -62,7 +69,7 @@ public:
     QList<qreal> barHeights() const;
     // The heights of the current step, where the bars are going.
     QList<qreal> targetHeights() const;
-    // Whether a redraw is scheduled (only while playing and visible).
+    // Whether a wake-up is scheduled (only while visible, and playing or gliding).
     bool isTicking() const { return m_ticking; }
 
     QSize sizeHint() const override;
@@ -73,9 +80,22 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void schedule();
-    void stop();
-    void glide();
+    // The bars move from `from` to `to` in one step from `start`.
+    struct Glide
+    {
+        std::vector<double> from;
+        std::vector<double> to;
+        QDateTime start;
+    };
+
+    qint64 currentTick(const QDateTime &now) const;
+    std::vector<double> targets() const;
+    bool glides() const;
+    std::vector<double> heightsAt(const QDateTime &t) const;
+    void glideTo(std::vector<double> to, const QDateTime &start);
+    void draw(std::vector<double> heights);
+    void wake();
+    void scheduleWake(const QDateTime &now);
 
     Clock &m_clock;
     Style m_style;
@@ -83,8 +103,9 @@ private:
     bool m_playing = false;
     bool m_ticking = false;
     qint64 m_tick = 0;
+    Glide m_glide;
+    std::vector<double> m_drawn;
     ClockTimer m_next;
-    ViewAnimator *m_heights;
 };
 
 // The closed notch's left wing: the cover at 20 pt (28 pt and 5 pt lower while the track

@@ -3,9 +3,12 @@
 #include "DesignSystem/NotchPreferences.h"
 #include "DesignSystem/ViewMotion.h"
 #include "NotchShell/NotchRootView.h"
+#include "Platform/MemoryPages.h"
 #include "Platform/NotchSpace.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
@@ -155,6 +158,48 @@ void NotchPanel::applyVisibleShape()
     }
 }
 
+QImage *NotchPanel::image() const
+{
+    // X11's backing store keeps one image of the window's size between paints; elsewhere (a
+    // Wayland buffer the compositor shares, swapped on each paint) there is none to look at.
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    QBackingStore *store = backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+}
+
+qsizetype NotchPanel::residentImageBytes() const
+{
+    const QImage *painted = image();
+    return painted ? MemoryPages::residentBytes(painted->constBits(), painted->sizeInBytes()) : 0;
+}
+
+qsizetype NotchPanel::imageBytes() const
+{
+    const QImage *painted = image();
+    return painted ? painted->sizeInBytes() : 0;
+}
+
+bool NotchPanel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // An update request paints and flushes the panel: the image now holds what the closed
+    // notch shows, and transparent zeros everywhere else.
+    if (event->type() == QEvent::UpdateRequest)
+        releaseBlankImage();
+    return handled;
+}
+
+void NotchPanel::releaseBlankImage()
+{
+    if (!m_releaseAfterPaint)
+        return;
+    m_releaseAfterPaint = false;
+    if (const QImage *painted = image())
+        MemoryPages::releaseZeroPages(const_cast<uchar *>(painted->constBits()), painted->sizeInBytes());
+}
+
 bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != windowHandle())
@@ -177,6 +222,9 @@ bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
         if (windowHandle()->isExposed()) {
             m_space.setInputRegion(windowHandle(), m_inputRegion);
             applyVisibleShape();
+            // The window paints right after this filter; the release waits for it.
+            if (m_releaseAfterPaint)
+                QMetaObject::invokeMethod(this, &NotchPanel::releaseBlankImage, Qt::QueuedConnection);
         }
         break;
     default:

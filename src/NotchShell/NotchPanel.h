@@ -56,11 +56,23 @@ public:
     // for pixel as the window system decides it.
     bool takesClickAt(QPointF position) const;
 
+    // The notch has settled closed: once the panel has painted, the pages of its image that
+    // hold only transparent pixels (most of the 1000 × 460 panel) are given back to the system.
+    // They read the same afterwards, and the next transition takes them again as it paints.
+    void releaseBlankImageAfterPaint() { m_releaseAfterPaint = true; }
+    // The bytes of the panel's image that are resident, and the image's size (0 without an image
+    // kept between paints: only X11's backing store keeps one).
+    qsizetype residentImageBytes() const;
+    qsizetype imageBytes() const;
+
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool handleWheel(class QWheelEvent *event);
+    class QImage *image() const;
+    void releaseBlankImage();
     void applyVisibleShape();
     bool fillShown() const;
 
@@ -68,6 +80,7 @@ private:
     NotchSpace &m_space;
     NotchRootView *m_root = nullptr;
     bool m_expanded = false;
+    bool m_releaseAfterPaint = true; // the first paint fills the whole image
     QRegion m_outline;
     bool m_outlineShown = true; // the outline's fill can be seen
     QRegion m_inputRegion;

@@ -69,12 +69,14 @@ NotchRootView::NotchRootView(NotchController &controller, NotchPanel &panel, Fra
     m_shape->setSettleThreshold(0.01);
     m_cardShown = std::make_unique<SpringAnimator>(ticker, std::vector<double>{0.0});
     connect(m_shape.get(), &SpringAnimator::valueChanged, this, &NotchRootView::layoutBox);
+    connect(m_shape.get(), &SpringAnimator::settled, this, &NotchRootView::releaseBlankImageWhenClosed);
     connect(m_cardShown.get(), &SpringAnimator::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_cardShown.get(), &SpringAnimator::settled, this, [this] {
         if (m_controller.phase() == NotchPhase::expanded && m_cardShown->value(0) >= 0.999)
             m_card->show();
         m_cardSnapshot = QImage();
         update();
+        releaseBlankImageWhenClosed();
     });
 
     m_preferences = std::make_unique<NotchPreferenceRoot>(this, [this](const NotchPagePreferences &p) {
@@ -238,6 +240,14 @@ QColor NotchRootView::fillColor() const
     if (idleHidden)
         c.setAlphaF(kHiddenIdleOpacity);
     return c;
+}
+
+void NotchRootView::releaseBlankImageWhenClosed()
+{
+    // The closed shape needs a small part of the panel's image; the rest is given back once
+    // the last frame of the closing has painted it transparent.
+    if (m_controller.phase() == NotchPhase::closed && !m_shape->isAnimating() && !m_cardShown->isAnimating())
+        m_panel.releaseBlankImageAfterPaint();
 }
 
 bool NotchRootView::isAnimating() const

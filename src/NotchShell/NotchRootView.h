@@ -62,6 +62,7 @@ private:
     void layoutLayers();
     void layoutBox();
     void updateCardTransition();
+    void releaseBlankImageWhenClosed();
     Outline targetOutline() const;
     bool pressRecogniserActive() const;
     QWidget *adopt(const NotchViewFactory &factory, QWidget *parent);

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <cstring>
 
@@ -25,6 +26,8 @@ class NoFrontApplication final : public FrontApplicationMonitor
 public:
     std::optional<FrontApplication> frontApplication() override { return std::nullopt; }
 };
+
+constexpr int poolThreadExpiryMs = 3000;
 
 bool hasWaylandCompositor()
 {
@@ -72,6 +75,15 @@ bool prepareQtPlatform(int argc, char **argv)
         return false;
     }
     return true;
+}
+
+void prepareQtPainting()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    // Qt's raster engine splits large fills over the global pool, whose threads otherwise live
+    // on, taking turns, as long as any fill comes within 30 s.
+    QThreadPool::globalInstance()->setExpiryTimeout(poolThreadExpiryMs);
 }
 
 std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system)

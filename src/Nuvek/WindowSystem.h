@@ -40,6 +40,15 @@ QtPlatformChoice chooseQtPlatform(const SessionDisplay &session);
 // program cannot run (said on the log); main() then exits non-zero.
 bool prepareQtPlatform(int argc, char **argv);
 
+// Makes the program's painting cheap to keep running, before the application object exists.
+// Paints reach the X server as plain image requests rather than through a shared-memory image:
+// with shared memory, every paint over an area sent before waits for a round trip to the server
+// (which wakes both the X event thread and the main thread), while the notch's paints are small
+// and frequent (the wings' waveform, the running session's time). And the raster engine's helper
+// threads, which it starts for large fills (the card's transitions), end a few seconds after
+// their last fill rather than after Qt's thirty. QT_XCB_NO_MITSHM set by the user is kept.
+void prepareQtPainting();
+
 // The platform layers for `system`.
 std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system);
 // The compositor's list of windows where it offers one (wlroots compositors, KDE Plasma), else

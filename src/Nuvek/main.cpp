@@ -9,6 +9,7 @@ int main(int argc, char **argv)
 {
     if (!prepareQtPlatform(argc, argv)) // a Wayland session runs Qt through XWayland, or says why it cannot
         return 1;
+    prepareQtPainting(); // small paints without a round trip to the X server; short-lived paint threads
     QApplication application(argc, argv);
     // The name window managers show for windows without a title of their own.
     QApplication::setApplicationName(QLatin1String(AppPaths::bundleName));

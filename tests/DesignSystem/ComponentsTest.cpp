@@ -6,6 +6,7 @@
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TabularText.h"
 #include "DesignSystem/Tokens.h"
+#include "Support/PaintCounter.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -165,6 +166,31 @@ private Q_SLOTS:
         QFETCH(double, progress);
         QFETCH(double, fraction);
         QCOMPARE(ProgressRing::drawnFraction(progress), fraction);
+    }
+
+    // A 16-point ring that follows a stopwatch once a second: its arc moves a fraction of a
+    // pixel most seconds, and those seconds paint nothing; a visible move paints once.
+    void ringRepaintsOnlyWhenItsArcMoves()
+    {
+        ProgressRing ring(0.5, 2.5, NotchColor::accent);
+        ring.resize(16, 16);
+        ring.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ring));
+        PaintCounter paints(&ring);
+        PaintCounter::flush();
+        paints.count = 0;
+        ring.setProgress(0.5 + 1.0 / 3600);
+        PaintCounter::flush();
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(ring.progress(), 0.5 + 1.0 / 3600); // the value is kept, only the picture waits
+        ring.setProgress(0.5 + 30.0 / 3600);
+        PaintCounter::flush();
+        QCOMPARE(paints.count, 1);
+        // The smallest progress still shows an arc.
+        ring.setProgress(0);
+        const int trackRed = onBlack(ring, {8, 1}).red();
+        ring.setProgress(1e-6);
+        QVERIFY(onBlack(ring, {8, 1}).red() > trackRed + 60);
     }
 
     // Where the arc shows: a point on the ring at each clock position is orange or track.

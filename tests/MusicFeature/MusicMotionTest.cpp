@@ -8,6 +8,7 @@
 #include "MusicFeature/MusicViews.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualFrameTicker.h"
+#include "Support/PaintCounter.h"
 #include "Support/Screenshot.h"
 
 #include <QTest>
@@ -92,42 +93,76 @@ private Q_SLOTS:
         root.hide();
     }
 
-    // The bars glide to each step's heights within the step and down to dots when playback
-    // stops; hidden, they take no frames.
-    void waveformGlides()
+    // The bars glide to each step's heights and down to dots when playback stops, in two
+    // frames per step woken on the clock (the middle of a glide, and its end, which starts the
+    // next one); the display's frame pulse is not used, nothing paints twice for one picture,
+    // and a hidden waveform does not wake.
+    void waveformGlidesInTwoFramesAStep()
     {
+        const double step = Waveform::Style{}.step;
         Waveform waveform(clock, {}, Qt::white, &root);
         root.show();
-        waveform.setPlaying(true);
-        const QList<qreal> dots(5, 2.0);
-        const QList<qreal> first = waveform.targetHeights();
-        QVERIFY(first != dots);
-        // The glide runs all the time music plays: it asks for a few frames per step, not the
-        // display's every frame.
-        QVERIFY(ticker.framesRunning());
-        QVERIFY(ticker.frameInterval() >= Waveform::Style{}.step / 4);
-        QVERIFY(ticker.frameInterval() <= Waveform::Style{}.step / 2);
-        ticker.advance(Waveform::Style{}.step / 2);
-        QVERIFY(between(waveform.barHeights()[1], dots[1], first[1]));
-        ticker.advance(Waveform::Style{}.step);
-        QCOMPARE(waveform.barHeights(), first);
-        QVERIFY(!ticker.framesRunning());
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        PaintCounter paints(&waveform);
+        PaintCounter around(&root); // what shows through the waveform's transparent parts
+        // Start at a step boundary, as the steps count from 2001-01-01.
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const qint64 tick = WaveformHeights::tick(clock.now(), step) + 1;
+        clock.advanceTo(reference.addMSecs(qRound64(double(tick) * step * 1000)));
+        PaintCounter::flush();
+        paints.count = 0;
+        around.area = QRegion();
 
-        clock.advance(Waveform::Style{}.step); // the next step
-        QVERIFY(waveform.targetHeights() != first);
-        QVERIFY(ticker.framesRunning());
-        ticker.advance(1);
-        QCOMPARE(waveform.barHeights(), waveform.targetHeights());
+        const QList<qreal> dots(5, 2.0);
+        waveform.setPlaying(true);
+        const QList<qreal> first = waveform.targetHeights();
+        QCOMPARE(waveform.barHeights(), dots); // the glide up from the dots starts now
+        for (int s = 0; s < 4; ++s) {
+            const QList<qreal> from = waveform.barHeights();
+            const QList<qreal> to = waveform.targetHeights();
+            QCOMPARE(clock.dueTimes(), QList<QDateTime>{clock.now().addMSecs(qRound64(step * 500))});
+            clock.advance(step / 2);
+            for (int bar = 0; bar < 5; ++bar)
+                QVERIFY(qAbs(waveform.barHeights()[bar] - (from[bar] + to[bar]) / 2) < 1e-6);
+            PaintCounter::flush();
+            clock.advance(step / 2);
+            QCOMPARE(waveform.barHeights(), to);
+            PaintCounter::flush();
+            QCOMPARE(paints.count, 2 * (s + 1));
+        }
+        QVERIFY(first != waveform.targetHeights());
+        QVERIFY(!ticker.framesRunning());
+        QVERIFY(QRegion(waveform.geometry()).contains(around.area.boundingRect()));
 
         waveform.setPlaying(false);
-        ticker.advance(1);
+        clock.advance(step);
         QCOMPARE(waveform.barHeights(), dots);
-        QVERIFY(!ticker.framesRunning());
+        QCOMPARE(clock.pending(), 0);
 
         root.hide();
         waveform.setPlaying(true);
         clock.advance(1);
-        QVERIFY(!ticker.framesRunning() && !waveform.isTicking());
+        QVERIFY(!waveform.isTicking());
+        QCOMPARE(clock.pending(), 0);
+    }
+
+    // Under reduced motion the bars step: one wake a step, at its boundary.
+    void waveformStepsUnderReducedMotion()
+    {
+        settings.setReduceMotion(true);
+        const double step = Waveform::Style{}.step;
+        Waveform waveform(clock, {}, Qt::white, &root);
+        root.show();
+        waveform.setPlaying(true);
+        QCOMPARE(waveform.barHeights(), waveform.targetHeights());
+        for (int s = 0; s < 3; ++s) {
+            QCOMPARE(clock.pending(), 1);
+            clock.advanceTo(clock.dueTimes().first());
+            QCOMPARE(waveform.barHeights(), waveform.targetHeights());
+        }
+        QCOMPARE(WaveformHeights::tick(clock.now(), step) * step * 1000,
+                 double(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).msecsTo(clock.now())));
+        root.hide();
     }
 
     // A change of track fades, blurs and shrinks the old one out and brings the new one back;

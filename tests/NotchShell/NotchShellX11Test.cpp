@@ -224,6 +224,11 @@ struct WakeCounter : QObject
     }
 };
 
+QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 void shoot(const QString &name, const QRect &area)
 {
     QDir().mkpath(QStringLiteral("/tmp/shell-shots"));
@@ -267,6 +272,7 @@ private:
     std::unique_ptr<XClient> m_x;
     QRect m_screen;
     QPoint m_parking; // on the window below, far from the notch
+    QImage m_closedShot; // the closed notch before it first opened
 };
 
 void NotchShellX11Test::initTestCase()
@@ -338,6 +344,7 @@ void NotchShellX11Test::hoverClickAndClickOutside()
     NotchController *c = controller();
     QTRY_VERIFY(!p->rootView()->isAnimating());
     shoot(QStringLiteral("closed"), shotArea);
+    m_closedShot = grab(shotArea);
 
     const QPoint notch = p->geometry().topLeft() + c->notchFrame().center().toPoint();
     m_x->move(notch);
@@ -408,6 +415,12 @@ void NotchShellX11Test::quiescentAfterCollapse()
     QTest::qWait(500);
     QCOMPARE(paints, 0);
     QVERIFY(!m_ticker->isTicking());
+
+    // The card's pages of the panel's image were given back after the closing's last paint; the
+    // closed notch looks as it did before it ever opened.
+    QVERIFY(p->imageBytes() > 0);
+    QCOMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
+    QCOMPARE(grab(QRect(p->geometry().topLeft(), QSize(1000, 300))), m_closedShot);
 }
 
 void NotchShellX11Test::settleClosed()
