@@ -18,6 +18,21 @@ function(nuvek_module name)
   nuvek_compile_settings(${name})
 endfunction()
 
+# nuvek_benchmark(Name SOURCES a.cpp LIBS ...)
+# A Google Benchmark program that drives the code as the tests do, with the tests' support code;
+# it is made only where that code is built.
+function(nuvek_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET NuvekTestSupport)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} NuvekTestSupport benchmark::benchmark)
+  nuvek_compile_settings(${name})
+endfunction()
+
 # nuvek_test(Name SOURCES t.cpp LIBS ... [LABELS x11] [ENVIRONMENT K=V ...])
 # One Qt Test executable registered with CTest. Widget tests run offscreen unless
 # the test sets its own QT_QPA_PLATFORM.
