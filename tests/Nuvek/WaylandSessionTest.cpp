@@ -60,9 +60,9 @@ public:
     // Whether a client of the X server runs in process `pid`.
     bool hasClientOf(qint64 pid)
     {
-        xcb_res_client_id_spec_t spec{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t pidQuery{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         Freed<xcb_res_query_client_ids_reply_t> reply{
-            xcb_res_query_client_ids_reply(m_conn, xcb_res_query_client_ids(m_conn, 1, &spec), nullptr)};
+            xcb_res_query_client_ids_reply(m_conn, xcb_res_query_client_ids(m_conn, 1, &pidQuery), nullptr)};
         if (!reply)
             return false;
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.p); it.rem; xcb_res_client_id_value_next(&it))
