@@ -28,7 +28,6 @@
 #include "Platform/AppPaths.h"
 #include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DBusNotificationBus.h"
-#include "Platform/DBusInstanceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/LoginItem.h"
 #include "Platform/LogindSleepMonitor.h"

@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <QCoro/QCoroDBus>
 
@@ -52,6 +53,8 @@ DBusInstanceRegistry::DBusInstanceRegistry(QDBusConnection connection, QString p
         qCWarning(lcInstances) << "no session bus: the other instances cannot be reached";
         return;
     }
+    m_peers = DBusPeerWatch::shared(m_connection);
+    connect(m_peers.get(), &DBusPeerWatch::settled, this, &DBusInstanceRegistry::peerSettled);
     m_object = new DBusInstanceObject(*this);
     new InstanceAdaptor(m_object);
     if (!m_connection.registerObject(m_path, m_object))
@@ -151,7 +154,11 @@ void DBusInstanceRegistry::call(const QString &instance, const QString &method)
 
 QCoro::Task<> DBusInstanceRegistry::flush()
 {
-    return flushDBusConnection(m_connection);
+    const QPointer<DBusInstanceRegistry> self(this);
+    co_await flushDBusConnection(m_connection);
+    // The bus has answered, so the holders it announced before are being looked up.
+    if (self && self->m_peers)
+        co_await self->m_peers->caughtUp();
 }
 
 void DBusInstanceRegistry::ownerChanged(const QString &name, const QString &owner)
@@ -168,10 +175,21 @@ void DBusInstanceRegistry::ownerChanged(const QString &name, const QString &owne
         return;
     // Asked while the holder is surely there, so that its quit request still counts when it
     // leaves right after making it (the notch instance quitting).
-    DBusPeerCheck::check(m_connection, owner, this, [this, owner](bool thisProgram) {
-        if (thisProgram)
-            m_trusted.insert(owner);
-    });
+    m_askedHolders.insert(owner);
+    m_peers->ask(owner);
+}
+
+void DBusInstanceRegistry::peerSettled(const QString &uniqueName, bool thisProgram)
+{
+    // The watch tells of every connection it settles; only holders and callers matter here.
+    if (m_askedHolders.remove(uniqueName) && thisProgram)
+        m_trusted.insert(uniqueName);
+    if (!m_quitCallers.remove(uniqueName))
+        return;
+    if (thisProgram)
+        Q_EMIT quitRequested();
+    else
+        qCWarning(lcInstances) << "ignored a quit request from a process that is not this program";
 }
 
 void DBusInstanceRegistry::quitCalled(const QString &caller)
@@ -182,10 +200,7 @@ void DBusInstanceRegistry::quitCalled(const QString &caller)
         Q_EMIT quitRequested();
         return;
     }
-    DBusPeerCheck::check(m_connection, caller, this, [this, caller](bool thisProgram) {
-        if (thisProgram)
-            Q_EMIT quitRequested();
-        else
-            qCWarning(lcInstances) << "ignored a quit request from a process that is not this program";
-    });
+    // Answered by peerSettled(): at once when the watch knows the caller already.
+    m_quitCallers.insert(caller);
+    m_peers->ask(caller);
 }

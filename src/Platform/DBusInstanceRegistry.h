@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <memory>
+
 class DBusInstanceObject;
+class DBusPeerWatch;
 class QDBusServiceWatcher;
 
 // InstanceRegistry on a D-Bus bus (the session bus in the application). The role "R" is the
@@ -33,6 +36,7 @@ private:
     friend class DBusInstanceObject;
     void quitCalled(const QString &caller);
     void ownerChanged(const QString &name, const QString &owner);
+    void peerSettled(const QString &uniqueName, bool thisProgram);
     void call(const QString &instance, const QString &method);
 
     QDBusConnection m_connection;
@@ -41,8 +45,14 @@ private:
     QString m_path;
     DBusInstanceObject *m_object = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
+    // Tells who runs this program, reading each process as soon as the bus names it.
+    std::shared_ptr<DBusPeerWatch> m_peers;
     // Role → the unique name that holds it.
     QHash<QString, QString> m_holders;
+    // Holders asked about and not yet settled.
+    QSet<QString> m_askedHolders;
     // Holders found to run this program, whose quit requests are honoured even after they left.
     QSet<QString> m_trusted;
+    // Callers whose quit request waits for the answer about them.
+    QSet<QString> m_quitCallers;
 };

@@ -67,7 +67,7 @@ bool DBusNotificationBus::observeFromThisProgram(const QString &name)
     if (!connectName(name))
         return false;
     if (!m_watch) {
-        m_watch = std::make_unique<DBusPeerWatch>(m_connection);
+        m_watch = DBusPeerWatch::shared(m_connection);
         connect(m_watch.get(), &DBusPeerWatch::settled, this, &DBusNotificationBus::senderChecked);
         connect(m_watch.get(), &DBusPeerWatch::left, this, &DBusNotificationBus::senderLeft);
     }

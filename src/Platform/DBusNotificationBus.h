@@ -59,5 +59,5 @@ private:
     QSet<QString> m_observed;
     QSet<QString> m_fromThisProgram;
     QHash<QString, Sender> m_senders;
-    std::unique_ptr<DBusPeerWatch> m_watch; // from the first name observed from this program
+    std::shared_ptr<DBusPeerWatch> m_watch; // from the first name observed from this program
 };

@@ -59,20 +59,6 @@ bool DBusPeerCheck::runsThisProgram(quint32 pid)
     return !target.isEmpty() && target == own;
 }
 
-void DBusPeerCheck::check(const QDBusConnection &connection, const QString &uniqueName, const QObject *context,
-                          std::function<void(bool)> done)
-{
-    auto *watcher = new QDBusPendingCallWatcher(connection.asyncCall(processIDCall(uniqueName)));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         const QDBusPendingReply<quint32> reply = *watcher;
-                         done(!reply.isError() && runsThisProgram(reply.value()));
-                     });
-    // Without a context to deliver to, the watcher still has to go.
-    QObject::connect(context, &QObject::destroyed, watcher, &QObject::deleteLater);
-}
-
 // The watch's thread: it hears of connections as the bus announces them and answers each from
 // the bus's reply, on this thread, before anything else can delay it.
 class DBusPeerWatch::Worker : public QObject
@@ -175,6 +161,19 @@ DBusPeerWatch::~DBusPeerWatch()
     // The thread has ended: the worker (and any check it left) goes from here, which also ends
     // its subscription.
     delete m_worker;
+}
+
+std::shared_ptr<DBusPeerWatch> DBusPeerWatch::shared(const QDBusConnection &connection)
+{
+    // Per thread, as the watch announces on the thread that made it.
+    thread_local QHash<QString, std::weak_ptr<DBusPeerWatch>> watches;
+    std::weak_ptr<DBusPeerWatch> &slot = watches[connection.name()];
+    std::shared_ptr<DBusPeerWatch> watch = slot.lock();
+    if (!watch) {
+        watch = std::make_shared<DBusPeerWatch>(connection);
+        slot = watch;
+    }
+    return watch;
 }
 
 void DBusPeerWatch::ask(const QString &uniqueName)

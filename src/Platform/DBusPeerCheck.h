@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <memory>
 
 class QThread;
 
@@ -17,12 +17,6 @@ namespace DBusPeerCheck {
 // Whether the process `pid` runs the same executable file as this process. A process of another
 // user, or one that has ended, does not.
 bool runsThisProgram(quint32 pid);
-
-// Asks the bus for the process behind the connection `uniqueName` and calls `done` (in the
-// thread of `context`, unless `context` is gone by then) with runsThisProgram() of it; with
-// false when the bus does not know the connection (any more).
-void check(const QDBusConnection &connection, const QString &uniqueName, const QObject *context,
-           std::function<void(bool)> done);
 
 }
 
@@ -39,6 +33,10 @@ class DBusPeerWatch : public QObject
 public:
     explicit DBusPeerWatch(const QDBusConnection &connection, QObject *parent = nullptr);
     ~DBusPeerWatch() override;
+
+    // The watch of `connection` that every user on this thread shares (one thread, one
+    // subscription), made when none is alive.
+    static std::shared_ptr<DBusPeerWatch> shared(const QDBusConnection &connection);
 
     // Settles `uniqueName` unless it is settled or under way already.
     void ask(const QString &uniqueName);
