@@ -8,7 +8,7 @@ CalendarSystem::CalendarSystem(QTimeZone zone, QLocale locale)
 {
     if (!m_zone.isValid())
         m_zone = QTimeZone::utc();
-    m_formatters = std::make_shared<DateSkeleton::Formatter>(m_locale, m_zone);
+    m_formatters = std::make_shared<std::unique_ptr<DateSkeleton::Formatter>>();
 }
 
 QDateTime CalendarSystem::startOfDay(const QDateTime &t) const
@@ -67,7 +67,12 @@ QString CalendarSystem::shortTime(const QDateTime &t) const
 
 QString CalendarSystem::format(const QDateTime &t, const char *skeleton) const
 {
-    const QString text = m_formatters->format(t, QString::fromLatin1(skeleton));
+    // Made on the first date written, not with the calendar: it loads the locale's calendar data
+    // (some megabytes), which a closed notch never needs. Copies share it.
+    std::unique_ptr<DateSkeleton::Formatter> &formatter = *m_formatters;
+    if (!formatter)
+        formatter = std::make_unique<DateSkeleton::Formatter>(m_locale, m_zone);
+    const QString text = formatter->format(t, QString::fromLatin1(skeleton));
     if (text.isNull())
         return m_locale.toString(local(t), QLocale::ShortFormat);
     return text;

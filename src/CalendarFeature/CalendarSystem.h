@@ -64,5 +64,5 @@ public:
 private:
     QTimeZone m_zone;
     QLocale m_locale;
-    std::shared_ptr<DateSkeleton::Formatter> m_formatters;
+    std::shared_ptr<std::unique_ptr<DateSkeleton::Formatter>> m_formatters; // made on first use
 };

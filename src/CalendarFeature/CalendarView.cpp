@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The month's name (or the year while the picker is open), brighter under the pointer.
@@ -32,19 +34,30 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
     }
-    void setTitle(const QString &title)
+    // The title is made when it is first needed (shown, painted or read), not when set: a
+    // month's name comes from the locale's calendar data (some megabytes), which the closed
+    // notch never needs.
+    void setTitle(std::function<QString()> make)
     {
-        if (title != m_title) {
-            m_title = title;
-            setAccessibleName(title);
-            update();
-        }
+        m_make = std::move(make);
+        if (isVisible())
+            makeTitle();
     }
-    const QString &title() const { return m_title; }
+    const QString &title()
+    {
+        makeTitle();
+        return m_title;
+    }
 
 protected:
+    void showEvent(QShowEvent *e) override
+    {
+        makeTitle();
+        QAbstractButton::showEvent(e);
+    }
     void paintEvent(QPaintEvent *) override
     {
+        makeTitle();
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(NotchFont::system(17, QFont::Medium));
@@ -63,6 +76,19 @@ protected:
     }
 
 private:
+    void makeTitle()
+    {
+        if (!m_make)
+            return;
+        const QString title = std::exchange(m_make, nullptr)();
+        if (title != m_title) {
+            m_title = title;
+            setAccessibleName(title);
+            update();
+        }
+    }
+
+    std::function<QString()> m_make; // the title not made yet
     QString m_title;
 };
 
@@ -193,7 +219,9 @@ void CalendarView::render()
     const QDateTime dayEnd = cal.addDays(dayStart, 1);
     const QList<CalendarEvent> source = m_selected ? monthList : m_in.calendar.monthEvents();
 
-    static_cast<MonthTitle *>(m_title)->setTitle(m_pickerOpen ? cal.yearText(shown) : cal.monthName(shown));
+    static_cast<MonthTitle *>(m_title)->setTitle([cal = m_in.cal, shown, year = m_pickerOpen] {
+        return year ? cal.yearText(shown) : cal.monthName(shown);
+    });
     m_grid->setMonth(shown, now, dayStart);
     m_grid->setPickerOpen(m_pickerOpen);
 

@@ -22,15 +22,19 @@ void setTextColor(QLabel *label, const QColor &color)
 }
 
 // One line that ends in "…" when the text needs more room than the label has.
+// `beforePaint` runs first, so a text that waits for its first paint is there when it is drawn.
 class ElidingLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    std::function<void()> beforePaint;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (beforePaint)
+            beforePaint();
         QPainter p(this);
         const QRect r = contentsRect();
         p.setFont(font());
@@ -148,7 +152,9 @@ ScreenTimeHeader::ScreenTimeHeader(ScreenTimeModel &model, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_previous = new ChevronButton(QStringLiteral("chevron.left"), this);
-    m_title = new ElidingLabel(this);
+    auto *title = new ElidingLabel(this);
+    title->beforePaint = [this] { updateTitle(); };
+    m_title = title;
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(NotchFont::system(14));
     m_title->setContentsMargins(6, 0, 6, 0);
@@ -175,8 +181,33 @@ void ScreenTimeHeader::refresh()
     m_previous->setAccessibleName(week ? QStringLiteral("Previous week") : QStringLiteral("Previous day"));
     m_next->setEnabled(!m_model.atPresent());
     m_next->setAccessibleName(week ? QStringLiteral("Next week") : QStringLiteral("Next day"));
-    m_title->setText(m_model.scopeTitle(m_model.scope(), m_model.columns()));
+    // The title is a formatted date, and the first one loads the locale's calendar data (some
+    // megabytes). While the header is off screen (the notch closed) it waits for the header's
+    // show, its first paint (the card's picture when it opens) or a read of the label.
+    m_titleStale = true;
+    if (isVisible())
+        updateTitle();
     m_picker->refresh();
+}
+
+QLabel *ScreenTimeHeader::title() const
+{
+    updateTitle();
+    return m_title;
+}
+
+void ScreenTimeHeader::updateTitle() const
+{
+    if (!m_titleStale)
+        return;
+    m_titleStale = false;
+    m_title->setText(m_model.scopeTitle(m_model.scope(), m_model.columns()));
+}
+
+void ScreenTimeHeader::showEvent(QShowEvent *event)
+{
+    updateTitle();
+    QWidget::showEvent(event);
 }
 
 // --- Headline

@@ -60,15 +60,20 @@ public:
 
     ChevronButton *previous() const { return m_previous; }
     ChevronButton *next() const { return m_next; }
-    QLabel *title() const { return m_title; }
+    QLabel *title() const;
     TabPicker *picker() const { return m_picker; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    void updateTitle() const;
 
     ScreenTimeModel &m_model;
     ChevronButton *m_previous;
     QLabel *m_title;
+    mutable bool m_titleStale = true;
     ChevronButton *m_next;
     TabPicker *m_picker;
 };

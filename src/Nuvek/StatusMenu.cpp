@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -144,7 +145,11 @@ QIcon StatusItem::icon(bool withDot)
 {
     QIcon result;
     for (const QString &file : {QStringLiteral(":/icons/MenuBarIcon.png"), QStringLiteral(":/icons/MenuBarIcon@2x.png")}) {
-        QPixmap pixmap(file);
+        // Read as the PNG it is: a reader left to detect the format loads and asks every image
+        // plugin (GIF, ICO, JPEG with libjpeg) first.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        QPixmap pixmap = QPixmap::fromImage(reader.read());
         if (pixmap.isNull())
             continue;
         if (withDot) {

@@ -4,9 +4,11 @@
 nuvek_app_bus_test(NuvekAppDictationTest SOURCES AppDictationTest.cpp WiringRig.h AppTestDoubles.h
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/two-screens.json")
 target_link_libraries(NuvekAppDictationTest PRIVATE DictationDesktop)
-# The real program loads none of the libraries that only the desktop's dictation ports use.
+# The real program loads none of the libraries that only the desktop's dictation ports use, and
+# reads no more of those it maps for others than the closed notch needs (on two offscreen screens).
 if(TARGET nuvek)
-  nuvek_app_bus_test(NuvekDictationLibrariesTest SOURCES DictationLibrariesTest.cpp AppTestDoubles.h)
+  nuvek_app_bus_test(NuvekDictationLibrariesTest SOURCES DictationLibrariesTest.cpp AppTestDoubles.h
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/two-screens.json")
   target_compile_definitions(NuvekDictationLibrariesTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")
   add_dependencies(NuvekDictationLibrariesTest nuvek)
 endif()
