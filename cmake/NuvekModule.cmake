@@ -138,6 +138,27 @@ function(_nuvek_code_options target out)
   set(${out} ${options} PARENT_SCOPE)
 endfunction()
 
+# Unity builds for clean builds (CI, the sanitizer and fuzz builds): each target's sources are
+# compiled as one translation unit, so the Qt headers are parsed once per target instead of once
+# per file. Off by default: with it, touching one file rebuilds its whole target's batch.
+option(NUVEK_UNITY_BUILD "Compile each target's sources as one translation unit (clean builds)" OFF)
+set(NUVEK_UNITY_BUILD_BATCH_SIZE 0 CACHE STRING
+    "Sources per unity translation unit with NUVEK_UNITY_BUILD; 0 for a whole target")
+
+# AUTOMOC compiles the files moc writes for a target's headers as a file of its own
+# (mocs_compilation.cpp), which parses the Qt headers once more. In a unity build that file joins
+# the batch through a small source that includes it, and is not compiled on its own.
+function(_nuvek_unity_mocs target)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(mocs ${binary_dir}/${target}_autogen/mocs_compilation.cpp)
+  set_source_files_properties(${mocs} DIRECTORY ${source_dir} PROPERTIES HEADER_FILE_ONLY ON)
+  set(batch ${binary_dir}/${target}_unity_mocs.cpp)
+  file(CONFIGURE OUTPUT ${batch} CONTENT "#include \"${mocs}\"\n")
+  set_source_files_properties(${batch} DIRECTORY ${source_dir} PROPERTIES SKIP_AUTOMOC ON)
+  target_sources(${target} PRIVATE ${batch})
+endfunction()
+
 function(_nuvek_build_cost)
   _nuvek_moc_script(moc)
   _nuvek_all_targets(${PROJECT_SOURCE_DIR} targets)
@@ -149,6 +170,17 @@ function(_nuvek_build_cost)
     get_target_property(automoc ${target} AUTOMOC)
     if(automoc)
       set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+    endif()
+    if(NUVEK_UNITY_BUILD)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                            UNITY_BUILD_BATCH_SIZE ${NUVEK_UNITY_BUILD_BATCH_SIZE})
+      # g++ warns about a class whose member's type is file-local unless that type comes from
+      # the file being compiled, as it would otherwise differ between files including a header.
+      # In a unity batch every source is an included file, so each of them would be reported.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      if(automoc)
+        _nuvek_unity_mocs(${target})
+      endif()
     endif()
     _nuvek_code_options(${target} options)
     if(options)

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer in a build folder of its own, and runs each for a while.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]   (targets: see fuzz/CMakeLists.txt)
 # Environment: NUVEK_FUZZ_BUILD_DIR (default build-fuzz), NUVEK_FUZZ_JOBS (targets run at once,
-# default half the cores, at most 4).
+# default half the cores, at most 4), NUVEK_UNITY_BUILD (default ON: each target compiled as one
+# translation unit).
 # The checked-in seeds (fuzz/corpus/<target>/) and reproducers (fuzz/regressions/<target>/) are
 # read, never written: new inputs go to <build>/corpus/<target>/, crashes to
 # <build>/crashes/<target>/, each run's output to <build>/logs/<target>.log. A crash found
@@ -24,7 +25,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-s
 flags+=" -fno-omit-frame-pointer"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" -DNUVEK_FUZZ=ON \
-  -DNUVEK_BUILD_TESTS=OFF -DNUVEK_BUILD_BENCHMARKS=OFF >/dev/null
+  -DNUVEK_BUILD_TESTS=OFF -DNUVEK_BUILD_BENCHMARKS=OFF -DNUVEK_UNITY_BUILD="${NUVEK_UNITY_BUILD:-ON}" >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

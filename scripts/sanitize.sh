@@ -4,7 +4,9 @@
 # the test (no recovery), so any report fails it. Third-party libraries' own leaks are
 # suppressed in scripts/sanitize.supp. Slow: not part of CI.
 # Usage: scripts/sanitize.sh [extra ctest arguments]
-# Environment: NUVEK_SANITIZE_BUILD_DIR (default build-sanitize), CXX to pick the compiler.
+# Environment: NUVEK_SANITIZE_BUILD_DIR (default build-sanitize), CXX to pick the compiler,
+# NUVEK_UNITY_BUILD (default ON: each target compiled as one translation unit; OFF for a folder
+# rebuilt often after small changes).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/bootstrap.sh"
@@ -12,7 +14,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="${NUVEK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DNUVEK_BUILD_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS="$flags" -DNUVEK_BUILD_BENCHMARKS=OFF -DNUVEK_UNITY_BUILD="${NUVEK_UNITY_BUILD:-ON}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Leaks are reported when a test exits; a report makes the test fail.
