@@ -124,6 +124,7 @@ void X11IdleMonitor::readEvents()
     }
     if (!fired)
         return;
+    m_sinceRead.invalidate(); // input since the last read
     cancelWatch();
     Q_EMIT inputResumed();
 }
@@ -132,11 +133,18 @@ std::optional<double> X11IdleMonitor::idleSeconds()
 {
     if (!m_conn || !m_hasScreenSaver)
         return std::nullopt;
+    constexpr qint64 sameMomentMs = 50;
+    if (m_sinceRead.isValid() && m_sinceRead.elapsed() < sameMomentMs)
+        return (m_readIdleMs + m_sinceRead.elapsed()) / 1000.0;
     XcbReply<xcb_screensaver_query_info_reply_t> info(
         xcb_screensaver_query_info_reply(m_conn, xcb_screensaver_query_info(m_conn, m_root), nullptr));
     takeQueuedEvents();
-    if (!info)
+    if (!info) {
+        m_sinceRead.invalidate();
         return std::nullopt;
+    }
+    m_readIdleMs = info->ms_since_user_input;
+    m_sinceRead.start();
     return info->ms_since_user_input / 1000.0;
 }
 

@@ -3,6 +3,8 @@
 #include "Platform/IdleMonitor.h"
 #include "Platform/X11/XcbEventQueue.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 class QSocketNotifier;
@@ -46,6 +48,10 @@ private:
     quint8 m_syncEvent = 0;
     quint32 m_idleCounter = 0; // 0: no IDLETIME counter
     quint32 m_alarm = 0;       // while armed
+    // The last idle time read and since when: readers that ask in the same moment (the activity
+    // sampler and the away check share a beat) are answered without another round trip.
+    quint32 m_readIdleMs = 0;
+    QElapsedTimer m_sinceRead;
     std::unique_ptr<QSocketNotifier> m_notifier;
     XcbEventQueue m_queued;
 };
