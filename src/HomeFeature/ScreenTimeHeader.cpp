@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 void setTextColor(QLabel *label, const QColor &color)
@@ -21,26 +24,44 @@ void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-// One line that ends in "…" when the text needs more room than the label has.
-// `beforePaint` runs first, so a text that waits for its first paint is there when it is drawn.
+// One line that ends in "…" when the text needs more room than the label has. Its text can be
+// given as the way to make it, made when first needed (shown, painted or read).
 class ElidingLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    std::function<void()> beforePaint;
+
+    void setTextWhenNeeded(std::function<QString()> make)
+    {
+        m_make = std::move(make);
+        if (isVisible())
+            makeText();
+    }
+    void makeText()
+    {
+        if (m_make)
+            setText(std::exchange(m_make, nullptr)());
+    }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        makeText();
+        QLabel::showEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
-        if (beforePaint)
-            beforePaint();
+        makeText();
         QPainter p(this);
         const QRect r = contentsRect();
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
+
+private:
+    std::function<QString()> m_make; // the text not made yet
 };
 
 class PickerCell : public QAbstractButton
@@ -152,9 +173,7 @@ ScreenTimeHeader::ScreenTimeHeader(ScreenTimeModel &model, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_previous = new ChevronButton(QStringLiteral("chevron.left"), this);
-    auto *title = new ElidingLabel(this);
-    title->beforePaint = [this] { updateTitle(); };
-    m_title = title;
+    m_title = new ElidingLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(NotchFont::system(14));
     m_title->setContentsMargins(6, 0, 6, 0);
@@ -182,32 +201,16 @@ void ScreenTimeHeader::refresh()
     m_next->setEnabled(!m_model.atPresent());
     m_next->setAccessibleName(week ? QStringLiteral("Next week") : QStringLiteral("Next day"));
     // The title is a formatted date, and the first one loads the locale's calendar data (some
-    // megabytes). While the header is off screen (the notch closed) it waits for the header's
-    // show, its first paint (the card's picture when it opens) or a read of the label.
-    m_titleStale = true;
-    if (isVisible())
-        updateTitle();
+    // megabytes): while the header is off screen (the notch closed) it waits.
+    static_cast<ElidingLabel *>(m_title)->setTextWhenNeeded(
+        [this] { return m_model.scopeTitle(m_model.scope(), m_model.columns()); });
     m_picker->refresh();
 }
 
 QLabel *ScreenTimeHeader::title() const
 {
-    updateTitle();
+    static_cast<ElidingLabel *>(m_title)->makeText();
     return m_title;
-}
-
-void ScreenTimeHeader::updateTitle() const
-{
-    if (!m_titleStale)
-        return;
-    m_titleStale = false;
-    m_title->setText(m_model.scopeTitle(m_model.scope(), m_model.columns()));
-}
-
-void ScreenTimeHeader::showEvent(QShowEvent *event)
-{
-    updateTitle();
-    QWidget::showEvent(event);
 }
 
 // --- Headline

@@ -63,17 +63,12 @@ public:
     QLabel *title() const;
     TabPicker *picker() const { return m_picker; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void refresh();
-    void updateTitle() const;
 
     ScreenTimeModel &m_model;
     ChevronButton *m_previous;
     QLabel *m_title;
-    mutable bool m_titleStale = true;
     ChevronButton *m_next;
     TabPicker *m_picker;
 };
