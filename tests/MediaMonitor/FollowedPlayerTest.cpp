@@ -66,10 +66,17 @@ void FollowedPlayerTest::followsAPlayerProducingSound()
     service.send(MediaCommand::next);
     QTRY_COMPARE(latest()->title, QStringLiteral("Next Song"));
     QCOMPARE(player->calls, (QStringList{QStringLiteral("Next"), QStringLiteral("GetAll")}));
+    player->calls.clear();
     service.send(MediaCommand::toggleShuffle);
     QTRY_VERIFY(player->shuffle);
     service.seek(42);
     QTRY_COMPARE(player->position, qint64(42'000'000));
+    // Both polls are in before the next step counts calls (they may come in either order).
+    QTRY_COMPARE(player->calls.count(QStringLiteral("GetAll")), 2);
+    QStringList commands = player->calls;
+    commands.sort();
+    QCOMPARE(commands, (QStringList{QStringLiteral("GetAll"), QStringLiteral("GetAll"), QStringLiteral("Set"),
+                                    QStringLiteral("SetPosition")}));
 
     // Silent but still running: still followed, polled every 5th tick.
     audio.producing.clear();
