@@ -5,6 +5,7 @@
 #include "CalendarFeature/DayTimeline.h"
 #include "CalendarFeature/MonthGrid.h"
 #include "CalendarFeature/SyncStatus.h"
+#include "DesignSystem/DeferredText.h"
 #include "DesignSystem/NotchEnvironment.h"
 #include "DesignSystem/NotchPreferences.h"
 #include "DesignSystem/PillButton.h"
@@ -19,45 +20,37 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace {
 
 // The month's name (or the year while the picker is open), brighter under the pointer.
-class MonthTitle final : public QAbstractButton
+class MonthTitle final : public WithDeferredText<QAbstractButton>
 {
 public:
     explicit MonthTitle(QWidget *parent)
-        : QAbstractButton(parent)
+        : WithDeferredText(parent)
     {
         setFixedHeight(28);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
     }
-    // The title is made when it is first needed (shown, painted or read), not when set: a
-    // month's name comes from the locale's calendar data (some megabytes), which the closed
-    // notch never needs.
-    void setTitle(std::function<QString()> make)
-    {
-        m_make = std::move(make);
-        if (isVisible())
-            makeTitle();
-    }
     const QString &title()
     {
-        makeTitle();
+        makeText();
         return m_title;
     }
 
 protected:
-    void showEvent(QShowEvent *e) override
+    void applyText(const QString &title) override
     {
-        makeTitle();
-        QAbstractButton::showEvent(e);
+        if (title != m_title) {
+            m_title = title;
+            setAccessibleName(title);
+            update();
+        }
     }
     void paintEvent(QPaintEvent *) override
     {
-        makeTitle();
+        makeText();
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(NotchFont::system(17, QFont::Medium));
@@ -76,19 +69,6 @@ protected:
     }
 
 private:
-    void makeTitle()
-    {
-        if (!m_make)
-            return;
-        const QString title = std::exchange(m_make, nullptr)();
-        if (title != m_title) {
-            m_title = title;
-            setAccessibleName(title);
-            update();
-        }
-    }
-
-    std::function<QString()> m_make; // the title not made yet
     QString m_title;
 };
 
@@ -219,7 +199,8 @@ void CalendarView::render()
     const QDateTime dayEnd = cal.addDays(dayStart, 1);
     const QList<CalendarEvent> source = m_selected ? monthList : m_in.calendar.monthEvents();
 
-    static_cast<MonthTitle *>(m_title)->setTitle([cal = m_in.cal, shown, year = m_pickerOpen] {
+    // Made when first shown, painted or read: see WithDeferredText.
+    static_cast<MonthTitle *>(m_title)->setTextWhenNeeded([cal = m_in.cal, shown, year = m_pickerOpen] {
         return year ? cal.yearText(shown) : cal.monthName(shown);
     });
     m_grid->setMonth(shown, now, dayStart);

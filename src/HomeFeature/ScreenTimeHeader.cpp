@@ -1,5 +1,6 @@
 #include "HomeFeature/ScreenTimeHeader.h"
 
+#include "DesignSystem/DeferredText.h"
 #include "DesignSystem/Symbols.h"
 #include "Domain/TimeMath.h"
 #include "DesignSystem/TabularText.h"
@@ -12,9 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <functional>
-#include <utility>
-
 namespace {
 
 void setTextColor(QLabel *label, const QColor &color)
@@ -25,31 +23,15 @@ void setTextColor(QLabel *label, const QColor &color)
 }
 
 // One line that ends in "…" when the text needs more room than the label has. Its text can be
-// given as the way to make it, made when first needed (shown, painted or read).
-class ElidingLabel : public QLabel
+// given as the way to make it (setTextWhenNeeded).
+class ElidingLabel : public WithDeferredText<QLabel>
 {
 public:
-    using QLabel::QLabel;
+    using WithDeferredText::WithDeferredText;
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
-    void setTextWhenNeeded(std::function<QString()> make)
-    {
-        m_make = std::move(make);
-        if (isVisible())
-            makeText();
-    }
-    void makeText()
-    {
-        if (m_make)
-            setText(std::exchange(m_make, nullptr)());
-    }
-
 protected:
-    void showEvent(QShowEvent *event) override
-    {
-        makeText();
-        QLabel::showEvent(event);
-    }
+    void applyText(const QString &text) override { setText(text); }
     void paintEvent(QPaintEvent *) override
     {
         makeText();
@@ -59,9 +41,6 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
-
-private:
-    std::function<QString()> m_make; // the text not made yet
 };
 
 class PickerCell : public QAbstractButton
