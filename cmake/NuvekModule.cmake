@@ -145,6 +145,14 @@ option(NUVEK_UNITY_BUILD "Compile each target's sources as one translation unit 
 set(NUVEK_UNITY_BUILD_BATCH_SIZE 0 CACHE STRING
     "Sources per unity translation unit with NUVEK_UNITY_BUILD; 0 for a whole target")
 
+# nuvek_unity_alone(a.cpp ...): in unity builds these files are compiled on their own, not in
+# their target's batch: each defines a file-local name (a constant, a helper) that another file of
+# the same target defines too, which one translation unit would see twice. Name the clash beside
+# the call.
+function(nuvek_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # AUTOMOC compiles the files moc writes for a target's headers as a file of its own
 # (mocs_compilation.cpp), which parses the Qt headers once more. In a unity build that file joins
 # the batch through a small source that includes it, and is not compiled on its own.
