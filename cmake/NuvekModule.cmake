@@ -185,7 +185,7 @@ function(_nuvek_build_cost)
       # g++ warns about a class whose member's type is file-local unless that type comes from
       # the file being compiled, as it would otherwise differ between files including a header.
       # In a unity batch every source is an included file, so each of them would be reported.
-      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
       # Clean builds are tested, not debugged: g++ leaves out where optimised code keeps each
       # variable (a seventh of an optimised file's compile time); line tables and frames, which
       # crash records and test failures read, stay. The assembler reads the compiler's output
