@@ -141,5 +141,6 @@ def print_conditions(results, opts, kept_homes, first_runs, at_least):
                 continue
             alone = sum(1 for m in reads if not m["other_qt"])
             others = sorted({n for m in reads for n in m["other_qt"]})
-            beside = f"; in the others beside {', '.join(others)}" if others else ""
-            print(f"- {c}, memory {label}: read while no other Qt process ran in {alone} of {len(reads)} rounds{beside}")
+            beside = f"; in the other rounds it ran beside {', '.join(others)}" if others else ""
+            print(f"- {c}, memory {label}: no other Qt process ran at the read in {alone} of {len(reads)} rounds"
+                  + beside)
