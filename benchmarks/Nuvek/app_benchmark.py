@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Measures the running application beside two panels a Linux user would otherwise keep running.
+"""Measures the running application beside two panels a Linux user would otherwise keep running
+and beside the smallest Qt Widgets program with a window like the closed notch.
 
 Runs inside a private X display and D-Bus session with an unlocked Secret Service (see
 app_benchmark.sh). Each program runs alone in turn under the same window manager, several rounds
@@ -7,18 +8,27 @@ in alternating order (forward in even rounds, backward in odd ones), and every f
 as the median and range over the rounds:
 
 - start: the time from process start to its first window being mapped;
+- when the launch work was over: the measured states begin only once the process tree has been
+  quiet for a while (see settle in process_figures.py); the table gives how long after the first
+  window that was;
 - wake-ups (voluntary context switches) per second, context switches per second and CPU time
-  (from /proc/*/task/*/schedstat, in nanoseconds) over every thread of the process tree, while
-  idle and while the pointer moves elsewhere at 100 Hz and at 1000 Hz;
-- memory at the end of the idle states: resident (RSS), proportional (PSS) and private (USS).
+  (from /proc/*/task/*/schedstat, in nanoseconds) over every thread of the process tree, and
+  the threads and processes that started or ended during the state, while idle and while the
+  pointer moves elsewhere at 100 Hz and at 1000 Hz;
+- memory at the end of the idle states: resident (RSS), proportional (PSS) and private (USS), of
+  the process tree and of the program alone, with the other processes that mapped the same Qt
+  Core library at that moment (none of the measured programs runs beside another).
 
 The application is also measured with music playing (an MPRIS player, mpv with mpv-mpris, plays
 a silent looping tagged track), and in a second start with a work session running (the store
 holds an open session from before, which the application takes up): first expanded on the timer
 page with the pointer resting on the card, then closed again.
 
-The peers run on their own default configuration (tint2's, copied into a fresh home by tint2
-itself; polybar's "example" bar from /etc/polybar/config.ini).
+Every program has a home of its own (HOME and the XDG folders), made once and kept across all its
+launches; a first launch that is not measured writes what a first run writes (tint2 copies its
+default configuration there), so each measured launch is a normal one. The peers run on their
+own default configuration (tint2's; polybar's "example" bar from /etc/polybar/config.ini); the
+application's home says onboarding is done.
 """
 import argparse
 import json
@@ -27,7 +37,6 @@ import random
 import select
 import shutil
 import sqlite3
-import statistics
 import struct
 import subprocess
 import sys
@@ -38,107 +47,8 @@ import uuid
 from Xlib import X, display
 from Xlib.ext import xtest
 
-
-# --- process figures -----------------------------------------------------------------------------
-
-def proc_tree(pid):
-    """The process and its descendants (the application starts helper processes)."""
-    pids, frontier = [pid], [pid]
-    while frontier:
-        nxt = []
-        for p in frontier:
-            try:
-                for task in os.listdir(f"/proc/{p}/task"):
-                    with open(f"/proc/{p}/task/{task}/children") as f:
-                        nxt += [int(c) for c in f.read().split()]
-            except OSError:
-                pass
-        pids += nxt
-        frontier = nxt
-    return pids
-
-
-def read(path):
-    with open(path) as f:
-        return f.read()
-
-
-def sample(pid):
-    """Per thread of the process tree: (name, CPU ns, voluntary, involuntary switches)."""
-    threads = {}
-    for p in proc_tree(pid):
-        try:
-            process = read(f"/proc/{p}/comm").strip()
-            tasks = os.listdir(f"/proc/{p}/task")
-        except OSError:
-            continue
-        for t in tasks:
-            try:
-                name = read(f"/proc/{p}/task/{t}/comm").strip()
-                cpu_ns = int(read(f"/proc/{p}/task/{t}/schedstat").split()[0])
-                vol = invol = 0
-                for line in read(f"/proc/{p}/task/{t}/status").splitlines():
-                    if line.startswith("voluntary_ctxt_switches"):
-                        vol = int(line.split()[1])
-                    elif line.startswith("nonvoluntary_ctxt_switches"):
-                        invol = int(line.split()[1])
-            except OSError:
-                continue
-            threads[int(t)] = (f"{process}:{name}", cpu_ns, vol, invol)
-    return threads
-
-
-def difference(before, after, elapsed):
-    """Rates over the window; a thread that started during it counts from zero, one that ended
-    during it is lost (its last counts cannot be read)."""
-    cpu = vol = invol = 0
-    by_thread = {}
-    for tid, (name, c, v, i) in after.items():
-        _, c0, v0, i0 = before.get(tid, (name, 0, 0, 0))
-        cpu += c - c0
-        vol += v - v0
-        invol += i - i0
-        by_thread[name] = by_thread.get(name, 0) + (v - v0) / elapsed
-    return {
-        "cpu_pct": 100.0 * cpu / 1e9 / elapsed,
-        "ctxsw_per_s": (vol + invol) / elapsed,
-        "wakeups_per_s": vol / elapsed,
-        "threads": len(after),
-        "wakeups_by_thread": by_thread,
-    }
-
-
-def memory(pid, samples=3):
-    """RSS, PSS and USS (private clean + private dirty) of the process tree, in MB: of the
-    sample with the most private memory, since while the application forks a helper its pages
-    count as shared with the child for a moment."""
-    taken = []
-    for i in range(samples):
-        if i:
-            time.sleep(0.3)
-        taken.append(memory_once(pid))
-    return max(taken, key=lambda m: m["uss_mb"])
-
-
-def memory_once(pid):
-    rss = pss = uss = 0
-    for p in proc_tree(pid):
-        try:
-            for line in read(f"/proc/{p}/smaps_rollup").splitlines():
-                key, _, rest = line.partition(":")
-                if key == "Rss":
-                    rss += int(rest.split()[0])
-                elif key == "Pss":
-                    pss += int(rest.split()[0])
-                elif key in ("Private_Clean", "Private_Dirty"):
-                    uss += int(rest.split()[0])
-        except OSError:
-            pass
-    return {"rss_mb": rss / 1024, "pss_mb": pss / 1024, "uss_mb": uss / 1024}
-
-
-def load():
-    return float(read("/proc/loadavg").split()[0])
+from app_table import print_conditions, print_table
+from process_figures import TaskWatch, load, memory, settle
 
 
 # --- the X display -------------------------------------------------------------------------------
@@ -177,7 +87,7 @@ class Screen:
                 return win
         return None
 
-    def wait_for_map(self, proc, wm_class, timeout=30):
+    def wait_for_map(self, proc, name, wm_class, timeout=30):
         """The moment a window of the process is mapped (events, no polling)."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -188,9 +98,9 @@ class Screen:
                     if win is not None:
                         return time.monotonic(), win
             if proc.poll() is not None:
-                raise RuntimeError(f"{wm_class} exited with {proc.returncode}")
+                raise RuntimeError(f"{name} exited with {proc.returncode}")
             select.select([self.d], [], [], 0.05)
-        raise RuntimeError(f"no window of {wm_class} was mapped within {timeout} s")
+        raise RuntimeError(f"no window of {name} was mapped within {timeout} s")
 
     def geometry(self, win):
         g = win.get_geometry()
@@ -213,8 +123,8 @@ class Screen:
         self.move(self.width / 2, self.height / 2)
 
 
-def measure(pid, seconds, mover=None, rate=100.0):
-    start = sample(pid)
+def measure(pid, seconds, scan, mover=None, rate=100.0):
+    watch = TaskWatch(pid, scan)
     t0 = time.monotonic()
     n = 0
     while True:
@@ -224,12 +134,12 @@ def measure(pid, seconds, mover=None, rate=100.0):
         if mover:
             mover(n)
             n += 1
+            watch.poll()
             time.sleep(max(0.0, t0 + n / rate - time.monotonic()))
         else:
-            time.sleep(min(1.0, seconds - (now - t0)))
-    end = sample(pid)
+            watch.wait(t0 + seconds)
     elapsed = time.monotonic() - t0
-    figures = difference(start, end, elapsed)
+    figures = watch.figures(elapsed)
     figures["load"] = load()
     if mover:
         figures["pointer_hz"] = n / elapsed
@@ -242,27 +152,46 @@ def pointer_mover(scr, seed=7):
     return lambda n: scr.move(rnd.uniform(scr.width * 0.2, scr.width * 0.8), rnd.uniform(*band))
 
 
-class Running:
-    """One started program: its process, first window and start-up time."""
+def files_under(root):
+    return {os.path.relpath(os.path.join(d, f), root) for d, _, names in os.walk(root) for f in names}
 
-    def __init__(self, scr, argv, env, wm_class):
+
+class Running:
+    """One started program: its process, first window and start-up time, and the files it left
+    in its home (what a first run writes; a normal launch leaves none)."""
+
+    def __init__(self, scr, program):
+        self.program = program
+        self.home_before = files_under(program.home)
         # The clock starts before the process exists, as a user's launcher would.
+        scr.rest()
         scr.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         scr.d.sync()
         while scr.d.pending_events():
             scr.d.next_event()
         self.load = load()
         t0 = time.monotonic()
-        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(program.argv, env=program.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
         try:
-            mapped_at, self.window = scr.wait_for_map(self.proc, wm_class)
+            self.mapped_at, self.window = scr.wait_for_map(self.proc, program.name, program.wm_class)
         except RuntimeError:
             self.stop()
             raise
         finally:
             scr.root.change_attributes(event_mask=0)
             scr.d.sync()
-        self.start_ms = (mapped_at - t0) * 1000
+        self.start_ms = (self.mapped_at - t0) * 1000
+
+    def settle(self, since=None):
+        """Waits until the work begun at `since` (default: the first window) is over; returns
+        the seconds it took and whether it ended within the bound."""
+        return settle(self.proc.pid, since or self.mapped_at, SETTLE)
+
+    def launch_rows(self):
+        """Start, and the end of the launch work."""
+        settled_s, settled = self.settle()
+        return {"start_ms": self.start_ms, "start_load": self.load, "settle_s": settled_s, "settled": settled}
 
     def stop(self):
         self.proc.terminate()
@@ -271,18 +200,16 @@ class Running:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.left_in_home = sorted(files_under(self.program.home) - self.home_before)
 
 
-SETTLE = 4  # seconds for start-up work (first paints, timers armed at start) to settle
+SETTLE = 4  # seconds at least for start-up work (first paints, timers armed at start) to settle
 
 
-def idle_states(scr, run, seconds, rows):
-    time.sleep(SETTLE)
-    scr.rest()
-    time.sleep(1)
-    rows["idle"] = measure(run.proc.pid, seconds)
-    rows["pointer_100hz"] = measure(run.proc.pid, seconds, pointer_mover(scr), 100.0)
-    rows["pointer_1000hz"] = measure(run.proc.pid, seconds, pointer_mover(scr), 1000.0)
+def idle_states(scr, run, opts, rows):
+    rows["idle"] = measure(run.proc.pid, opts.seconds, opts.scan)
+    rows["pointer_100hz"] = measure(run.proc.pid, opts.seconds, opts.scan, pointer_mover(scr), 100.0)
+    rows["pointer_1000hz"] = measure(run.proc.pid, opts.seconds, opts.scan, pointer_mover(scr), 1000.0)
     scr.rest()
     rows["memory"] = memory(run.proc.pid)
 
@@ -337,40 +264,58 @@ def stop_player(player):
         time.sleep(0.1)
 
 
-def make_home(scratch, name):
-    home = os.path.join(scratch, name)
+def make_home(root, name):
+    """The program's home folder under `root` (made if missing) and its environment."""
+    home = os.path.join(root, name)
     env = dict(os.environ)
     for k, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                    ("XDG_CACHE_HOME", "cache")):
         env[k] = os.path.join(home, sub)
         os.makedirs(env[k], exist_ok=True)
-    return env
+    return home, env
 
 
-class Nuvek:
-    name = "nuvek"
-    wm_class = "nuvek"
+class Program:
+    """A program measured on its own: started, settled, idle, under the pointer, memory."""
 
-    def __init__(self, binary, scratch, seconds):
-        self.binary = binary
+    def __init__(self, name, argv, homes, opts, wm_class=None):
+        self.name = name
+        self.argv = argv
+        self.wm_class = wm_class
+        self.home, self.env = make_home(homes, name.replace(" ", "-"))
+        self.opts = opts
+
+    def warm_up(self, scr):
+        """A first launch writes what a first run writes and fills the page cache; nothing is
+        measured."""
+        run = Running(scr, self)
+        try:
+            run.settle()
+        finally:
+            run.stop()
+        self.first_run_files = run.left_in_home
+
+    def run(self, scr, states):
+        run = Running(scr, self)
+        try:
+            rows = run.launch_rows()
+            idle_states(scr, run, self.opts, rows)
+        finally:
+            run.stop()
+        rows["left_in_home"] = run.left_in_home
+        return rows
+
+
+class Nuvek(Program):
+    def __init__(self, binary, homes, scratch, opts):
+        super().__init__("nuvek", [binary], homes, opts, "nuvek")
         self.scratch = scratch
-        self.seconds = seconds
-        self.env = make_home(scratch, "nuvek")
         defaults = os.path.join(self.env["XDG_CONFIG_HOME"], "Nuvek", "defaults.json")
         os.makedirs(os.path.dirname(defaults), exist_ok=True)
         with open(defaults, "w") as f:
             # Onboarding done, and the card opens on the timer page.
             json.dump({"onboarding.done": {"bool": True}, "shell.lastSection": {"string": "timer"}}, f)
         self.store = os.path.join(self.env["XDG_DATA_HOME"], "Nuvek", "store.sqlite")
-
-    def start(self, scr):
-        return Running(scr, [self.binary], self.env, self.wm_class)
-
-    def warm_up(self, scr):
-        """A first start makes the store and fills the page cache; nothing is measured."""
-        run = self.start(scr)
-        time.sleep(SETTLE)
-        run.stop()
 
     def set_session(self, running):
         """Opens a work session (started a minute ago, no plan) or ends every open one."""
@@ -387,27 +332,28 @@ class Nuvek:
             db.close()
 
     def run(self, scr, states):
-        rows = {}
+        opts = self.opts
         self.set_session(False)
-        run = self.start(scr)
+        run = Running(scr, self)
         try:
-            rows["start_ms"] = run.start_ms
-            rows["start_load"] = run.load
-            idle_states(scr, run, self.seconds, rows)
+            rows = run.launch_rows()
+            idle_states(scr, run, opts, rows)
             if "music" in states:
                 player = start_player(self.scratch)
                 try:
-                    time.sleep(SETTLE)  # the adapter reports the player, the wings come in
-                    rows["music"] = measure(run.proc.pid, self.seconds)
+                    # The adapter reports the player, the wings come in.
+                    rows["music_settle_s"], _ = run.settle(time.monotonic())
+                    rows["music"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 finally:
                     stop_player(player)
         finally:
             run.stop()
+        rows["left_in_home"] = run.left_in_home
         if "session" in states:
             self.set_session(True)
-            run = self.start(scr)
+            run = Running(scr, self)
             try:
-                time.sleep(SETTLE)
+                rows["session_launch_settle_s"], _ = run.settle()
                 x, y, w, h = scr.geometry(run.window)
                 # Onto the notch (it grows), a click (it opens), and the pointer rests on the card.
                 scr.move(x + w / 2, y + 4)
@@ -417,12 +363,13 @@ class Nuvek:
                 scr.click()
                 time.sleep(1.5)
                 scr.move(x + w / 2, y + 60)
-                time.sleep(SETTLE)  # the card's transition and its paint threads are over
-                rows["expanded_timer"] = measure(run.proc.pid, self.seconds)
+                # The card's transition and its paint threads are over.
+                rows["expanded_settle_s"], _ = run.settle(time.monotonic())
+                rows["expanded_timer"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 # Away from the card: it closes; the session's ring and time stay in the wings.
                 scr.rest()
-                time.sleep(SETTLE)
-                rows["session"] = measure(run.proc.pid, self.seconds)
+                rows["session_settle_s"], _ = run.settle(time.monotonic())
+                rows["session"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 rows["session_memory"] = memory(run.proc.pid)
             finally:
                 run.stop()
@@ -430,124 +377,46 @@ class Nuvek:
         return rows
 
 
-class Peer:
-    def __init__(self, name, argv, env, seconds):
-        self.name = name
-        self.wm_class = name
-        self.argv = argv
-        self.env = env
-        self.seconds = seconds
-
-    def warm_up(self, scr):
-        run = Running(scr, self.argv, self.env, self.wm_class)
-        time.sleep(SETTLE)
-        run.stop()
-
-    def run(self, scr, states):
-        rows = {}
-        run = Running(scr, self.argv, self.env, self.wm_class)
-        try:
-            rows["start_ms"] = run.start_ms
-            rows["start_load"] = run.load
-            idle_states(scr, run, self.seconds, rows)
-        finally:
-            run.stop()
-        return rows
-
-
-# --- the table -----------------------------------------------------------------------------------
-
-FIGURES = [
-    ("start to first window (ms)", lambda r: r["start_ms"], ".0f"),
-    ("  load average at start", lambda r: r["start_load"], ".0f"),
-]
-for state, label in (("idle", "closed, idle"), ("pointer_100hz", "pointer elsewhere 100 Hz"),
-                     ("pointer_1000hz", "pointer elsewhere 1000 Hz"), ("music", "closed, music playing"),
-                     ("session", "closed, session running"),
-                     ("expanded_timer", "expanded on timer page, session")):
-    FIGURES += [
-        (f"{label}: wake-ups/s", lambda r, s=state: r[s]["wakeups_per_s"], ".2f"),
-        (f"{label}: context switches/s", lambda r, s=state: r[s]["ctxsw_per_s"], ".2f"),
-        (f"{label}: CPU %", lambda r, s=state: r[s]["cpu_pct"], ".3f"),
-        (f"{label}: threads", lambda r, s=state: r[s]["threads"], ".0f"),
-        (f"{label}: load average", lambda r, s=state: r[s]["load"], ".0f"),
-    ]
-FIGURES += [
-    ("pointer rate reached at 1000 Hz", lambda r: r["pointer_1000hz"]["pointer_hz"], ".0f"),
-    ("RSS, closed idle (MB)", lambda r: r["memory"]["rss_mb"], ".1f"),
-    ("PSS, closed idle (MB)", lambda r: r["memory"]["pss_mb"], ".1f"),
-    ("USS, closed idle (MB)", lambda r: r["memory"]["uss_mb"], ".1f"),
-    ("RSS, closed with session (MB)", lambda r: r["session_memory"]["rss_mb"], ".1f"),
-    ("USS, closed with session (MB)", lambda r: r["session_memory"]["uss_mb"], ".1f"),
-]
-
-
-def summary(values, fmt):
-    if not values:
-        return "—"
-    med = statistics.median(values)
-    if len(values) == 1:
-        return format(med, fmt)
-    return f"{format(med, fmt)} [{format(min(values), fmt)}–{format(max(values), fmt)}]"
-
-
-def print_table(results, threads):
-    cols = list(results)
-    label_width = max(len(label) for label, _, _ in FIGURES) + 2
-    cells = {}
-    for c in cols:
-        for label, get, fmt in FIGURES:
-            values = []
-            for r in results[c]:
-                try:
-                    values.append(get(r))
-                except (KeyError, TypeError):
-                    pass
-            cells[(c, label)] = summary(values, fmt)
-    width = max([len(v) for v in cells.values()] + [len(c) for c in cols]) + 2
-    print(f"{'figure (median [min–max] over rounds)':{label_width}}" + "".join(f"{c:>{width}}" for c in cols))
-    for label, _, _ in FIGURES:
-        row = [cells[(c, label)] for c in cols]
-        if all(v == "—" for v in row):
-            continue
-        print(f"{label:{label_width}}" + "".join(f"{v:>{width}}" for v in row))
-    if not threads:
-        return
-    for c in cols:
-        print(f"\n{c}: wake-ups/s by thread (median over rounds)")
-        for state in ("idle", "pointer_1000hz", "music", "session", "expanded_timer"):
-            names = sorted({n for r in results[c] if state in r for n in r[state]["wakeups_by_thread"]})
-            parts = []
-            for n in names:
-                med = statistics.median(r[state]["wakeups_by_thread"].get(n, 0) for r in results[c] if state in r)
-                if med >= 0.01:
-                    parts.append(f"{n} {med:.2f}")
-            if parts:
-                print(f"  {state}: " + ", ".join(parts))
+def programs_to_measure(args, homes, scratch):
+    programs = [Nuvek(args.nuvek, homes, scratch, args)]
+    if args.only_nuvek:
+        return programs
+    if args.bare and os.access(args.bare, os.X_OK):
+        programs.append(Program("bare Qt", [args.bare], homes, args))
+    else:
+        print(f"app_benchmark: no bare Qt window at {args.bare}; measured without it", file=sys.stderr)
+    if shutil.which("tint2"):
+        programs.append(Program("tint2", ["tint2"], homes, args, "tint2"))
+    if shutil.which("polybar") and os.path.exists("/etc/polybar/config.ini"):
+        programs.append(Program("polybar", ["polybar", "-c", "/etc/polybar/config.ini", "-q", "example"],
+                                homes, args, "polybar"))
+    return programs
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--nuvek", required=True)
+    ap.add_argument("--bare", help="the bare Qt window program (BareQtWindow)")
     ap.add_argument("--seconds", type=float, default=20.0, help="length of each measured state")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--json", help="also write every round's figures here")
-    ap.add_argument("--only-nuvek", action="store_true", help="leave the other panels out")
+    ap.add_argument("--only-nuvek", action="store_true", help="leave the other programs out")
     ap.add_argument("--states", default="music,session",
                     help="states beyond start, idle, pointer and memory (comma-separated: music, session)")
-    ap.add_argument("--threads", action="store_true", help="also print wake-ups by thread")
+    ap.add_argument("--threads", action="store_true",
+                    help="also print wake-ups by thread and the threads that started or ended")
+    ap.add_argument("--homes", help="keep the programs' homes in this folder, for later runs too "
+                                    "(default: a temporary folder, removed at the end)")
+    ap.add_argument("--scan-ms", type=float, default=20.0,
+                    help="how often the threads of a measured program are listed, in ms")
     args = ap.parse_args()
+    args.scan = args.scan_ms / 1000
     states = {s for s in args.states.split(",") if s}
 
     scratch = tempfile.mkdtemp(prefix="nuvek-bench-")
+    homes = os.path.abspath(args.homes) if args.homes else os.path.join(scratch, "homes")
     scr = Screen()
-    programs = [Nuvek(args.nuvek, scratch, args.seconds)]
-    if not args.only_nuvek:
-        if shutil.which("tint2"):
-            programs.append(Peer("tint2", ["tint2"], make_home(scratch, "tint2"), args.seconds))
-        if shutil.which("polybar") and os.path.exists("/etc/polybar/config.ini"):
-            programs.append(Peer("polybar", ["polybar", "-c", "/etc/polybar/config.ini", "-q", "example"],
-                                 make_home(scratch, "polybar"), args.seconds))
+    programs = programs_to_measure(args, homes, scratch)
     results = {p.name: [] for p in programs}
     errors = []
     try:
@@ -557,7 +426,9 @@ def main():
             order = programs if r % 2 == 0 else list(reversed(programs))
             for p in order:
                 try:
-                    results[p.name].append(p.run(scr, states))
+                    rows = p.run(scr, states)
+                    rows["round"] = r + 1
+                    results[p.name].append(rows)
                 except RuntimeError as e:
                     errors.append(f"round {r + 1}, {p.name}: {e}")
                 time.sleep(1)
@@ -566,6 +437,8 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     print_table(results, args.threads)
+    first_runs = {p.name: p.first_run_files for p in programs if hasattr(p, "first_run_files")}
+    print_conditions(results, args, homes if args.homes else None, first_runs, SETTLE)
     for e in errors:
         print(e, file=sys.stderr)
     if args.json:
