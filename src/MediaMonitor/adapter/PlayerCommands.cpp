@@ -8,6 +8,9 @@
 
 namespace {
 
+// Commands given before the players are known wait; a few are enough for what a person clicks.
+constexpr size_t kHeldCommands = 16;
+
 std::vector<std::string_view> words(std::string_view line)
 {
     std::vector<std::string_view> out;
@@ -34,6 +37,16 @@ void PlayerFollower::command(std::string_view line)
         m_output(PlayerReport::pongLine());
         return;
     }
+    if (m_listed && m_lookups == 0) {
+        run(line);
+    } else if (m_held.size() < kHeldCommands) {
+        m_held.emplace_back(line);
+    }
+}
+
+void PlayerFollower::run(std::string_view line)
+{
+    const std::vector<std::string_view> parts = words(line);
     std::string owner;
     Player *p = current(&owner);
     if (parts.size() != 2 || !p)

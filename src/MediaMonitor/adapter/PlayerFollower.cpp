@@ -52,6 +52,12 @@ struct PlayerFollower::Call
     Reply done;
 };
 
+struct PlayerFollower::Lookup
+{
+    PlayerFollower *self;
+    std::string name;
+};
+
 PlayerFollower::PlayerFollower(sd_bus *bus, sd_event *loop, uint64_t debounceMicros, bool diff, Output output)
     : m_bus(bus)
     , m_loop(loop)
@@ -83,33 +89,62 @@ int PlayerFollower::start()
         if ((r = sd_bus_add_match_async(m_bus, &m_matches[i], kMatches[i], handlers[i], nullptr, this)) < 0)
             return r;
     }
-    // Asked after the subscriptions, which the bus therefore has in place when it answers. The
-    // players are known before the first command is read, so a command given at once reaches one.
-    sd_bus_message *names = nullptr;
-    if ((r = sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                "ListNames", nullptr, &names, ""))
-        < 0)
-        return r;
-    std::vector<std::string> players;
+    // Asked after the subscriptions, which the bus therefore has in place when it answers. Nothing
+    // here waits for an answer: a bus crowded with names, or slow to answer, must not keep the
+    // adapter from its commands (a "ping" unanswered gets it killed).
+    return sd_bus_call_method_async(m_bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "ListNames", &onNames, this, "");
+}
+
+int PlayerFollower::onNames(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *self = static_cast<PlayerFollower *>(userdata);
     const char *name = nullptr;
-    if (sd_bus_message_enter_container(names, 'a', "s") > 0) {
-        while (sd_bus_message_read_basic(names, 's', &name) > 0) {
-            if (isPlayerName(name))
-                players.emplace_back(name);
+    if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_enter_container(m, 'a', "s") > 0) {
+        while (sd_bus_message_read_basic(m, 's', &name) > 0) {
+            if (!isPlayerName(name))
+                continue;
+            sd_bus_message *call = nullptr;
+            if (sd_bus_message_new_method_call(self->m_bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetNameOwner")
+                    < 0
+                || sd_bus_message_append(call, "s", name) < 0) {
+                sd_bus_message_unref(call);
+                continue;
+            }
+            if (callWith(self->m_bus, call, &onNameOwner, new Lookup{self, name}) >= 0)
+                ++self->m_lookups;
         }
     }
-    sd_bus_message_unref(names);
-    for (const std::string &player : players) {
-        sd_bus_message *reply = nullptr;
-        const char *owner = nullptr;
-        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "GetNameOwner", nullptr, &reply, "s", player.c_str())
-                >= 0
-            && sd_bus_message_read_basic(reply, 's', &owner) > 0)
-            addName(player, owner);
-        sd_bus_message_unref(reply);
-    }
+    self->m_listed = true;
+    self->lookedUp();
     return 0;
+}
+
+int PlayerFollower::onNameOwner(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *lookup = static_cast<Lookup *>(userdata);
+    PlayerFollower &self = *lookup->self;
+    const char *owner = nullptr;
+    // A name that changed owner meanwhile has been handled by its signal, which the bus sent
+    // before this answer; adding what the answer says again changes nothing.
+    if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_read_basic(m, 's', &owner) > 0 && owner) {
+        self.addName(lookup->name, owner);
+        self.schedule();
+    }
+    --self.m_lookups;
+    self.lookedUp();
+    return 0;
+}
+
+void PlayerFollower::lookedUp()
+{
+    if (!m_listed || m_lookups > 0)
+        return;
+    std::vector<std::string> held;
+    held.swap(m_held);
+    for (const std::string &line : held)
+        run(line);
 }
 
 int PlayerFollower::onOwnerChanged(sd_bus_message *m, void *userdata, sd_bus_error *)

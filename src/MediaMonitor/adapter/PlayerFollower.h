@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Follows the MPRIS players on the session bus and reports the current one: the player that
 // most recently started playing, else the one changed last. A player is a bus connection: the
@@ -28,9 +29,12 @@ public:
     PlayerFollower(const PlayerFollower &) = delete;
     PlayerFollower &operator=(const PlayerFollower &) = delete;
 
-    // Subscribes to the players' signals and asks the bus for the players there now.
+    // Subscribes to the players' signals and asks the bus for the players there now; returns at
+    // once, the answers come on the loop.
     int start();
-    // One command line: "send <2|4|5|6>", "seek <microseconds>" or "ping".
+    // One command line: "send <2|4|5|6>", "seek <microseconds>" or "ping". "ping" is answered at
+    // once; the others wait until the players there at the start are known, so a command given
+    // at once reaches one.
     void command(std::string_view line);
 
 private:
@@ -45,17 +49,22 @@ private:
     };
     using Reply = std::function<void(PlayerFollower &, Player &, sd_bus_message *reply)>;
     struct Call;
+    struct Lookup;
 
     static int onOwnerChanged(sd_bus_message *m, void *self, sd_bus_error *);
     static int onPropertiesChanged(sd_bus_message *m, void *self, sd_bus_error *);
     static int onSeeked(sd_bus_message *m, void *self, sd_bus_error *);
     static int onReply(sd_bus_message *m, void *call, sd_bus_error *);
+    static int onNames(sd_bus_message *m, void *self, sd_bus_error *);
+    static int onNameOwner(sd_bus_message *m, void *lookup, sd_bus_error *);
 
     void addName(const std::string &name, const std::string &owner);
     void removeName(const std::string &name, const std::string &owner);
     Player *playerOwnedBy(const char *owner);
     void touch(Player &p);
     Player *current(std::string *owner);
+    void lookedUp();
+    void run(std::string_view line);
     // Calls `member` of the object of the player that `owner` is; `done` gets the reply (null for
     // an error) if that player is still there when it comes. `append` adds the arguments.
     void ask(const std::string &owner, const char *interface, const char *member,
@@ -78,4 +87,9 @@ private:
     uint64_t m_order = 0;
     uint64_t m_reportsAsked = 0;
     std::string m_lastPrinted;
+    // Owner lookups of the names there at the start still unanswered, and whether the list of
+    // names has come; commands given meanwhile wait in `m_held`.
+    size_t m_lookups = 0;
+    bool m_listed = false;
+    std::vector<std::string> m_held;
 };
