@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMediaAdapter, "app.nuvek.media")
 
 AdapterProcess::AdapterProcess(Clock &clock, QString program, QStringList arguments, qsizetype lineCap,
@@ -114,13 +116,14 @@ void AdapterProcess::check()
     m_lastCheck = now;
     m_awaiting = true;
     m_process->write("ping\n");
-    m_deadline = m_clock.after(answerTimeout, [this] { unresponsive(); });
+    m_deadline = m_clock.after(m_allowed, [this] { unresponsive(); });
 }
 
 void AdapterProcess::answered()
 {
     m_awaiting = false;
     m_deadline.cancel();
+    m_allowed = answerTimeout;
 }
 
 void AdapterProcess::unresponsive()
@@ -128,7 +131,10 @@ void AdapterProcess::unresponsive()
     m_awaiting = false;
     if (!m_process || m_process->state() == QProcess::NotRunning)
         return;
-    qCWarning(lcMediaAdapter, "media adapter gave no answer within %g s; restarting it", answerTimeout);
+    qCWarning(lcMediaAdapter, "media adapter gave no answer within %g s; restarting it", m_allowed);
+    // A hung adapter is replaced; one that is only slow (a bus crowded with names, a loaded
+    // machine) would be as slow after its restart, so the next one is given longer.
+    m_allowed = std::min(m_allowed * 2, longestAnswerTimeout);
     // Its end takes the path of every other end: reported, then restarted after the delay.
     m_process->kill();
 }

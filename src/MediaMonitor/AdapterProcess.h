@@ -16,13 +16,16 @@ class QProcess;
 // into payloads, restarted 2 s after every exit, and stopped with this object. An adapter that
 // stops answering counts as one that ended: `check()` asks it for a sign of life ("ping", to
 // which it answers {"pong":true}), and one that gives none within 5 s is killed, so the restart
-// brings a working one back.
+// brings a working one back. Each adapter killed so gives the next one twice as long (up to
+// 80 s) until one answers, so a slowness that every new adapter meets is not met by killing
+// adapters again and again.
 class AdapterProcess final : public QObject
 {
     Q_OBJECT
 public:
     static constexpr double restartDelay = 2.0;
     static constexpr double answerTimeout = 5.0;
+    static constexpr double longestAnswerTimeout = 80.0;
     // `check()` asks at most this often; `setWatched(true)` asks this often.
     static constexpr double checkInterval = 10.0;
 
@@ -65,6 +68,7 @@ private:
     ClockTimer m_deadline;
     ClockTimer m_watch;
     bool m_awaiting = false;
+    double m_allowed = answerTimeout;
     bool m_watched = false;
     QDateTime m_lastCheck;
     bool m_stopping = false;

@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QTimer>
 
 // An MPRIS player on a bus connection of its own ("org.mpris.MediaPlayer2.<id>"), answering the
 // calls the media service and the adapter make, and recording them.
@@ -47,7 +48,11 @@ public:
             return true;
         }
         if (member == QLatin1String("Get")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(position))));
+            const QDBusMessage reply = message.createReply(QVariant::fromValue(QDBusVariant(position)));
+            if (positionDelay == 0)
+                connection.send(reply);
+            else if (positionDelay > 0)
+                QTimer::singleShot(positionDelay, this, [connection, reply] { connection.send(reply); });
             return true;
         }
         if (member == QLatin1String("Set")) {
@@ -80,6 +85,8 @@ public:
     QString artUrl;
     bool shuffle = false;
     qint64 position = 61'432'000;
+    // Milliseconds before the position ("Get") is answered; negative: it never is.
+    int positionDelay = 0;
 
 private:
     QString m_name;

@@ -8,6 +8,8 @@
 #include "Support/ManualClock.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -42,6 +44,17 @@ bool writeWav(const QString &path, const QByteArray &title, const QByteArray &ar
     return file.open(QIODevice::WriteOnly) && file.write("RIFF" + u32(quint32(body.size())) + body) > 0;
 }
 
+// Waits (up to 15 s) until the newest value shown passes `test`.
+bool waitShown(ShownValue &latest, const std::function<bool(const NowPlaying &)> &test)
+{
+    for (int i = 0; i < 150; ++i) {
+        if (latest() && test(*latest.last()))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
 bool processGone(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -61,12 +74,14 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void followsControlsAndRestarts();
+    void oneConnectionWithTwoNames();
     void adapterEndsWithItsParent();
     void unresponsiveAdapterRestarted();
     void coverNamedByThePlayer();
 
 private:
-    bool startPlayer();
+    // mpv with the MPRIS plugin loaded `plugins` times, playing two tracks.
+    bool startPlayer(int plugins = 1);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_player;
@@ -82,13 +97,16 @@ void MprisPlayerTest::initTestCase()
     QVERIFY(writeWav(m_dir.filePath(QStringLiteral("two.wav")), "Second Song", "Other Artist", 60));
 }
 
-bool MprisPlayerTest::startPlayer()
+bool MprisPlayerTest::startPlayer(int plugins)
 {
     m_player = std::make_unique<QProcess>();
     m_player->setProgram(QStringLiteral("mpv"));
-    m_player->setArguments({QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
-                            QStringLiteral("--no-terminal"), QStringLiteral("--script=" MPRIS_PLUGIN),
-                            m_dir.filePath(QStringLiteral("one.wav")), m_dir.filePath(QStringLiteral("two.wav"))});
+    QStringList arguments{QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                          QStringLiteral("--no-terminal")};
+    for (int i = 0; i < plugins; ++i)
+        arguments.append(QStringLiteral("--script=" MPRIS_PLUGIN));
+    m_player->setArguments(arguments + QStringList{m_dir.filePath(QStringLiteral("one.wav")),
+                                                   m_dir.filePath(QStringLiteral("two.wav"))});
     m_player->setProcessChannelMode(QProcess::ForwardedChannels);
     m_player->start();
     if (!m_player->waitForStarted())
@@ -121,14 +139,7 @@ void MprisPlayerTest::followsControlsAndRestarts()
     QCOMPARE(started.size(), 1);
 
     ShownValue latest(stream);
-    auto wait = [&](const std::function<bool(const NowPlaying &)> &test) {
-        for (int i = 0; i < 150; ++i) {
-            if (latest() && test(*latest.last()))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    };
+    auto wait = [&](const std::function<bool(const NowPlaying &)> &test) { return waitShown(latest, test); };
 
     QVERIFY(wait([](const NowPlaying &v) { return v.title == QLatin1String("First Song") && v.isPlaying; }));
     QCOMPARE(latest.last()->artist, QStringLiteral("Some Artist"));
@@ -165,6 +176,43 @@ void MprisPlayerTest::followsControlsAndRestarts()
     // The service leaves no adapter behind.
     service.reset();
     QVERIFY(processGone(secondPid));
+}
+
+void MprisPlayerTest::oneConnectionWithTwoNames()
+{
+    // The plugin loaded twice (a copy in the system's scripts folder and the user's own) owns a
+    // second name, "….mpv.instance<pid>", on the same connection: it is one player, and what it
+    // does shows whichever name its signals come under.
+    QVERIFY(startPlayer(2));
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    auto names = [&] { return bus->registeredServiceNames().value().filter(kPlayerName); };
+    QTRY_COMPARE(names().size(), 2);
+    QCOMPARE(bus->serviceOwner(names()[0]).value(), bus->serviceOwner(names()[1]).value());
+    // Playing before the adapter asks, as when the application starts during a song.
+    QDBusMessage status = QDBusMessage::createMethodCall(kPlayerName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("Get"));
+    status << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    QTRY_COMPARE(
+        QDBusConnection::sessionBus().call(status).arguments().value(0).value<QDBusVariant>().variant().toString(),
+        QStringLiteral("Playing"));
+
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral(MEDIA_ADAPTER)});
+    auto stream = service.nowPlaying();
+    ShownValue latest(stream);
+    auto whole = [](const NowPlaying &v) { return v.duration && qAbs(*v.duration - 60) < 0.5; };
+    QVERIFY(waitShown(latest, [&](const NowPlaying &v) {
+        return v.title == QLatin1String("First Song") && v.isPlaying && whole(v);
+    }));
+
+    service.send(MediaCommand::togglePlayPause);
+    QVERIFY(waitShown(latest, [](const NowPlaying &v) { return !v.isPlaying; }));
+    QVERIFY(whole(*latest.last()));
+    const double at = latest.last()->position(clock.now());
+    QVERIFY2(at >= 0 && at < 30, qPrintable(QString::number(at)));
+    service.send(MediaCommand::togglePlayPause);
+    QVERIFY(waitShown(latest, [&](const NowPlaying &v) { return v.isPlaying && whole(v); }));
 }
 
 void MprisPlayerTest::adapterEndsWithItsParent()

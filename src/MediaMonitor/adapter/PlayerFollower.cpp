@@ -1,22 +1,15 @@
 #include "MediaMonitor/adapter/PlayerFollower.h"
 
 #include "MediaMonitor/adapter/BusRead.h"
+#include "MediaMonitor/adapter/MprisBus.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace {
 
-constexpr const char *kNamePrefix = "org.mpris.MediaPlayer2.";
-constexpr const char *kObjectPath = "/org/mpris/MediaPlayer2";
-constexpr const char *kRootInterface = "org.mpris.MediaPlayer2";
-constexpr const char *kPlayerInterface = "org.mpris.MediaPlayer2.Player";
-constexpr const char *kPropertiesInterface = "org.freedesktop.DBus.Properties";
-// A player that does not answer within this long is taken as having nothing to say.
-constexpr uint64_t kCallTimeoutMicros = 5'000'000;
+using namespace MprisBus;
 
 // The bus filters these, so only the players' own messages wake the adapter.
 constexpr const char *kMatches[] = {
@@ -33,7 +26,7 @@ template<typename T>
 int callWith(sd_bus *bus, sd_bus_message *call, sd_bus_message_handler_t handler, T *data)
 {
     sd_bus_slot *slot = nullptr;
-    const int r = sd_bus_call_async(bus, &slot, call, handler, data, kCallTimeoutMicros);
+    const int r = sd_bus_call_async(bus, &slot, call, handler, data, callTimeoutMicros);
     sd_bus_message_unref(call);
     if (r < 0) {
         delete data;
@@ -47,24 +40,7 @@ int callWith(sd_bus *bus, sd_bus_message *call, sd_bus_message_handler_t handler
 
 bool isPlayerName(const char *name)
 {
-    return name && std::strncmp(name, kNamePrefix, std::strlen(kNamePrefix)) == 0;
-}
-
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        size_t j = i;
-        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])))
-            ++j;
-        if (j > i)
-            out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
+    return name && std::strncmp(name, namePrefix, std::strlen(namePrefix)) == 0;
 }
 
 }
@@ -72,9 +48,14 @@ std::vector<std::string_view> words(std::string_view line)
 struct PlayerFollower::Call
 {
     PlayerFollower *self;
-    std::string name;
     std::string owner;
     Reply done;
+};
+
+struct PlayerFollower::Lookup
+{
+    PlayerFollower *self;
+    std::string name;
 };
 
 PlayerFollower::PlayerFollower(sd_bus *bus, sd_event *loop, uint64_t debounceMicros, bool diff, Output output)
@@ -108,33 +89,62 @@ int PlayerFollower::start()
         if ((r = sd_bus_add_match_async(m_bus, &m_matches[i], kMatches[i], handlers[i], nullptr, this)) < 0)
             return r;
     }
-    // Asked after the subscriptions, which the bus therefore has in place when it answers. The
-    // players are known before the first command is read, so a command given at once reaches one.
-    sd_bus_message *names = nullptr;
-    if ((r = sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                "ListNames", nullptr, &names, ""))
-        < 0)
-        return r;
-    std::vector<std::string> players;
+    // Asked after the subscriptions, which the bus therefore has in place when it answers. Nothing
+    // here waits for an answer: a bus crowded with names, or slow to answer, must not keep the
+    // adapter from its commands (a "ping" unanswered gets it killed).
+    return sd_bus_call_method_async(m_bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "ListNames", &onNames, this, "");
+}
+
+int PlayerFollower::onNames(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *self = static_cast<PlayerFollower *>(userdata);
     const char *name = nullptr;
-    if (sd_bus_message_enter_container(names, 'a', "s") > 0) {
-        while (sd_bus_message_read_basic(names, 's', &name) > 0) {
-            if (isPlayerName(name))
-                players.emplace_back(name);
+    if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_enter_container(m, 'a', "s") > 0) {
+        while (sd_bus_message_read_basic(m, 's', &name) > 0) {
+            if (!isPlayerName(name))
+                continue;
+            sd_bus_message *call = nullptr;
+            if (sd_bus_message_new_method_call(self->m_bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetNameOwner")
+                    < 0
+                || sd_bus_message_append(call, "s", name) < 0) {
+                sd_bus_message_unref(call);
+                continue;
+            }
+            if (callWith(self->m_bus, call, &onNameOwner, new Lookup{self, name}) >= 0)
+                ++self->m_lookups;
         }
     }
-    sd_bus_message_unref(names);
-    for (const std::string &player : players) {
-        sd_bus_message *reply = nullptr;
-        const char *owner = nullptr;
-        if (sd_bus_call_method(m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "GetNameOwner", nullptr, &reply, "s", player.c_str())
-                >= 0
-            && sd_bus_message_read_basic(reply, 's', &owner) > 0 && !m_players.count(player))
-            addPlayer(player, owner);
-        sd_bus_message_unref(reply);
-    }
+    self->m_listed = true;
+    self->lookedUp();
     return 0;
+}
+
+int PlayerFollower::onNameOwner(sd_bus_message *m, void *userdata, sd_bus_error *)
+{
+    auto *lookup = static_cast<Lookup *>(userdata);
+    PlayerFollower &self = *lookup->self;
+    const char *owner = nullptr;
+    // A name that changed owner meanwhile has been handled by its signal, which the bus sent
+    // before this answer; adding what the answer says again changes nothing.
+    if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_read_basic(m, 's', &owner) > 0 && owner) {
+        self.addName(lookup->name, owner);
+        self.schedule();
+    }
+    --self.m_lookups;
+    self.lookedUp();
+    return 0;
+}
+
+void PlayerFollower::lookedUp()
+{
+    if (!m_listed || m_lookups > 0)
+        return;
+    std::vector<std::string> held;
+    held.swap(m_held);
+    for (const std::string &line : held)
+        run(line);
 }
 
 int PlayerFollower::onOwnerChanged(sd_bus_message *m, void *userdata, sd_bus_error *)
@@ -143,9 +153,10 @@ int PlayerFollower::onOwnerChanged(sd_bus_message *m, void *userdata, sd_bus_err
     const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
     if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || !isPlayerName(name))
         return 0;
-    self->m_players.erase(name);
+    if (oldOwner && *oldOwner)
+        self->removeName(name, oldOwner);
     if (newOwner && *newOwner)
-        self->addPlayer(name, newOwner);
+        self->addName(name, newOwner);
     self->schedule();
     return 0;
 }
@@ -155,7 +166,7 @@ int PlayerFollower::onPropertiesChanged(sd_bus_message *m, void *userdata, sd_bu
     auto *self = static_cast<PlayerFollower *>(userdata);
     Player *p = self->playerOwnedBy(sd_bus_message_get_sender(m));
     const char *interface = nullptr;
-    if (!p || sd_bus_message_read_basic(m, 's', &interface) <= 0 || std::strcmp(interface, kPlayerInterface) != 0)
+    if (!p || sd_bus_message_read_basic(m, 's', &interface) <= 0 || std::strcmp(interface, playerInterface) != 0)
         return 0;
     if (BusRead::playerProperties(m, p->state) < 0)
         return 0;
@@ -190,10 +201,10 @@ int PlayerFollower::onReply(sd_bus_message *m, void *userdata, sd_bus_error *)
 {
     auto *call = static_cast<Call *>(userdata);
     PlayerFollower &self = *call->self;
-    auto it = self.m_players.find(call->name);
-    if (it == self.m_players.end() || it->second.owner != call->owner)
-        return 0; // the player went, or another one took its name
-    call->done(self, call->name, it->second, sd_bus_message_is_method_error(m, nullptr) ? nullptr : m);
+    auto it = self.m_players.find(call->owner);
+    if (it == self.m_players.end())
+        return 0; // the player went
+    call->done(self, it->second, sd_bus_message_is_method_error(m, nullptr) ? nullptr : m);
     return 0;
 }
 
@@ -201,32 +212,35 @@ PlayerFollower::Player *PlayerFollower::playerOwnedBy(const char *owner)
 {
     if (!owner)
         return nullptr;
-    for (auto &[name, p] : m_players) {
-        if (p.owner == owner)
-            return &p;
-    }
-    return nullptr;
+    auto it = m_players.find(owner);
+    return it == m_players.end() ? nullptr : &it->second;
 }
 
-void PlayerFollower::addPlayer(const std::string &name, const std::string &owner)
+void PlayerFollower::addName(const std::string &name, const std::string &owner)
 {
-    Player &p = m_players[name];
-    p.owner = owner;
-    p.id = PlayerReport::playerId(name, {});
+    // A connection has one object at the MPRIS path whatever names it owns (a player whose
+    // plugin is loaded twice owns two), so its names are one player: asked once, and the signals
+    // of that connection are its own.
+    const auto [it, added] = m_players.try_emplace(owner);
+    Player &p = it->second;
+    if (!p.names.insert(name).second)
+        return;
+    p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
+    if (!added)
+        return;
     p.touched = ++m_order;
     const auto interfaceArgument = [](const char *interface) {
         return [interface](sd_bus_message *call) { return sd_bus_message_append(call, "s", interface); };
     };
-    ask(name, p, kPropertiesInterface, "GetAll", interfaceArgument(kRootInterface),
-        [](PlayerFollower &self, const std::string &name, Player &p, sd_bus_message *reply) {
-            std::string entry;
-            if (reply && BusRead::desktopEntry(reply, entry) >= 0) {
-                p.id = PlayerReport::playerId(name, entry);
+    ask(owner, propertiesInterface, "GetAll", interfaceArgument(rootInterface),
+        [](PlayerFollower &self, Player &p, sd_bus_message *reply) {
+            if (reply && BusRead::desktopEntry(reply, p.desktopEntry) >= 0) {
+                p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
                 self.schedule();
             }
         });
-    ask(name, p, kPropertiesInterface, "GetAll", interfaceArgument(kPlayerInterface),
-        [](PlayerFollower &self, const std::string &, Player &p, sd_bus_message *reply) {
+    ask(owner, propertiesInterface, "GetAll", interfaceArgument(playerInterface),
+        [](PlayerFollower &self, Player &p, sd_bus_message *reply) {
             if (reply && BusRead::playerProperties(reply, p.state) >= 0) {
                 self.touch(p);
                 self.schedule();
@@ -234,24 +248,37 @@ void PlayerFollower::addPlayer(const std::string &name, const std::string &owner
         });
 }
 
-void PlayerFollower::ask(const std::string &name, const Player &p, const char *interface, const char *member,
+void PlayerFollower::removeName(const std::string &name, const std::string &owner)
+{
+    auto it = m_players.find(owner);
+    if (it == m_players.end())
+        return;
+    Player &p = it->second;
+    p.names.erase(name);
+    if (p.names.empty())
+        m_players.erase(it);
+    else
+        p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
+}
+
+void PlayerFollower::ask(const std::string &owner, const char *interface, const char *member,
                          const std::function<int(sd_bus_message *)> &append, Reply done)
 {
     sd_bus_message *call = nullptr;
-    if (sd_bus_message_new_method_call(m_bus, &call, p.owner.c_str(), kObjectPath, interface, member) < 0)
+    if (sd_bus_message_new_method_call(m_bus, &call, owner.c_str(), objectPath, interface, member) < 0)
         return;
     if (append(call) < 0) {
         sd_bus_message_unref(call);
         return;
     }
-    callWith(m_bus, call, &onReply, new Call{this, name, p.owner, std::move(done)});
+    callWith(m_bus, call, &onReply, new Call{this, owner, std::move(done)});
 }
 
-void PlayerFollower::tell(const Player &p, const char *interface, const char *member,
+void PlayerFollower::tell(const std::string &owner, const char *interface, const char *member,
                           const std::function<int(sd_bus_message *)> &append)
 {
     sd_bus_message *call = nullptr;
-    if (sd_bus_message_new_method_call(m_bus, &call, p.owner.c_str(), kObjectPath, interface, member) < 0)
+    if (sd_bus_message_new_method_call(m_bus, &call, owner.c_str(), objectPath, interface, member) < 0)
         return;
     if (append(call) >= 0 && sd_bus_message_set_expect_reply(call, 0) >= 0)
         sd_bus_send(m_bus, call, nullptr);
@@ -267,7 +294,7 @@ void PlayerFollower::touch(Player &p)
         p.playingSince = m_order;
 }
 
-PlayerFollower::Player *PlayerFollower::current(std::string *name)
+PlayerFollower::Player *PlayerFollower::current(std::string *owner)
 {
     // The player the desktop would regard as the media source: the one that most recently
     // started playing; when none plays, the one changed last.
@@ -285,8 +312,8 @@ PlayerFollower::Player *PlayerFollower::current(std::string *name)
     }
     if (best == m_players.end())
         return nullptr;
-    if (name)
-        *name = best->first;
+    if (owner)
+        *owner = best->first;
     return &best->second;
 }
 
@@ -302,16 +329,21 @@ void PlayerFollower::schedule()
 
 void PlayerFollower::reportCurrent()
 {
-    std::string name;
-    Player *p = current(&name);
-    if (!p) {
+    const uint64_t report = ++m_reportsAsked;
+    std::string owner;
+    if (!current(&owner)) {
         print(PlayerReport::emptyPayloadLine());
         return;
     }
     // The position is not signalled while it runs; it is asked for at the moment of the report.
-    ask(name, *p, kPropertiesInterface, "Get",
-        [](sd_bus_message *call) { return sd_bus_message_append(call, "ss", kPlayerInterface, "Position"); },
-        [](PlayerFollower &self, const std::string &, Player &p, sd_bus_message *reply) {
+    // A player may answer late or only at the time limit, after another one became current and
+    // was reported: an answer is printed only for the latest report, and only while its player
+    // is still the current one (a change since then has a report of its own coming).
+    ask(owner, propertiesInterface, "Get",
+        [](sd_bus_message *call) { return sd_bus_message_append(call, "ss", playerInterface, "Position"); },
+        [report](PlayerFollower &self, Player &p, sd_bus_message *reply) {
+            if (report != self.m_reportsAsked || self.current(nullptr) != &p)
+                return;
             std::optional<int64_t> position;
             if (reply)
                 BusRead::variantInteger(reply, position);
@@ -327,43 +359,4 @@ void PlayerFollower::print(const std::string &line)
         return;
     m_lastPrinted = line;
     m_output(line);
-}
-
-void PlayerFollower::command(std::string_view line)
-{
-    const std::vector<std::string_view> parts = words(line);
-    if (parts.size() == 1 && parts[0] == "ping") {
-        m_output(PlayerReport::pongLine());
-        return;
-    }
-    Player *p = current(nullptr);
-    if (parts.size() != 2 || !p)
-        return;
-    int64_t argument = 0;
-    const auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), argument);
-    if (error != std::errc() || end != parts[1].data() + parts[1].size())
-        return;
-    const auto none = [](sd_bus_message *) { return 0; };
-    if (parts[0] == "send") {
-        switch (argument) {
-        case 2: tell(*p, kPlayerInterface, "PlayPause", none); break;
-        case 4: tell(*p, kPlayerInterface, "Next", none); break;
-        case 5: tell(*p, kPlayerInterface, "Previous", none); break;
-        case 6: {
-            const int shuffle = p->state.shuffle ? 0 : 1;
-            tell(*p, kPropertiesInterface, "Set", [shuffle](sd_bus_message *call) {
-                return sd_bus_message_append(call, "ssv", kPlayerInterface, "Shuffle", "b", shuffle);
-            });
-            break;
-        }
-        default: break;
-        }
-    } else if (parts[0] == "seek") {
-        const std::string track = p->state.trackId;
-        if (!sd_bus_object_path_is_valid(track.c_str()))
-            return;
-        tell(*p, kPlayerInterface, "SetPosition", [&track, argument](sd_bus_message *call) {
-            return sd_bus_message_append(call, "ox", track.c_str(), argument);
-        });
-    }
 }

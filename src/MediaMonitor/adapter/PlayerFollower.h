@@ -7,13 +7,17 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Follows the MPRIS players on the session bus and reports the current one: the player that
-// most recently started playing, else the one changed last. A change is reported once the
-// debounce interval after it has passed (changes meanwhile go into the same report); the
-// position is asked for at that moment. Runs on the sd-event loop the bus is attached to and
+// most recently started playing, else the one changed last. A player is a bus connection: the
+// MPRIS names one connection owns are one player. A change is reported once the debounce
+// interval after it has passed (changes meanwhile go into the same report); the position is
+// asked for at that moment, and only the answer to the latest such question is printed, while
+// its player is still the current one. Runs on the sd-event loop the bus is attached to and
 // wakes only for the bus's messages, its own reports and the commands it is given.
 class PlayerFollower
 {
@@ -25,38 +29,48 @@ public:
     PlayerFollower(const PlayerFollower &) = delete;
     PlayerFollower &operator=(const PlayerFollower &) = delete;
 
-    // Subscribes to the players' signals and asks the bus for the players there now.
+    // Subscribes to the players' signals and asks the bus for the players there now; returns at
+    // once, the answers come on the loop.
     int start();
-    // One command line: "send <2|4|5|6>", "seek <microseconds>" or "ping".
+    // One command line: "send <2|4|5|6>", "seek <microseconds>" or "ping". "ping" is answered at
+    // once; the others wait until the players there at the start are known, so a command given
+    // at once reaches one.
     void command(std::string_view line);
 
 private:
     struct Player
     {
-        std::string owner; // unique connection name
+        std::set<std::string> names; // the MPRIS names its connection owns
+        std::string desktopEntry;
         std::string id;
         PlayerState state;
         uint64_t playingSince = 0; // order in which players started playing; 0 = not playing
         uint64_t touched = 0;      // order of the latest change
     };
-    using Reply = std::function<void(PlayerFollower &, const std::string &name, Player &, sd_bus_message *reply)>;
+    using Reply = std::function<void(PlayerFollower &, Player &, sd_bus_message *reply)>;
     struct Call;
+    struct Lookup;
 
     static int onOwnerChanged(sd_bus_message *m, void *self, sd_bus_error *);
     static int onPropertiesChanged(sd_bus_message *m, void *self, sd_bus_error *);
     static int onSeeked(sd_bus_message *m, void *self, sd_bus_error *);
     static int onReply(sd_bus_message *m, void *call, sd_bus_error *);
+    static int onNames(sd_bus_message *m, void *self, sd_bus_error *);
+    static int onNameOwner(sd_bus_message *m, void *lookup, sd_bus_error *);
 
-    void addPlayer(const std::string &name, const std::string &owner);
+    void addName(const std::string &name, const std::string &owner);
+    void removeName(const std::string &name, const std::string &owner);
     Player *playerOwnedBy(const char *owner);
     void touch(Player &p);
-    Player *current(std::string *name);
-    // Calls `member` of the player's object; `done` gets the reply (null for an error) if the
-    // player is still the same connection when it comes. `append` adds the arguments.
-    void ask(const std::string &name, const Player &p, const char *interface, const char *member,
+    Player *current(std::string *owner);
+    void lookedUp();
+    void run(std::string_view line);
+    // Calls `member` of the object of the player that `owner` is; `done` gets the reply (null for
+    // an error) if that player is still there when it comes. `append` adds the arguments.
+    void ask(const std::string &owner, const char *interface, const char *member,
              const std::function<int(sd_bus_message *)> &append, Reply done);
     // The same without waiting for an answer.
-    void tell(const Player &p, const char *interface, const char *member,
+    void tell(const std::string &owner, const char *interface, const char *member,
               const std::function<int(sd_bus_message *)> &append);
     void schedule();
     void reportCurrent();
@@ -69,7 +83,13 @@ private:
     Output m_output;
     sd_event_source *m_debounce = nullptr;
     sd_bus_slot *m_matches[3] = {};
-    std::map<std::string, Player> m_players; // by bus name
+    std::map<std::string, Player> m_players; // by owner (unique connection name)
     uint64_t m_order = 0;
+    uint64_t m_reportsAsked = 0;
     std::string m_lastPrinted;
+    // Owner lookups of the names there at the start still unanswered, and whether the list of
+    // names has come; commands given meanwhile wait in `m_held`.
+    size_t m_lookups = 0;
+    bool m_listed = false;
+    std::vector<std::string> m_held;
 };
