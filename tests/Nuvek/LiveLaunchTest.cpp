@@ -32,6 +32,11 @@ class LiveLaunchTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the application exists: two named offscreen displays, whatever platform the run was
+    // given, so the launch has notches to offer its sections on (an unnamed screen gets none).
+    static void initMain() { qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" NUVEK_TEST_SCREENS); }
+
 private Q_SLOTS:
     void initTestCase();
     void launchOrder_data();
@@ -80,11 +85,14 @@ struct Stand
     }
 };
 
+// Every notch offers the section `id`; false when the launch made no notch.
 bool offered(AppDelegate &delegate, const QString &id)
 {
-    NotchController *controller = delegate.screenManagerObject()->controllers().begin()->second.get();
-    const auto sections = controller->visibleSections();
-    return std::any_of(sections.begin(), sections.end(), [&id](const NotchSectionItem *item) { return item->id == id; });
+    const auto &controllers = delegate.screenManagerObject()->controllers();
+    return !controllers.empty() && std::all_of(controllers.begin(), controllers.end(), [&id](const auto &entry) {
+        const auto sections = entry.second->visibleSections();
+        return std::any_of(sections.begin(), sections.end(), [&id](const NotchSectionItem *item) { return item->id == id; });
+    });
 }
 
 } // namespace
