@@ -5,7 +5,8 @@
 // Input: a file name, a line feed, then the bytes of "scratchpad.nuvek". Checked: the file gives
 // a document only when it is sealed under the key (else the previous copy is used and saving
 // stays on); loading changes neither file; and of the other file only a save's stale temporary
-// file ("scratchpad.nuvek" or "scratchpad.prev.nuvek", a dot, six ASCII letters) is removed.
+// file (".scratchpad-saving-" and 16 lowercase hexadecimal digits) is removed, never a name a
+// person could give a copy.
 #include "FuzzSupport.h"
 
 #include "ScratchpadFeature/ScratchpadStore.h"
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (planted) {
         static const QRegularExpression stale(
-            QRegularExpression::anchoredPattern(QStringLiteral(R"(scratchpad(\.prev)?\.nuvek\.[A-Za-z]{6})")));
+            QRegularExpression::anchoredPattern(QStringLiteral(R"(\.scratchpad-saving-[0-9a-f]{16})")));
         FUZZ_CHECK(QFile::exists(QDir(folder).filePath(name)) == !stale.match(name).hasMatch());
     }
     return 0;

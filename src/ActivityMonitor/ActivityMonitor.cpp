@@ -16,7 +16,9 @@
 #include <cmath>
 
 namespace {
-Q_LOGGING_CATEGORY(lcActivity, "app.nuvek.activity")
+// Its debug lines (one per stored interval) are for whoever turns them on, not for the console
+// of every run.
+Q_LOGGING_CATEGORY(lcActivity, "app.nuvek.activity", QtInfoMsg)
 
 const QString kAsleep = QStringLiteral("asleep");
 const QString kDisplayAsleep = QStringLiteral("displayAsleep");
@@ -118,6 +120,10 @@ void ActivityMonitor::close(const QDateTime &end)
         return;
     Open open = *std::exchange(m_current, std::nullopt);
     Q_EMIT openIntervalChanged();
+    // The idle rule ends an interval at the last input, which for one opened while nobody was at
+    // the keyboard (a start or a wake without input) lies before its start: it held no time.
+    if (!(end > open.start))
+        return;
 
     // A session can be discarded while an interval linked to it is open: that time belonged to
     // the discarded session and goes with it, so the interval is not written back.

@@ -44,8 +44,10 @@ struct ActivityMonitorDependencies
 // One interval is open at a time, in memory only; it is closed, and stored at once, when
 // another application comes to the front, the session link changes, the user has been idle for
 // 300 s (it then ends at the last input; where the idle time is unknown this rule does not
-// apply), the machine sleeps, the displays power down, the
-// screen locks, or the application quits. While one of those pauses is in force nothing opens.
+// apply), the machine sleeps, the displays power down, the screen locks, or the application
+// quits. While one of those pauses is in force nothing opens. An interval never ends before it
+// starts: one that would (opened while nobody was at the keyboard, then closed by the idle rule)
+// held no time and is dropped, neither stored nor logged.
 //
 // It wakes only for events, plus a pass every 5 s while a work session runs or an interval is
 // open (the idle rule, the displays' power state, a browser's front tab); after closing an

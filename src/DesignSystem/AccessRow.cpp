@@ -89,7 +89,7 @@ AccessRow::AccessRow(AccessItem item, Clock &clock, QWidget *parent)
     , m_item(std::move(item))
     , m_clock(clock)
     , m_button(new QPushButton(this))
-    , m_grantedLabel(new QLabel(this))
+    , m_statusLabel(new QLabel(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -117,15 +117,14 @@ AccessRow::AccessRow(AccessItem item, Clock &clock, QWidget *parent)
 
     row->addStretch(0);
 
-    m_grantedLabel->setObjectName(QStringLiteral("granted"));
-    m_grantedLabel->setTextFormat(Qt::PlainText);
-    m_grantedLabel->setText(m_item.granted);
-    m_grantedLabel->setFont(NotchFont::style(TextStyle::body));
+    m_statusLabel->setObjectName(QStringLiteral("status"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setFont(NotchFont::style(TextStyle::body));
     applySecondaryColour();
     m_button->setFont(NotchFont::style(TextStyle::body));
     m_button->setAutoDefault(false);
     connect(m_button, &QPushButton::clicked, this, &AccessRow::buttonPressed);
-    row->addWidget(m_grantedLabel, 0, Qt::AlignVCenter);
+    row->addWidget(m_statusLabel, 0, Qt::AlignVCenter);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
 
     refresh();
@@ -136,11 +135,15 @@ AccessRow::~AccessRow() = default;
 void AccessRow::refresh()
 {
     m_status = m_item.status ? m_item.status() : AccessStatus::notAsked;
-    const bool granted = m_status == AccessStatus::granted;
-    m_grantedLabel->setVisible(granted);
-    m_button->setVisible(!granted);
+    const bool noButton = m_status == AccessStatus::granted || m_status == AccessStatus::unavailable;
+    m_statusLabel->setVisible(noButton);
+    m_button->setVisible(!noButton);
     switch (m_status) {
     case AccessStatus::granted:
+        m_statusLabel->setText(m_item.granted);
+        break;
+    case AccessStatus::unavailable:
+        m_statusLabel->setText(m_item.unavailable);
         break;
     case AccessStatus::denied:
         m_button->setText(QStringLiteral("Open Settings"));
@@ -158,7 +161,7 @@ void AccessRow::refresh()
 void AccessRow::applySecondaryColour()
 {
     // Secondary text follows the window's own text colour, light or dark.
-    for (QLabel *label : {m_reasonLabel, m_grantedLabel}) {
+    for (QLabel *label : {m_reasonLabel, m_statusLabel}) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, secondaryOf(palette()));
         label->setPalette(pal);

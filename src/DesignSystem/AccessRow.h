@@ -15,10 +15,11 @@ class QPushButton;
 
 // Whether the application has a permission.
 enum class AccessStatus {
-    notAsked,   // the user has not been asked yet
-    granted,    // the permission is given
-    denied,     // the user refused; the row offers the desktop's settings
-    needsSetup, // a setup step is needed, which the item's request performs
+    notAsked,    // the user has not been asked yet
+    granted,     // the permission is given
+    denied,      // the user refused; the row offers the desktop's settings
+    needsSetup,  // a setup step is needed, which the item's request performs
+    unavailable, // nothing on this computer can give it (the item's `unavailable` says why)
 };
 size_t qHash(AccessStatus status, size_t seed = 0);
 
@@ -44,12 +45,16 @@ struct AccessItem
     std::function<void()> openSettings;          // opens where the user can change it
     QString ask;     // label of the button that asks
     QString granted; // text shown instead of a button once granted
+    // Text shown instead of a button while the status is unavailable: why asking cannot help
+    // here (a build without the service, a service that is not running).
+    QString unavailable;
 };
 
 // A permission as a row: the 26 × 26 icon, the name over the reason (spacing 2), a flexible
 // space and one trailing control chosen by the status, 12 apart:
 //
 //   granted     the item's `granted` text in the secondary colour, no button
+//   unavailable the item's `unavailable` text in the secondary colour, no button
 //   denied      "Open Settings", which calls openSettings
 //   needsSetup  "Set up…", which runs the request
 //   notAsked    the item's `ask`, which runs the request
@@ -69,9 +74,9 @@ public:
     const AccessItem &item() const { return m_item; }
     // The status shown now.
     AccessStatus shownStatus() const { return m_status; }
-    // The trailing button (hidden while granted) and the granted text (hidden otherwise).
+    // The trailing button, and the text shown in its place while granted or unavailable.
     QPushButton *button() const { return m_button; }
-    QLabel *grantedLabel() const { return m_grantedLabel; }
+    QLabel *statusLabel() const { return m_statusLabel; }
 
     // Asks the item's status again and updates the trailing control.
     void refresh();
@@ -91,6 +96,6 @@ private:
     ClockTimer m_tick;
     AccessStatus m_status = AccessStatus::notAsked;
     QPushButton *m_button;
-    QLabel *m_grantedLabel;
+    QLabel *m_statusLabel;
     QLabel *m_reasonLabel = nullptr;
 };

@@ -38,7 +38,9 @@ EventDecoding::LabelColors labelColorsOf(const QByteArray &body)
     const QJsonValue labels = properties.toObject().value(QStringLiteral("eventLabels"));
     if (!properties.isObject() || !labels.isArray())
         return colors;
-    static const QRegularExpression hex(QStringLiteral("^[+-]?[0-9A-Fa-f]+$"));
+    // Anchored to the whole text: "$" would also match before a final line feed, which the
+    // number reader then skips as white space.
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9A-Fa-f]+")));
     for (const QJsonValue &entry : labels.toArray()) {
         const QJsonObject label = entry.toObject();
         const QJsonValue id = label.value(QStringLiteral("id"));

@@ -211,7 +211,8 @@ std::optional<EventCopy> eventCopy(const QJsonObject &event, const QTimeZone &zo
     if (label && labelColors.contains(*label)) {
         color = labelColors.value(*label);
     } else if (const auto colorId = stringAt(event, QStringLiteral("colorId"))) {
-        static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?\d+$)"));
+        // The whole text, not up to a final line feed as "$" would allow.
+        static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral(R"([+-]?\d+)")));
         bool ok = false;
         const int number = decimal.match(*colorId).hasMatch() ? colorId->toInt(&ok) : 0;
         if (ok)

@@ -42,11 +42,16 @@ QString GoogleAuth::calendarScope()
         + GoogleScopes::calendarsReadOnly;
 }
 
+bool GoogleAuth::canSignIn(const QString &clientID)
+{
+    return !clientID.trimmed().isEmpty();
+}
+
 std::optional<GoogleAuthError> GoogleAuth::unavailable() const
 {
     // A build without a client identifier cannot sign in; sending an empty one would only
     // earn an error page from Google.
-    if (m_clientID.trimmed().isEmpty())
+    if (!canSignIn(m_clientID))
         return GoogleAuthError::failed(QStringLiteral("Google sign-in is not available in this build."));
     return std::nullopt;
 }

@@ -49,6 +49,8 @@ public:
     static QString redirectURI(const QString &clientID);
     // The scheme of the redirect URI: what the desktop entry declares as x-scheme-handler.
     static QString redirectScheme(const QString &clientID);
+    // Whether a build with this client identifier can sign in at all (it has one).
+    static bool canSignIn(const QString &clientID);
     // The scope of the calendar sign-in.
     static QString calendarScope();
 

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -24,8 +25,9 @@ struct ArtworkFetcher::FileReads
     int running = 0;
 };
 
-ArtworkFetcher::ArtworkFetcher(qint64 cap, QObject *parent)
+ArtworkFetcher::ArtworkFetcher(Clock &clock, qint64 cap, QObject *parent)
     : QObject(parent)
+    , m_clock(clock)
     , m_cap(cap)
     , m_files(std::make_shared<FileReads>())
 {
@@ -49,31 +51,77 @@ bool ArtworkFetcher::isAllowed(const QUrl &url)
     return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
 }
 
-void ArtworkFetcher::fetch(const QUrl &url, std::function<void(std::optional<QByteArray>)> done)
+void ArtworkFetcher::fetch(const QString &slot, const QUrl &url, Done done)
 {
-    if (!isAllowed(url)) {
-        QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
-        return;
-    }
-    if (url.isLocalFile())
-        readLocal(url.toLocalFile(), std::move(done));
+    cancel(slot);
+    const quint64 id = ++m_nextId;
+    Pending &pending = m_pending[slot];
+    pending.id = id;
+    pending.done = std::move(done);
+    if (!isAllowed(url))
+        finishLater(slot, id);
+    else if (url.isLocalFile())
+        readLocal(slot, id, url.toLocalFile());
     else
-        download(url, std::move(done));
+        download(slot, id, url);
+}
+
+int ArtworkFetcher::downloadsRunning() const
+{
+    return int(std::count_if(m_pending.begin(), m_pending.end(), [](const auto &entry) { return entry.second.reply; }));
+}
+
+void ArtworkFetcher::finishLater(const QString &slot, quint64 id)
+{
+    QMetaObject::invokeMethod(this, [this, slot, id] { finish(slot, id, std::nullopt); }, Qt::QueuedConnection);
+}
+
+void ArtworkFetcher::finish(const QString &slot, quint64 id, std::optional<QByteArray> bytes)
+{
+    auto it = m_pending.find(slot);
+    if (it == m_pending.end() || it->second.id != id)
+        return; // replaced by a later fetch
+    Done done = std::move(it->second.done);
+    cancel(slot);
+    done(std::move(bytes));
+}
+
+void ArtworkFetcher::cancel(const QString &slot)
+{
+    auto it = m_pending.find(slot);
+    if (it == m_pending.end())
+        return;
+    if (QNetworkReply *reply = it->second.reply) {
+        reply->disconnect(this);
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+    m_pending.erase(it); // a file read still running finds its slot taken or gone
 }
 
 std::optional<QByteArray> ArtworkFetcher::readFile(const QByteArray &path, qint64 cap)
 {
-    // Looked at before it is opened: opening a FIFO waits for a writer, opening a device may
-    // act on it.
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    // The name is looked up once, and O_PATH opens nothing: a FIFO or a device found there is
+    // not opened (a FIFO would wait for a writer, a device may act on being opened), and what is
+    // read below is the file checked here, whatever takes the name meanwhile.
+    const int found = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (found < 0)
         return std::nullopt;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat checked;
+    int fd = -1;
+    if (::fstat(found, &checked) == 0 && S_ISREG(checked.st_mode) && checked.st_size <= cap) {
+        // A descriptor opened with O_PATH cannot be read; its own link in /proc opens the same
+        // file for reading.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(found);
+        fd = ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    ::close(found);
     if (fd < 0)
         return std::nullopt;
-    // And again once open, in case another file took its place meanwhile.
     QByteArray bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= cap) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_dev == checked.st_dev && info.st_ino == checked.st_ino) {
         // One byte past the cap tells "exactly the cap" from "larger" (the file may grow).
         char chunk[64 * 1024];
         while (bytes.size() <= cap) {
@@ -95,26 +143,24 @@ std::optional<QByteArray> ArtworkFetcher::readFile(const QByteArray &path, qint6
     return bytes;
 }
 
-void ArtworkFetcher::readLocal(const QString &path, std::function<void(std::optional<QByteArray>)> done)
+void ArtworkFetcher::readLocal(const QString &slot, quint64 id, const QString &path)
 {
     {
         std::lock_guard guard(m_files->lock);
         if (m_files->running >= maxFileReads) {
             qCWarning(lcArtwork, "%d cover reads have not finished; another one is refused", maxFileReads);
-            QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+            finishLater(slot, id);
             return;
         }
         ++m_files->running;
     }
-    const quint64 id = ++m_nextRead;
-    m_waiting.insert(id, std::move(done));
-    auto reader = [files = m_files, file = QFile::encodeName(path), cap = m_cap, id] {
+    auto reader = [files = m_files, file = QFile::encodeName(path), cap = m_cap, slot, id] {
         std::optional<QByteArray> bytes = readFile(file, cap);
         std::lock_guard guard(files->lock);
         --files->running;
         if (ArtworkFetcher *owner = files->owner) {
             QMetaObject::invokeMethod(
-                owner, [owner, id, bytes = std::move(bytes)]() mutable { owner->finishRead(id, std::move(bytes)); },
+                owner, [owner, slot, id, bytes = std::move(bytes)]() mutable { owner->finish(slot, id, std::move(bytes)); },
                 Qt::QueuedConnection);
         }
     };
@@ -125,51 +171,46 @@ void ArtworkFetcher::readLocal(const QString &path, std::function<void(std::opti
             std::lock_guard guard(m_files->lock);
             --m_files->running;
         }
-        QMetaObject::invokeMethod(this, [this, id] { finishRead(id, std::nullopt); }, Qt::QueuedConnection);
+        finishLater(slot, id);
     }
 }
 
-void ArtworkFetcher::finishRead(quint64 id, std::optional<QByteArray> bytes)
+void ArtworkFetcher::download(const QString &slot, quint64 id, const QUrl &url)
 {
-    if (auto done = m_waiting.take(id))
-        done(std::move(bytes));
-}
-
-void ArtworkFetcher::download(const QUrl &url, std::function<void(std::optional<QByteArray>)> done)
-{
+    if (downloadsRunning() >= maxDownloads) {
+        qCWarning(lcArtwork, "%d cover downloads are running; another one is refused", maxDownloads);
+        finishLater(slot, id);
+        return;
+    }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
     // Redirects may only lead to another http/https address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     QNetworkReply *reply = m_network->get(request);
-    auto body = std::make_shared<QByteArray>();
-    auto callback = std::make_shared<std::function<void(std::optional<QByteArray>)>>(std::move(done));
-    const qint64 cap = m_cap;
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, body, callback, cap] {
-        body->append(reply->readAll());
-        if (body->size() > cap && *callback) {
-            auto cb = std::exchange(*callback, {});
-            body->clear();
-            reply->abort();
-            cb(std::nullopt);
-        }
-    });
-    connect(reply, &QNetworkReply::finished, reply, [reply, body, callback, cap] {
-        reply->deleteLater();
-        if (!*callback)
-            return;
-        auto cb = std::exchange(*callback, {});
-        if (reply->error() != QNetworkReply::NoError) {
-            cb(std::nullopt);
-            return;
-        }
-        body->append(reply->readAll());
-        if (body->isEmpty() || body->size() > cap)
-            cb(std::nullopt);
-        else
-            cb(*body);
-    });
+    Pending &pending = m_pending[slot];
+    pending.reply = reply;
+    // From the request to the last byte, so a server that sends a byte now and then cannot keep
+    // a download open.
+    pending.deadline = m_clock.after(downloadDeadline, [this, slot, id] { finish(slot, id, std::nullopt); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, slot, id] { received(slot, id, false); });
+    connect(reply, &QNetworkReply::finished, this, [this, slot, id] { received(slot, id, true); });
+}
+
+void ArtworkFetcher::received(const QString &slot, quint64 id, bool finished)
+{
+    auto it = m_pending.find(slot);
+    if (it == m_pending.end() || it->second.id != id || !it->second.reply)
+        return;
+    Pending &pending = it->second;
+    if (finished && pending.reply->error() != QNetworkReply::NoError) {
+        finish(slot, id, std::nullopt);
+        return;
+    }
+    pending.body.append(pending.reply->readAll());
+    if (pending.body.size() > m_cap)
+        finish(slot, id, std::nullopt);
+    else if (finished)
+        finish(slot, id, pending.body.isEmpty() ? std::nullopt : std::optional(std::move(pending.body)));
 }

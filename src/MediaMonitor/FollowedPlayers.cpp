@@ -140,7 +140,7 @@ void MediaRemoteService::applyPlayerReply(const QString &id, const QVariantMap &
         entry.remove(kArtwork);
         const QUrl art(Mpris::artUrl(properties));
         if (ArtworkFetcher::isAllowed(art)) {
-            m_artFetcher->fetch(art, [this, id, title](std::optional<QByteArray> bytes) {
+            m_artFetcher->fetch(QStringLiteral("player ") + id, art, [this, id, title](std::optional<QByteArray> bytes) {
                 auto it = m_state.saved.find(id);
                 if (!bytes || it == m_state.saved.end() || it->value(kTitle) != QJsonValue(title))
                     return; // the track changed meanwhile

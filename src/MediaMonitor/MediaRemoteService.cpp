@@ -19,7 +19,7 @@ MediaRemoteService::MediaRemoteService(MediaRemoteServiceOptions options, QObjec
     : QObject(parent)
     , m_options(std::move(options))
     , m_clock(m_options.clock)
-    , m_artFetcher(new ArtworkFetcher(ArtworkFetcher::defaultCap, this))
+    , m_artFetcher(new ArtworkFetcher(m_clock, ArtworkFetcher::defaultCap, this))
 {
     if (m_options.adapterProgram.isEmpty())
         m_options.adapterProgram = defaultAdapterProgram();
@@ -114,7 +114,8 @@ void MediaRemoteService::attachArtwork(MediaPayload &payload)
     }
     m_adapterArtUrl = text;
     m_adapterArtBase64.clear();
-    m_artFetcher->fetch(QUrl(text), [this, text](std::optional<QByteArray> bytes) {
+    // One slot for the adapter: a new cover stops the download of the one before.
+    m_artFetcher->fetch(QStringLiteral("adapter"), QUrl(text), [this, text](std::optional<QByteArray> bytes) {
         if (text != m_adapterArtUrl || !bytes)
             return; // another cover was named meanwhile
         m_adapterArtBase64 = QString::fromLatin1(bytes->toBase64());

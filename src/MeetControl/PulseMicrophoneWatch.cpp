@@ -53,6 +53,14 @@ struct PulseWatchCallbacks
             list(c, static_cast<PulseMicrophoneWatch *>(data));
     }
 
+    // A connection that fails at once fails the context inside pa_context_connect(), which then
+    // reports the failure too: both say so here, and the line is written once.
+    static void noServer(PulseMicrophoneWatch *w)
+    {
+        if (!w->m_toldNoServer.exchange(true))
+            qCInfo(lcMicrophones) << "no sound server: browsers using the microphone are not seen";
+    }
+
     static void state(pa_context *c, void *data)
     {
         auto *w = static_cast<PulseMicrophoneWatch *>(data);
@@ -64,7 +72,7 @@ struct PulseWatchCallbacks
             list(c, w);
             break;
         case PA_CONTEXT_FAILED:
-            qCInfo(lcMicrophones) << "no sound server: browsers using the microphone are not seen";
+            noServer(w);
             {
                 QPointer<PulseMicrophoneWatch> target(w);
                 QMetaObject::invokeMethod(w, [target] { if (target) target->publish({}); }, Qt::QueuedConnection);
@@ -110,7 +118,7 @@ bool PulseMicrophoneWatch::start()
     pa_context_set_state_callback(m_context, &PulseWatchCallbacks::state, this);
     const QByteArray server = m_server.toUtf8();
     if (pa_context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        qCInfo(lcMicrophones) << "no sound server: browsers using the microphone are not seen";
+        PulseWatchCallbacks::noServer(this);
         return false;
     }
     return pa_threaded_mainloop_start(m_loop) == 0;

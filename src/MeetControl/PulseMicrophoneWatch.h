@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <atomic>
+
 struct pa_context;
 struct pa_threaded_mainloop;
 
 // MicrophoneWatch on PulseAudio (or PipeWire's pulse server): the uncorked recording streams
 // (source outputs) whose process is a supported browser. It follows the server's source-output
-// events; nothing is polled. Without a server it stays empty and logs once.
+// events; nothing is polled. Without a server it stays empty and says so once.
 class PulseMicrophoneWatch final : public MicrophoneWatch
 {
     Q_OBJECT
@@ -36,4 +38,5 @@ private:
     QSet<quint32> m_collecting; // mainloop thread only
     bool m_listing = false;     // mainloop thread only
     bool m_listAgain = false;   // mainloop thread only
+    std::atomic<bool> m_toldNoServer{false};
 };

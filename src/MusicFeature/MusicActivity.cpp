@@ -2,10 +2,15 @@
 
 #include "Domain/MediaService.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 
 MusicActivity::MusicActivity(MediaService &service, Clock &clock, QObject *parent)
     : QObject(parent), m_service(service), m_clock(clock)
@@ -69,17 +74,13 @@ void MusicActivity::apply(std::optional<NowPlaying> value)
     const std::optional<QByteArray> newBytes = current ? current->artwork : std::nullopt;
     const std::optional<QByteArray> oldBytes = old ? old->artwork : std::nullopt;
     if (newBytes != oldBytes) {
-        QImage image;
-        if (newBytes)
-            image = QImage::fromData(*newBytes); // null when the bytes are not an image
-        const QColor tint = image.isNull() ? QColor(Qt::white) : tintColor(image);
-        const bool artworkChanged = image != m_artwork;
-        m_artwork = image;
-        if (artworkChanged)
-            Q_EMIT this->artworkChanged();
-        if (tint != m_tint) {
-            m_tint = tint;
-            Q_EMIT tintChanged();
+        if (newBytes) {
+            decodeLater(*newBytes);
+        } else {
+            // Whatever is being decoded is for a value that is gone.
+            ++m_coverRequest;
+            m_coverWaiting.reset();
+            setCover({}, Qt::white);
         }
     }
 
@@ -112,6 +113,79 @@ void MusicActivity::setIsSwapping(bool swapping)
         return;
     m_isSwapping = swapping;
     Q_EMIT isSwappingChanged();
+}
+
+void MusicActivity::decodeLater(QByteArray bytes)
+{
+    ++m_coverRequest;
+    // One decode at a time: covers that come meanwhile wait, each replacing the one before.
+    if (m_decoding)
+        m_coverWaiting = std::move(bytes);
+    else
+        startDecode(std::move(bytes), m_coverRequest);
+}
+
+void MusicActivity::startDecode(QByteArray bytes, quint64 request)
+{
+    m_decoding = true;
+    const int edge = int(std::ceil(largestCover * (qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)));
+    // A cover a page chose can take long to decode however small it is drawn.
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), edge, request, alive = std::weak_ptr(m_alive),
+                                          self = this] {
+        const QImage image = decodeCover(bytes, edge);
+        const QColor tint = tintColor(image);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, self, request, image, tint] {
+                if (alive.lock())
+                    self->coverDecoded(request, image, tint);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MusicActivity::coverDecoded(quint64 request, const QImage &image, const QColor &tint)
+{
+    m_decoding = false;
+    if (m_coverWaiting) {
+        QByteArray next = std::move(*m_coverWaiting);
+        m_coverWaiting.reset();
+        startDecode(std::move(next), m_coverRequest);
+    }
+    if (request == m_coverRequest) // else newer artwork came meanwhile
+        setCover(image, tint);
+}
+
+void MusicActivity::setCover(const QImage &image, const QColor &tint)
+{
+    const bool artworkChanged = image != m_artwork;
+    m_artwork = image;
+    if (artworkChanged)
+        Q_EMIT this->artworkChanged();
+    if (tint != m_tint) {
+        m_tint = tint;
+        Q_EMIT tintChanged();
+    }
+}
+
+QImage MusicActivity::decodeCover(const QByteArray &bytes, int edge)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    // The size comes from the image's header, before anything is decoded.
+    const QSize size = reader.size();
+    if (size.isEmpty() || qint64(size.width()) * size.height() > maxCoverPixels)
+        return {};
+    if (std::min(size.width(), size.height()) > edge)
+        reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
+    QImage image = reader.read();
+    // In the form the views draw, so no paint converts it.
+    if (!image.isNull())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 QColor MusicActivity::tintColor(const QImage &image)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MediaService;
@@ -32,6 +33,12 @@ public:
     static QSizeF bannerGrow() { return {12, 42.5}; }
     static constexpr double swapDelay = 0.18;
     static constexpr double bannerDuration = 1.7;
+    // The largest size a cover is drawn at, in points (the music section's). Covers are decoded
+    // to fill it at the highest pixel ratio of the screens, and no larger.
+    static constexpr qreal largestCover = 56;
+    // A cover of more pixels than this is not decoded at all (no artwork, as for bytes that are
+    // not an image).
+    static constexpr qint64 maxCoverPixels = 4096 * 4096;
 
     MusicActivity(MediaService &service, Clock &clock, QObject *parent = nullptr);
     ~MusicActivity() override;
@@ -43,7 +50,10 @@ public:
 
     const std::optional<NowPlaying> &nowPlaying() const { return m_nowPlaying; }
     const std::optional<AudioRoute> &route() const { return m_route; }
-    // The decoded cover; a null image when there is none or the bytes do not decode.
+    // The cover, no larger than it is drawn; a null image when there is none or the bytes do
+    // not decode. New artwork bytes are decoded off the main thread, so the cover (and its tint)
+    // follows them a moment later, the latest bytes winning over any decoded before; artwork
+    // that goes away is cleared at once.
     const QImage &artwork() const { return m_artwork; }
     // A colour of the cover (white without one); the closed notch's waveform is drawn in it.
     const QColor &tint() const { return m_tint; }
@@ -57,6 +67,12 @@ public:
     // stays visible on the black notch. White for a null image; a transparent image counts as
     // black (premultiplied average), which gives a mid grey.
     static QColor tintColor(const QImage &image);
+
+    // The image in `bytes`, decoded so that it fills an `edge` × `edge` square and is no larger:
+    // its shorter side scaled down to `edge` (never up), its aspect kept. A null image when the
+    // bytes are not an image, when its size cannot be read before decoding, or when it has more
+    // than maxCoverPixels pixels. Safe on any thread.
+    static QImage decodeCover(const QByteArray &bytes, int edge);
 
     // The start of `playedAt`: long before anything played.
     static QDateTime distantPast();
@@ -75,6 +91,10 @@ private:
     void showBanner();
     void setShowsBanner(bool shows);
     void setIsSwapping(bool swapping);
+    void decodeLater(QByteArray bytes);
+    void startDecode(QByteArray bytes, quint64 request);
+    void coverDecoded(quint64 request, const QImage &image, const QColor &tint);
+    void setCover(const QImage &image, const QColor &tint);
 
     MediaService &m_service;
     Clock &m_clock;
@@ -88,6 +108,12 @@ private:
     std::optional<NowPlaying> m_pending;
     ClockTimer m_swap;
     ClockTimer m_bannerHide;
+    // Covers: the latest asked for, whether a decode runs, and the bytes waiting for it to end.
+    quint64 m_coverRequest = 0;
+    bool m_decoding = false;
+    std::optional<QByteArray> m_coverWaiting;
+    // Decodes that end after the activity is gone find this expired.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // True when both values are present and name different tracks (title or artist differs).

@@ -225,7 +225,7 @@ MusicSection::MusicSection(MusicActivity &activity, Clock &clock, QWidget *paren
 
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
-    m_cover = new Cover(activity.artwork(), 56, 12);
+    m_cover = new Cover(activity.artwork(), MusicActivity::largestCover, 12);
     top->addWidget(m_cover);
     auto *titles = new QVBoxLayout;
     titles->setContentsMargins(17, 0, 0, 0);

@@ -84,7 +84,7 @@ QCoro::Task<> requestCalendar(QPointer<CalendarService> calendar)
 
 }
 
-AccessItem calendarAccessItem(CalendarService &calendar)
+AccessItem calendarAccessItem(CalendarService &calendar, bool canSignIn)
 {
     const QPointer<CalendarService> service(&calendar);
     AccessItem item;
@@ -92,19 +92,17 @@ AccessItem calendarAccessItem(CalendarService &calendar)
     item.name = QStringLiteral("Google Calendar");
     item.reason = QStringLiteral("Your meetings, with Join links");
     item.icon = AccessIcon{symbolImage(QStringLiteral("calendar")), true};
-    item.status = [service] {
-        return service && !service->accounts().isEmpty() ? AccessStatus::granted : AccessStatus::notAsked;
+    item.status = [service, canSignIn] {
+        if (service && !service->accounts().isEmpty())
+            return AccessStatus::granted;
+        return canSignIn ? AccessStatus::notAsked : AccessStatus::unavailable;
     };
     item.request = [service] { return requestCalendar(service); };
     item.openSettings = [] {};
     item.ask = QStringLiteral("Connect\u2026");
     item.granted = QStringLiteral("Connected");
+    item.unavailable = QStringLiteral("Not available in this build");
     return item;
-}
-
-QList<AccessItem> makeAccessItems()
-{
-    return {};
 }
 
 AccessStatus browserAccessStatus(std::optional<bool> permission, bool callControlBrowser,
@@ -119,11 +117,19 @@ AccessStatus browserAccessStatus(std::optional<bool> permission, bool callContro
     return AccessStatus::needsSetup;
 }
 
-AccessStatus bluetoothAccessStatus(std::optional<bool> allowed)
+AccessStatus bluetoothAccessStatus(BluetoothState state)
 {
-    if (!allowed)
-        return AccessStatus::notAsked;
-    return *allowed ? AccessStatus::granted : AccessStatus::denied;
+    switch (state) {
+    case BluetoothState::unknown:
+        break;
+    case BluetoothState::noService:
+        return AccessStatus::unavailable;
+    case BluetoothState::noAdapter:
+        return AccessStatus::denied;
+    case BluetoothState::ready:
+        return AccessStatus::granted;
+    }
+    return AccessStatus::notAsked;
 }
 
 QList<AccessItem> makeAccessItems(const AccessServices &services)
@@ -141,8 +147,8 @@ QList<AccessItem> makeAccessItems(const AccessServices &services)
     bluetooth.name = QStringLiteral("Bluetooth");
     bluetooth.reason = QStringLiteral("Shows AirPods and other devices when they connect");
     bluetooth.icon = AccessIcon{symbolImage(QStringLiteral("dot.radiowaves.left.and.right")), true};
-    bluetooth.status = [allowed = services.bluetoothAllowed] {
-        return bluetoothAccessStatus(allowed ? allowed() : std::nullopt);
+    bluetooth.status = [state = services.bluetooth] {
+        return bluetoothAccessStatus(state ? state() : BluetoothState::unknown);
     };
     bluetooth.request = [request = services.requestBluetooth] { return runNow(request); };
     bluetooth.openSettings = [open = services.openBluetoothSettings] {
@@ -151,6 +157,7 @@ QList<AccessItem> makeAccessItems(const AccessServices &services)
     };
     bluetooth.ask = QStringLiteral("Allow\u2026");
     bluetooth.granted = QStringLiteral("Allowed");
+    bluetooth.unavailable = QStringLiteral("No Bluetooth service");
     items << bluetooth;
     return items;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/AccessRow.h"
+#include "Nuvek/BluetoothPermission.h"
 
 #include <QList>
 
@@ -21,12 +22,10 @@ class PreferencesService;
 
 // "Google Calendar": connected once any account exists (even one that must sign in again);
 // its request signs one more account in through the browser and leaves the outcome to the
-// status. It never reports denied or needing setup, and has no settings to open.
-AccessItem calendarAccessItem(CalendarService &calendar);
-
-// The items after the calendar item: the default browser's item, then the Bluetooth item. Both
-// come with the subsystems behind them; until then the list is empty.
-QList<AccessItem> makeAccessItems();
+// status. Without accounts in a build that cannot sign in (`canSignIn` false: no client
+// identifier) it is unavailable, "Not available in this build", and asks nothing. It never
+// reports denied or needing setup, and has no settings to open.
+AccessItem calendarAccessItem(CalendarService &calendar, bool canSignIn);
 
 // Start at login as a two-way binding over the preference, whose setter registers or removes
 // the login item.
@@ -48,9 +47,9 @@ struct AccessServices
     // the remembered call-control flag from `defaults` and asks BrowserAccess.
     MeetSetup *setup = nullptr;
     DefaultsStore *defaults = nullptr;
-    // Bluetooth: whether it can be used (none: not decided), cheap to ask; the request (makes the
-    // device service); the desktop's Bluetooth settings.
-    std::function<std::optional<bool>()> bluetoothAllowed;
+    // Bluetooth: what the Bluetooth service said last, cheap to ask (BluetoothPermission); the
+    // request (makes the device service); the desktop's Bluetooth settings.
+    std::function<BluetoothState()> bluetooth;
     std::function<void()> requestBluetooth;
     std::function<void()> openBluetoothSettings;
 };
@@ -65,5 +64,6 @@ QList<AccessItem> makeAccessItems(const AccessServices &services);
 // control knows, the remembered call-control flag.
 AccessStatus browserAccessStatus(std::optional<bool> permission, bool callControlBrowser,
                                  std::optional<bool> callControlWorks);
-// The Bluetooth item's status.
-AccessStatus bluetoothAccessStatus(std::optional<bool> allowed);
+// The Bluetooth item's status: not asked until the service has answered, unavailable ("No
+// Bluetooth service") when none answers, denied without an adapter, granted with one.
+AccessStatus bluetoothAccessStatus(BluetoothState state);

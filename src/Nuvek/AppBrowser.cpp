@@ -203,7 +203,7 @@ AccessServices AppDelegate::accessServices()
     services.defaults = m_defaults.get();
     BluetoothPermission *bluetooth = parts.bluetooth.get();
     if (bluetooth)
-        services.bluetoothAllowed = [bluetooth] { return bluetooth->allowed(); };
+        services.bluetooth = [bluetooth] { return bluetooth->state(); };
     services.requestBluetooth = [this] {
         if (m_onboardedServices)
             m_onboardedServices->startDevices();
@@ -226,7 +226,7 @@ QList<AccessItem> AppDelegate::settingsAccessItems()
     services.defaultBrowser = BrowserAccess::defaultBrowserId();
     services.defaults = m_defaults.get();
     BluetoothPermission *bluetooth = parts.bluetooth.get();
-    services.bluetoothAllowed = [bluetooth] { return bluetooth->allowed(); };
+    services.bluetooth = [bluetooth] { return bluetooth->state(); };
     services.openBluetoothSettings = openBluetoothSettings;
     return makeAccessItems(services);
 }

@@ -197,6 +197,8 @@ private:
     void watchFinishedSessions();
     void stepDone(const char *step);
     GoogleCalendarDependencies calendarDependencies();
+    // The Google sign-in's client identifier: the launch environment's, else the build's.
+    QString googleClientID() const;
     // The browser bridge and call control (AppBrowser.cpp).
     LiveServices &live();
     void makeBrowser();

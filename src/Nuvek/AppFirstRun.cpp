@@ -7,6 +7,7 @@
 #include "ActivityMonitor/ActivityMonitor.h"
 #include "DesignSystem/Motion.h"
 #include "DesignSystem/SpringAnimator.h"
+#include "GoogleCalendar/GoogleAuth.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "GoogleCalendar/MeetingLinks.h"
 #include "HomeFeature/ScreenTimeSource.h"
@@ -59,7 +60,7 @@ QList<TourStop> tourStops()
 
 void AppDelegate::makeOnboardingWindow()
 {
-    QList<AccessItem> access{calendarAccessItem(*calendar)};
+    QList<AccessItem> access{calendarAccessItem(*calendar, GoogleAuth::canSignIn(googleClientID()))};
     access += makeAccessItems(accessServices());
     const QPointer<AppDelegate> self(this);
     onboarding = std::make_unique<OnboardingWindowController>(

@@ -7,20 +7,36 @@
 struct BluetoothPermission::State
 {
     std::optional<bool> answer;
+    bool answered = false;
     QDateTime askedAt;
     bool reading = false;
 };
+
+namespace {
+
+BluetoothState stateOf(bool answered, std::optional<bool> answer)
+{
+    if (!answered)
+        return BluetoothState::unknown;
+    if (!answer)
+        return BluetoothState::noService;
+    return *answer ? BluetoothState::ready : BluetoothState::noAdapter;
+}
+
+}
 
 BluetoothPermission::BluetoothPermission(Clock &clock, std::function<std::optional<bool>()> read)
     : m_clock(clock)
     , m_read(std::move(read))
     , m_state(std::make_shared<State>())
 {
+    // A row drawn later then shows the answer at once, not an "Allow…" that turns into it.
+    state();
 }
 
 BluetoothPermission::~BluetoothPermission() = default;
 
-std::optional<bool> BluetoothPermission::allowed()
+BluetoothState BluetoothPermission::state()
 {
     const QDateTime now = m_clock.now();
     const bool stale = !m_state->askedAt.isValid() || m_state->askedAt.msecsTo(now) > qint64(maxAge * 1000);
@@ -37,13 +53,14 @@ std::optional<bool> BluetoothPermission::allowed()
                 [weak, answer] {
                     if (const auto state = weak.lock()) {
                         state->answer = answer;
+                        state->answered = true;
                         state->reading = false;
                     }
                 },
                 Qt::QueuedConnection);
         });
     }
-    return m_state->answer;
+    return stateOf(m_state->answered, m_state->answer);
 }
 
 std::optional<bool> BluetoothPermission::readNow()
@@ -51,6 +68,7 @@ std::optional<bool> BluetoothPermission::readNow()
     if (!m_read)
         return std::nullopt;
     m_state->answer = m_read();
+    m_state->answered = true;
     m_state->askedAt = m_clock.now();
     return m_state->answer;
 }

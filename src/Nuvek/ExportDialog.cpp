@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 
@@ -44,23 +45,45 @@ QAbstractButton *ExportDialog::acceptButton() const
     return nullptr;
 }
 
+QString ExportDialog::chosenFolder() const
+{
+    const QStringList files = selectedFiles();
+    if (files.size() != 1)
+        return {};
+    const QString path = files.first();
+    if (SettingsActions::isEarlierExport(path))
+        return path;
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return {};
+    // Qt's dialog takes a folder picked in the listing before the typed name, so the folder is
+    // the typed one only when the names agree.
+    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    if (typed.isEmpty() || typed.endsWith(QLatin1Char('/')) || typed == QLatin1String(".")
+        || typed == QLatin1String(".."))
+        return {};
+    return QFileInfo(typed).fileName() == folder.fileName() ? path : QString();
+}
+
 void ExportDialog::labelAccept()
 {
     m_labelQueued = false;
-    const QStringList files = selectedFiles();
     QAbstractButton *button = acceptButton();
-    if (button && files.size() == 1 && SettingsActions::isEarlierExport(files.first()))
+    if (button && !chosenFolder().isEmpty())
         button->setText(tr("&Save"));
 }
 
 void ExportDialog::accept()
 {
-    const QStringList files = selectedFiles();
-    if (files.size() == 1 && SettingsActions::isEarlierExport(files.first())) {
-        m_chosen = files.first();
+    // A folder of the user's comes back like a file would, so that the export refuses it with
+    // its message; Qt's dialog would open it and propose the same name inside it.
+    if (const QString folder = chosenFolder(); !folder.isEmpty()) {
+        m_chosen = folder;
         QDialog::accept();
         return;
     }
+    const QStringList files = selectedFiles();
     QFileDialog::accept();
     if (result() == QDialog::Accepted && !files.isEmpty())
         m_chosen = files.first();

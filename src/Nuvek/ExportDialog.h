@@ -6,11 +6,13 @@ class QAbstractButton;
 
 #include <optional>
 
-// The save dialog of the data export. It opens in `folder` with `name` typed in, asks no
-// question of its own about a name that exists (the export's own check answers that, in one
-// alert), and takes the name of an earlier export as the choice, where a save dialog would open
-// that folder instead. Any other existing folder opens as usual. Qt's own dialog on every
-// desktop, so that all of this holds everywhere.
+// The save dialog of the data export. It opens in `folder` with `name` typed in and asks no
+// question of its own about a name that exists: the export's own check answers that, in one
+// alert. A typed name of an existing folder is the choice, where a save dialog would open that
+// folder instead (and a second Save would put the export inside it); so is an earlier export
+// picked in the listing. A folder picked in the listing while another name is typed, and a
+// typed name that is a way to a folder (".", "..", a name ending in "/", "~"), open it as
+// usual. Qt's own dialog on every desktop, so that all of this holds everywhere.
 class ExportDialog : public QFileDialog
 {
     Q_OBJECT
@@ -20,8 +22,8 @@ public:
     // The path chosen; empty until the dialog was accepted.
     QString chosen() const { return m_chosen; }
 
-    // The button that accepts: "Save", also for the name of an earlier export (Qt's dialog
-    // would offer to open that folder).
+    // The button that accepts: "Save", also for a folder that is the choice (Qt's dialog would
+    // offer to open it).
     QAbstractButton *acceptButton() const;
 
 public Q_SLOTS:
@@ -29,6 +31,8 @@ public Q_SLOTS:
 
 private:
     void labelAccept();
+    // The one path chosen when it is a folder that accepting takes as the choice; else empty.
+    QString chosenFolder() const;
 
     QString m_chosen;
     bool m_labelQueued = false;

@@ -144,7 +144,7 @@ bool AppDelegate::handsOverRedirect()
     // Such a process has no sign-in of its own waiting: it forwards the redirect to the running
     // instances and ends.
     const auto url = BrowserCallback::redirectArgument(m_environment.arguments,
-                                                       GoogleAuth::redirectScheme(GoogleConfiguration::clientID()));
+                                                       GoogleAuth::redirectScheme(googleClientID()));
     if (!url)
         return false;
     handOverRedirect(*m_browser, *url);
@@ -175,7 +175,7 @@ void AppDelegate::startSettings()
 {
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
     settings = startSettingsInstance(SettingsInstanceDeps{
-        *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), GoogleConfiguration::clientID(),
+        *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), googleClientID(),
         [this] { return settingsAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
         m_environment.arguments, [this] { terminate(); }});
     stepDone("settings");
@@ -233,7 +233,7 @@ void AppDelegate::makePreferences()
 
 void AppDelegate::makeCalendar()
 {
-    calendar = std::make_unique<GoogleCalendarService>(calendarDependencies(), GoogleConfiguration::clientID());
+    calendar = std::make_unique<GoogleCalendarService>(calendarDependencies(), googleClientID());
     stepDone("calendar");
 }
 
@@ -276,7 +276,7 @@ void AppDelegate::observeSettingsMessages()
     inputs.reveal = m_environment.revealExport;
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
-    inputs.closeSignInTab = [this] { closeBrowserTabs(GoogleConfiguration::clientID()); };
+    inputs.closeSignInTab = [this] { closeBrowserTabs(googleClientID()); };
     inputs.dictation = dictationActions(); // each a no-op without a dictation controller
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
     m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {
@@ -304,6 +304,11 @@ void AppDelegate::makeScreenManager()
     // What the value closures read changed: every panel renders again.
     connect(m_closedContent.get(), &ClosedNotchContent::changed, screenManager.get(), &ScreenManager::contentChanged);
     stepDone("screenManager");
+}
+
+QString AppDelegate::googleClientID() const
+{
+    return m_environment.googleClientID.value_or(GoogleConfiguration::clientID());
 }
 
 GoogleCalendarDependencies AppDelegate::calendarDependencies()

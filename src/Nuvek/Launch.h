@@ -57,6 +57,8 @@ struct LaunchEnvironment
     // Hands a link (a meeting's join link, a link in event text) to the desktop; empty: the
     // desktop's default handler.
     std::function<bool(const QUrl &)> openURL;
+    // The client identifier of the Google sign-in; none: the build's (GoogleConfiguration).
+    std::optional<QString> googleClientID;
     // Makes the secret store (calendar tokens, the scratchpad's key); empty: the Secret Service.
     std::function<std::unique_ptr<SecretStore>()> makeSecrets;
     // The data export's folder dialog and file manager (as SettingsActionsInputs takes them);

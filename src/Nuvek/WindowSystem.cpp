@@ -62,10 +62,10 @@ bool prepareQtPlatform(int argc, char **argv)
         return true;
     case QtPlatformChoice::throughXWayland:
         qputenv("QT_QPA_PLATFORM", "xcb");
-        qCInfo(lcApp).noquote() << "Wayland session: Nuvek runs on X11 through XWayland (display"
-                                << QString::fromLocal8Bit(session.x11Display)
-                                << ") so that the notch stays above other windows on every workspace and lets "
-                                   "clicks through beside it; QT_QPA_PLATFORM overrides this";
+        qCInfo(lcApp,
+               "Wayland session: Nuvek runs on X11 through XWayland (display %s) so that the notch stays above "
+               "other windows on every workspace and lets clicks through beside it; QT_QPA_PLATFORM overrides this",
+               qUtf8Printable(QString::fromLocal8Bit(session.x11Display)));
         return true;
     case QtPlatformChoice::needsXWayland:
         qCCritical(lcApp).noquote() << "Nuvek needs XWayland on a Wayland session: the notch is an X11 window, and "
@@ -92,9 +92,10 @@ std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system)
     if (system == WindowSystem::x11)
         return std::make_unique<X11NotchSpace>(hasWaylandCompositor() ? X11NotchSpace::Placement::unmanagedDock
                                                                       : X11NotchSpace::Placement::dock);
-    qCWarning(lcApp).noquote() << "Qt draws on" << QGuiApplication::platformName()
-                               << ": the notch is an ordinary window that the window system places and stacks as it "
-                                  "likes (unset QT_QPA_PLATFORM to run Nuvek through XWayland)";
+    qCWarning(lcApp,
+              "Qt draws on %s: the notch is an ordinary window that the window system places and stacks as it likes "
+              "(unset QT_QPA_PLATFORM to run Nuvek through XWayland)",
+              qUtf8Printable(QGuiApplication::platformName()));
     return std::make_unique<PlainNotchSpace>();
 }
 

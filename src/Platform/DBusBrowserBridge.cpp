@@ -30,6 +30,14 @@ bool runsProgram(quint32 pid, const QString &path)
     return exe.st_dev == wanted.st_dev && exe.st_ino == wanted.st_ino;
 }
 
+QDBusMessage busCall(const QString &method, const QString &name)
+{
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus"), method);
+    call << name;
+    return call;
+}
+
 }
 
 struct DBusBrowserBridge::Waiter
@@ -127,16 +135,16 @@ void DBusBrowserBridge::attachCalled(const QString &service, const QString &brow
         qCWarning(lcBridge) << "a host named an unknown browser";
         return;
     }
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                               QStringLiteral("org.freedesktop.DBus"),
-                                               QStringLiteral("GetConnectionUnixProcessID"));
-    call << service;
-    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_connection.asyncCall(busCall(QStringLiteral("GetConnectionUnixProcessID"), service)), this);
     const BrowserKind k = *kind;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, service, k] {
         watcher->deleteLater();
         const QDBusPendingReply<quint32> reply = *watcher;
-        if (reply.isError() || !runsProgram(reply.value(), m_options.hostProgram)) {
+        const bool host = !reply.isError()
+                          && (m_options.runsHostProgram ? m_options.runsHostProgram(reply.value())
+                                                        : runsProgram(reply.value(), m_options.hostProgram));
+        if (!host) {
             qCWarning(lcBridge) << "refused a bridge caller that is not the browser host program";
             return;
         }
@@ -150,9 +158,24 @@ void DBusBrowserBridge::attachVerified(const QString &service, BrowserKind kind)
     detach(service);
     m_hosts[kind].push_back(Host{service, std::nullopt});
     m_watcher->addWatchedService(service);
+    confirmOwner(service);
     qCInfo(lcBridge) << "extension connected from" << BrowserKinds::key(kind) << "with" << m_hosts[kind].size() << "host(s)";
     Q_EMIT connectionChanged(kind);
     refreshAccess(service);
+}
+
+void DBusBrowserBridge::confirmOwner(const QString &service)
+{
+    // A host that left while it was checked, before the watch was in place, is never announced
+    // as leaving. Asked after the watch, the bus says so: its answer and any announcement of the
+    // leaving cannot both miss it.
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(busCall(QStringLiteral("NameHasOwner"), service)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, service] {
+        watcher->deleteLater();
+        const QDBusPendingReply<bool> reply = *watcher;
+        if (!reply.isError() && !reply.value())
+            detach(service);
+    });
 }
 
 QCoro::Task<> DBusBrowserBridge::refreshAccess(QString service)

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <coroutine>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -49,6 +50,9 @@ public:
         QString hostProgram;                                              // absolute path
         QString serviceName = QStringLiteral("app.nuvek.Nuvek.BrowserBridge");
         double requestLimit = 5.0;                                        // seconds
+        // Whether the process `pid` runs the host program; by default, whether its executable
+        // is the file hostProgram names (same device and inode).
+        std::function<bool(quint32 pid)> runsHostProgram = {};
     };
 
     DBusBrowserBridge(QDBusConnection connection, Clock &clock, Options options, QObject *parent = nullptr);
@@ -83,6 +87,8 @@ private:
     void attachCalled(const QString &service, const QString &browser);
     void deliverCalled(const QString &service, const QString &message);
     void attachVerified(const QString &service, BrowserKind kind);
+    // Detaches the host when its connection has already left the bus.
+    void confirmOwner(const QString &service);
     // Forgets a host (it left the bus) and ends the requests waiting on it.
     void detach(const QString &service);
     // The attached host with that bus name, and its browser; null when there is none.

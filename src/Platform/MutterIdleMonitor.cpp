@@ -14,6 +14,8 @@ Q_LOGGING_CATEGORY(lcMutterIdle, "app.nuvek.idle")
 
 const QString kPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
 const QString kInterface = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+// GNOME fires only the watches a client added; more unknown ids than this are not ours.
+constexpr qsizetype kMaxFiredEarly = 16;
 }
 
 MutterIdleMonitor::MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QObject *parent)
@@ -64,15 +66,21 @@ void MutterIdleMonitor::addWatch(const QString &method, const QVariantList &argu
     QDBusMessage message = call(method);
     message.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    ++m_unansweredAdds;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
+        const bool firedEarly = !reply.isError() && m_firedEarly.remove(reply.value());
+        if (--m_unansweredAdds == 0)
+            m_firedEarly.clear();
         if (reply.isError()) {
             qCWarning(lcMutterIdle) << "GNOME's idle monitor refused a watch:" << reply.error().message();
             sourceLost();
             return;
         }
         *id = reply.value();
+        if (firedEarly)
+            settle(*id);
     });
 }
 
@@ -80,6 +88,19 @@ void MutterIdleMonitor::watchFired(uint id)
 {
     if (id == 0)
         return;
+    if (id == m_idleWatch || id == m_activeWatch) {
+        settle(id);
+        return;
+    }
+    // A watch can be heard of before its id: Qt hands a reply on through two queued events and a
+    // signal through one, and the user may come back while GNOME adds the watch. It is settled
+    // when the id comes.
+    if (m_unansweredAdds > 0 && m_firedEarly.size() < kMaxFiredEarly)
+        m_firedEarly.insert(id);
+}
+
+void MutterIdleMonitor::settle(uint id)
+{
     if (id == m_idleWatch) {
         becameIdle(TimeMath::addSeconds(clock().now(), -threshold()));
         addWatch(QStringLiteral("AddUserActiveWatch"), {}, &m_activeWatch);

@@ -3,6 +3,7 @@
 #include "Platform/ThresholdIdleMonitor.h"
 
 #include <QDBusConnection>
+#include <QSet>
 
 // Idle time from GNOME's compositor, which offers no idle protocol to Wayland clients but
 // org.gnome.Mutter.IdleMonitor on the session bus: a watch that fires once the user has been
@@ -27,9 +28,15 @@ private Q_SLOTS:
 
 private:
     void addWatch(const QString &method, const QVariantList &arguments, uint *id);
+    // Acts on the firing of our idle or user-active watch.
+    void settle(uint id);
     QDBusMessage call(const QString &method) const;
 
     QDBusConnection m_bus;
     uint m_idleWatch = 0;
     uint m_activeWatch = 0;
+    // Watches asked for whose ids have not come yet, and the unknown ids fired meanwhile: a
+    // watch can fire before the reply that names it is handled.
+    int m_unansweredAdds = 0;
+    QSet<uint> m_firedEarly;
 };

@@ -10,11 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,34 +53,53 @@ std::optional<QByteArray> readSealed(const QString &path)
     return sealed;
 }
 
-// Copies `from` over `to` the way a save replaces a file: into a temporary file beside `to`,
-// synced, then renamed over it, so `to` holds either what it held or the whole copy.
+// The store's temporary files: this prefix and 16 lowercase hexadecimal digits. A name only the
+// store makes (hidden, with a random part nobody types), so the sweep at load never meets a copy
+// a person made beside the document, whatever they called it.
+const QString temporaryPrefix = QStringLiteral(".scratchpad-saving-");
+constexpr int temporaryDigits = 16;
+
+bool isOwnTemporary(const QString &name)
+{
+    if (name.size() != temporaryPrefix.size() + temporaryDigits || !name.startsWith(temporaryPrefix))
+        return false;
+    return std::all_of(name.begin() + temporaryPrefix.size(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+// Replaces `target` with what `write` puts into a new temporary file beside it: written, synced,
+// then renamed over `target`, so `target` holds either what it held or the whole new content.
+bool replaceFile(const QString &target, const std::function<bool(QFile &)> &write)
+{
+    const QString name = temporaryPrefix
+        + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), temporaryDigits, 16, QLatin1Char('0'));
+    QFile file(QFileInfo(target).dir().filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const bool written = write(file) && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (written && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    file.remove();
+    return false;
+}
+
+// Copies `from` over `to` the way a save replaces a file.
 bool replaceWithCopy(const QString &from, const QString &to)
 {
     QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    if (!source.open(QIODevice::ReadOnly))
         return false;
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(chunk.data(), chunk.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (target.write(chunk.constData(), n) != n)
-            return false;
-    }
-    return target.commit();
-}
-
-// QSaveFile's temporary name for `file`: the name, a dot and six ASCII letters.
-bool isTemporaryOf(const QString &name, const QString &file)
-{
-    if (name.size() != file.size() + 7 || !name.startsWith(file) || name[file.size()] != QLatin1Char('.'))
-        return false;
-    return std::all_of(name.begin() + file.size() + 1, name.end(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return replaceFile(to, [&source](QFile &target) {
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = source.read(chunk.data(), chunk.size());
+            if (n <= 0)
+                return n == 0;
+            if (target.write(chunk.constData(), n) != n)
+                return false;
+        }
     });
 }
 
@@ -196,13 +218,11 @@ std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path
 void ScratchpadStore::removeStaleTemporaryFiles() const
 {
     // Only this run writes these files, and none of its saves has started yet.
-    const QString main = QFileInfo(m_main).fileName();
-    const QString prev = QFileInfo(m_prev).fileName();
     const QDir folder(m_folder);
-    const QStringList names = folder.entryList({main + QStringLiteral(".*"), prev + QStringLiteral(".*")},
-                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names =
+        folder.entryList({temporaryPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (isTemporaryOf(name, main) || isTemporaryOf(name, prev))
+        if (isOwnTemporary(name))
             QFile::remove(folder.filePath(name));
     }
 }
@@ -336,10 +356,8 @@ void ScratchpadStore::dispatch(Pending pending)
                 if (QFileInfo::exists(m_main) && !m_keepPrev)
                     backedUp = replaceWithCopy(m_main, m_prev);
                 const auto sealed = backedUp ? ScratchSeal::seal(key, payload) : std::nullopt;
-                if (sealed) {
-                    QSaveFile file(m_main);
-                    succeeded = file.open(QIODevice::WriteOnly) && file.write(*sealed) == sealed->size() && file.commit();
-                }
+                if (sealed)
+                    succeeded = replaceFile(m_main, [&sealed](QFile &file) { return file.write(*sealed) == sealed->size(); });
                 if (succeeded && m_keepPrev) {
                     // The previous copy stays the one to fall back to until the main file
                     // reads back.

@@ -53,8 +53,10 @@ QByteArray randomKey();
 //   <folder>/scratchpad.lost.nuvek   a document set aside because its key was gone
 //
 // Each of them is only ever replaced whole: written beside it and renamed over it, or renamed
-// onto it. A run killed in the middle of that leaves "<name>.XXXXXX" behind (six letters, the
-// temporary name of QSaveFile); the next load removes those of the main and previous files.
+// onto it. What is written goes first into "<folder>/.scratchpad-saving-<16 lowercase hex
+// digits>", a name of the store's own; a run killed before the rename leaves it behind, and the
+// next load removes the regular files of exactly that form. No other name in the folder is ever
+// removed, so a copy a person makes beside the document ("scratchpad.nuvek.backup") stays.
 //
 // The 32-byte key lives in the desktop's secret service (account "key" of `service`), never on
 // disk. Key lookups run on the main thread (the secret store's thread); sealing and writing run

@@ -2,6 +2,7 @@
 // session service are the real ones over an in-memory database.
 #include "ActivityMonitor/ActivityMonitor.h"
 #include "SessionStore/LocalStore.h"
+#include "Support/CapturedMessages.h"
 #include "Support/FakeFrontApplicationMonitor.h"
 #include "Support/FakeIdleMonitor.h"
 #include "Support/FakeSessionLockMonitor.h"
@@ -9,6 +10,8 @@
 #include "Support/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
@@ -268,7 +271,7 @@ private Q_SLOTS:
         rig.front.activate(kMail);
         QVERIFY(!rig.monitor->current());
         // Woken with nobody at the keyboard: the wake opens an interval, which the next pass
-        // finds idle and closes before its own start, so nothing more is stored.
+        // finds idle and drops (its last input came before it opened), so nothing more is stored.
         rig.clock.set(at(7200));
         rig.idle.idle = 7160;
         rig.sleep.wake();
@@ -277,6 +280,41 @@ private Q_SLOTS:
         rig.clock.advance(5);
         QVERIFY(!rig.monitor->current());
         QCOMPARE(rig.stored().size(), 1);
+    }
+
+    // Started with nobody at the keyboard for longer than the idle limit: the interval opened at
+    // start held no time, so it is neither stored nor said to be saved (no "saved … -500 s"); the
+    // user's return opens the next one at that moment. What is saved is said at debug level only.
+    void startedWhileIdle_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("default level") << QString() << QStringList();
+        QTest::newRow("debug on") << QStringLiteral("app.nuvek.activity.debug=true")
+                                  << QStringList{QStringLiteral("saved <private> 40 s")};
+    }
+    void startedWhileIdle()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QStringList, said);
+        QLoggingCategory::setFilterRules(rules);
+        const auto defaultRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const CapturedMessages messages;
+        Rig rig;
+        rig.idle.idle = 500;
+        rig.start();
+        QCOMPARE(rig.openKey(), kEditor.id);
+        rig.idle.idle = 505;
+        rig.clock.advance(5);
+        QVERIFY(!rig.monitor->current());
+        rig.clock.advance(60);
+        QVERIFY(rig.idle.watching);
+        rig.idle.input();
+        QCOMPARE(rig.monitor->current(), ActivityMonitor::Open({std::nullopt, kEditor.id, kEditor.name, false, at(65)}));
+        rig.clock.advance(40);
+        rig.front.activate(kMail);
+        QCOMPARE(rig.storedSpans(), QList<Span>({{kEditor.id, 65, 105}}));
+        QCOMPARE(messages.of(QStringLiteral("app.nuvek.activity")), said);
     }
 
     void sessionSplitsTheOpenInterval()

@@ -10,11 +10,16 @@
 #include "FrontApplicationCases.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -91,6 +96,36 @@ class ActivityX11Test : public QObject
             xcb_flush(m_conn);
             QTest::qWait(100);
         }
+    }
+
+    // Touches the pointer and returns once the server has sent the alarm of every input watch
+    // (another client's watch has told of the touch, and the server answered a request after
+    // that): a monitor on this thread has its alarm's event waiting unread. False when the
+    // server said nothing within 5 s.
+    bool touchSeenByTheServer()
+    {
+        QSemaphore armed;
+        QSemaphore seen;
+        std::unique_ptr<QThread> probe(QThread::create([&] {
+            X11IdleMonitor idle(m_display);
+            QEventLoop loop;
+            connect(&idle, &IdleMonitor::inputResumed, &loop, [&] {
+                seen.release();
+                loop.quit();
+            });
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            idle.watchNextInput();
+            armed.release();
+            loop.exec();
+        }));
+        probe->start();
+        armed.acquire();
+        touch();
+        const bool told = seen.tryAcquire(1, 5000);
+        probe->wait();
+        // The server writes the alarms' events to their clients one after another.
+        Reply<xcb_get_input_focus_reply_t> roundTrip(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+        return told && roundTrip;
     }
 
     void touch()
@@ -246,6 +281,37 @@ private Q_SLOTS:
         touch();
         QTest::qWait(100);
         QCOMPARE(resumed.count(), 1);
+    }
+
+    // Two reads in one moment share a round trip, but input between them counts: the second
+    // read sees the watch's alarm before the event loop has read it, and the watch still
+    // reports that input once.
+    void inputBetweenTwoReadsInOneMoment()
+    {
+        X11IdleMonitor idle(m_display);
+        QSignalSpy resumed(&idle, &IdleMonitor::inputResumed);
+        // Only a pair of reads less than 50 ms apart tests the shared read; a slow machine may
+        // need a few attempts.
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY(attempt < 20);
+            QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 0.1);
+            idle.watchNextInput();
+            QTest::qWait(60);
+            QElapsedTimer between;
+            between.start();
+            const double before = idle.idleSeconds().value_or(0);
+            QVERIFY(touchSeenByTheServer());
+            const double after = idle.idleSeconds().value_or(before);
+            if (between.elapsed() >= 40) {
+                idle.cancelWatch();
+                QTest::qWait(100);
+                resumed.clear();
+                continue;
+            }
+            QVERIFY2(after < before, qPrintable(QStringLiteral("%1 s, then %2 s").arg(before).arg(after)));
+            break;
+        }
+        QTRY_COMPARE(resumed.count(), 1);
     }
 };
 

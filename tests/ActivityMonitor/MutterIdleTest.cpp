@@ -3,6 +3,7 @@
 #include "Platform/MutterIdleMonitor.h"
 #include "Support/ManualClock.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
@@ -34,12 +35,39 @@ class MutterIdleTest : public QObject
     // The user's idle time, as GNOME would measure it.
     void setIdle(double seconds)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(MutterIdleMonitor::service),
-                                                           QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-                                                           QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                           QStringLiteral("SetIdletime"));
+        QDBusMessage call = mockCall(QStringLiteral("SetIdletime"));
         call << qulonglong(seconds * 1000);
         QCOMPARE(QDBusConnection::sessionBus().call(call).type(), QDBusMessage::ReplyMessage);
+    }
+
+    QDBusMessage mockCall(const QString &method)
+    {
+        return QDBusMessage::createMethodCall(QLatin1String(MutterIdleMonitor::service),
+                                              QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                              QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    }
+
+    // How often GNOME's idle monitor was asked `method`.
+    int callsOf(const QString &method)
+    {
+        QDBusMessage call = mockCall(QStringLiteral("GetMethodCalls"));
+        call << method;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return -1;
+        const QDBusArgument calls = reply.arguments().first().value<QDBusArgument>();
+        int count = 0;
+        calls.beginArray();
+        while (!calls.atEnd()) {
+            calls.beginStructure();
+            qulonglong at = 0;
+            QVariantList arguments;
+            calls >> at >> arguments;
+            calls.endStructure();
+            ++count;
+        }
+        calls.endArray();
+        return count;
     }
 
 private Q_SLOTS:
@@ -102,6 +130,35 @@ private Q_SLOTS:
         idle.watchNextInput();
         setIdle(0);
         QTRY_COMPARE(resumed.count(), 1);
+    }
+
+    void returnBeforeTheWatchIsKnown_data()
+    {
+        QTest::addColumn<bool>("startedIdle");
+        QTest::newRow("started while idle") << true;
+        QTest::newRow("became idle") << false;
+    }
+
+    // GNOME sends a watch's WatchFired ahead of the reply that names the watch: the user came
+    // back while the watch was being added. The return still counts once the id is known.
+    void returnBeforeTheWatchIsKnown()
+    {
+        QFETCH(bool, startedIdle);
+        QVERIFY(startMutter());
+        QCOMPARE(QDBusConnection::sessionBus().call(mockCall(QStringLiteral("InputWhileAddingActiveWatch"))).type(),
+                 QDBusMessage::ReplyMessage);
+        if (startedIdle)
+            setIdle(600);
+        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300);
+        QSignalSpy answered(&idle, &MutterIdleMonitor::answered);
+        QTRY_COMPARE(answered.count(), 1);
+        if (!startedIdle) {
+            QTRY_COMPARE(callsOf(QStringLiteral("AddIdleWatch")), 1);
+            setIdle(300);
+        }
+        // Asked for the watch, the monitor was idle; GNOME has answered.
+        QTRY_COMPARE(callsOf(QStringLiteral("AddUserActiveWatch")), 1);
+        QTRY_COMPARE(idle.idleSeconds(), std::optional(0.0));
     }
 };
 

@@ -2,6 +2,8 @@
 
 The test sets the idle time with the mock method SetIdletime(milliseconds): idle watches whose
 interval it reaches fire, and a drop (input) fires the user-active watches, which then go.
+After the mock method InputWhileAddingActiveWatch(), the next AddUserActiveWatch sees input
+before it answers: its watch fires ahead of the reply that names it.
 '''
 
 import dbus
@@ -18,6 +20,7 @@ def load(mock, parameters):
     mock.idletime = 0
     mock.watches = {}
     mock.next_watch = 1
+    mock.input_while_adding = False
 
 
 def add(self, interval):
@@ -39,12 +42,21 @@ def AddIdleWatch(self, interval):
 
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='u')
 def AddUserActiveWatch(self):
-    return add(self, None)
+    watch = add(self, None)
+    if self.input_while_adding:
+        self.input_while_adding = False
+        SetIdletime(self, 0)
+    return watch
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='u', out_signature='')
 def RemoveWatch(self, watch):
     self.watches.pop(int(watch), None)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def InputWhileAddingActiveWatch(self):
+    self.input_while_adding = True
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='t', out_signature='')

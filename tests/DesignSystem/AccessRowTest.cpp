@@ -45,6 +45,7 @@ AccessItem itemFor(Probe &probe, Clock &clock, QString ask = QStringLiteral("All
         [&probe] { ++probe.settingsOpened; },
         std::move(ask),
         QStringLiteral("Allowed"),
+        QStringLiteral("No Bluetooth service"),
     };
 }
 
@@ -59,16 +60,20 @@ private Q_SLOTS:
     void controlFollowsStatus_data()
     {
         QTest::addColumn<AccessStatus>("status");
-        QTest::addColumn<QString>("button"); // empty: the granted text instead of a button
-        QTest::newRow("not asked shows the item's ask") << AccessStatus::notAsked << "Allow";
-        QTest::newRow("needs setup ignores the ask") << AccessStatus::needsSetup << "Set up…";
-        QTest::newRow("denied offers the settings") << AccessStatus::denied << "Open Settings";
-        QTest::newRow("granted shows the granted text") << AccessStatus::granted << QString();
+        QTest::addColumn<QString>("button"); // empty: a text instead of a button
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not asked shows the item's ask") << AccessStatus::notAsked << "Allow" << QString();
+        QTest::newRow("needs setup ignores the ask") << AccessStatus::needsSetup << "Set up…" << QString();
+        QTest::newRow("denied offers the settings") << AccessStatus::denied << "Open Settings" << QString();
+        QTest::newRow("granted shows the granted text") << AccessStatus::granted << QString() << "Allowed";
+        // Nothing to press that could not help.
+        QTest::newRow("unavailable says why") << AccessStatus::unavailable << QString() << "No Bluetooth service";
     }
     void controlFollowsStatus()
     {
         QFETCH(AccessStatus, status);
         QFETCH(QString, button);
+        QFETCH(QString, text);
         ManualClock clock;
         Probe probe;
         probe.status = status;
@@ -76,9 +81,9 @@ private Q_SLOTS:
         row.show();
         QCOMPARE(row.shownStatus(), status);
         QCOMPARE(row.button()->isVisible(), !button.isEmpty());
-        QCOMPARE(row.grantedLabel()->isVisible(), button.isEmpty());
+        QCOMPARE(row.statusLabel()->isVisible(), button.isEmpty());
         if (button.isEmpty())
-            QCOMPARE(row.grantedLabel()->text(), QStringLiteral("Allowed"));
+            QCOMPARE(row.statusLabel()->text(), text);
         else
             QCOMPARE(row.button()->text(), button);
     }
@@ -96,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(row.button()->isVisible());
         clock.advance(0.5);
         QVERIFY(!row.button()->isVisible());
-        QCOMPARE(row.grantedLabel()->text(), QStringLiteral("Allowed"));
+        QCOMPARE(row.statusLabel()->text(), QStringLiteral("Allowed"));
     }
 
     // Nothing ticks for a row that is not on screen.
@@ -222,7 +227,7 @@ private Q_SLOTS:
         column->setSpacing(14);
         std::vector<std::unique_ptr<Probe>> probes;
         const QList<AccessStatus> states{AccessStatus::notAsked, AccessStatus::needsSetup, AccessStatus::denied,
-                                         AccessStatus::granted};
+                                         AccessStatus::granted, AccessStatus::unavailable};
         for (AccessStatus status : states) {
             probes.push_back(std::make_unique<Probe>());
             probes.back()->status = status;

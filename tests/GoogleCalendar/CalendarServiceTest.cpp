@@ -494,19 +494,23 @@ private Q_SLOTS:
         f.storeAccounts({a});
         f.tokenLifetime = 400;
         f.start();
-        const QDateTime fetched = f.clock.now(); // requests take no virtual time
-        f.service->sync(false);
-        QVERIFY(f.finishPass());
+        // A pass asks for events only once it holds a token, and the clock stands still until
+        // then: each token is taken or renewed at exactly the time set, however long the pass
+        // takes in real time.
+        const auto passAt = [&f](const QDateTime &at) {
+            f.clock.advanceTo(at);
+            const int asked = f.eventRequests();
+            f.service->sync(false);
+            return F::waitUntil([&] { return f.eventRequests() > asked; }) && f.finishPass();
+        };
+        const QDateTime fetched = f.clock.now();
+        QVERIFY(passAt(fetched));
         QCOMPARE(f.tokenRequests(), 1);
         // 61 s of validity left: used.
-        f.clock.advanceTo(fetched.addSecs(400 - 61));
-        f.service->sync(false);
-        QVERIFY(f.finishPass());
+        QVERIFY(passAt(fetched.addSecs(400 - 61)));
         QCOMPARE(f.tokenRequests(), 1);
-        // 59 s left: refreshed.
-        f.clock.advanceTo(fetched.addSecs(400 - 59));
-        f.service->sync(false);
-        QVERIFY(f.finishPass());
+        // 60 s left: renewed.
+        QVERIFY(passAt(fetched.addSecs(400 - 60)));
         QCOMPARE(f.tokenRequests(), 2);
     }
 

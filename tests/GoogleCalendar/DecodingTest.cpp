@@ -387,6 +387,7 @@ void DecodingTest::eventFields_data()
     QTest::newRow("colour 0") << QByteArray(R"("colorId":"0"})") << "" << qint64(-1) << "";
     QTest::newRow("colour 12") << QByteArray(R"("colorId":"12"})") << "" << qint64(-1) << "";
     QTest::newRow("colour abc") << QByteArray(R"("colorId":"abc"})") << "" << qint64(-1) << "";
+    QTest::newRow("colour 5, line feed") << QByteArray(R"("colorId":"5\n"})") << "" << qint64(-1) << "";
     QTest::newRow("colour number") << QByteArray(R"("colorId":5})") << "" << qint64(-1) << "";
     QTest::newRow("label") << QByteArray(R"("eventLabelId":"L1","colorId":"1"})") << "" << qint64(0x123456) << "";
     QTest::newRow("unknown label") << QByteArray(R"("eventLabelId":"L9","colorId":"2"})") << "" << qint64(0x33B679) << "";

@@ -1,11 +1,13 @@
 #include "MediaMonitor/ArtworkFetcher.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/ManualClock.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -17,7 +19,7 @@ std::optional<QByteArray> fetch(ArtworkFetcher &fetcher, const QUrl &url)
 {
     bool done = false;
     std::optional<QByteArray> result;
-    fetcher.fetch(url, [&](std::optional<QByteArray> bytes) {
+    fetcher.fetch(QStringLiteral("player"), url, [&](std::optional<QByteArray> bytes) {
         result = std::move(bytes);
         done = true;
     });
@@ -28,32 +30,6 @@ std::optional<QByteArray> fetch(ArtworkFetcher &fetcher, const QUrl &url)
         qWarning("artwork fetch did not finish");
     return result;
 }
-
-// Answers every request on loopback with a body of `size` bytes.
-class BodyServer : public QTcpServer
-{
-public:
-    explicit BodyServer(qsizetype size)
-        : m_size(size)
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n"))
-                        return;
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(m_size) + "\r\n\r\n" + QByteArray(m_size, 'x'));
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/cover.png").arg(serverPort())); }
-
-private:
-    qsizetype m_size;
-};
 }
 
 class ArtworkFetcherTest : public QObject
@@ -67,6 +43,11 @@ private Q_SLOTS:
     void otherSchemesIgnored();
     void downloadsCapped_data();
     void downloadsCapped();
+    void downloadsBounded();
+    void swappedNameNotOpened();
+
+private:
+    ManualClock clock;
 };
 
 void ArtworkFetcherTest::files_data()
@@ -90,7 +71,7 @@ void ArtworkFetcherTest::files()
     file.write(QByteArray(size, 'c'));
     file.close();
 
-    ArtworkFetcher fetcher(1000);
+    ArtworkFetcher fetcher(clock, 1000);
     const auto bytes = fetch(fetcher, QUrl::fromLocalFile(path));
     QCOMPARE(bytes.has_value(), read);
     if (read)
@@ -112,7 +93,7 @@ void ArtworkFetcherTest::fifoNotOpened()
         }
     });
 
-    ArtworkFetcher fetcher;
+    ArtworkFetcher fetcher(clock);
     QVERIFY(!fetch(fetcher, QUrl::fromLocalFile(QFile::decodeName(path))));
 
     // Let the writer go.
@@ -136,7 +117,7 @@ void ArtworkFetcherTest::otherSchemesIgnored()
 {
     QFETCH(QString, url);
     QVERIFY(!ArtworkFetcher::isAllowed(QUrl(url)));
-    ArtworkFetcher fetcher;
+    ArtworkFetcher fetcher(clock);
     QVERIFY(!fetch(fetcher, QUrl(url)));
 }
 
@@ -152,13 +133,101 @@ void ArtworkFetcherTest::downloadsCapped()
 {
     QFETCH(int, size);
     QFETCH(bool, read);
-    BodyServer server(size);
-    QVERIFY(server.isListening());
-    ArtworkFetcher fetcher(100000);
-    const auto bytes = fetch(fetcher, server.url());
+    LoopbackHttpServer server;
+    server.handler = [size](const LoopbackHttpServer::Request &) {
+        return LoopbackHttpServer::Response{200, QByteArray(size, 'x'), {{"Content-Type", "image/png"}}};
+    };
+    ArtworkFetcher fetcher(clock, 100000);
+    const auto bytes = fetch(fetcher, server.url(QStringLiteral("/cover.png")));
     QCOMPARE(bytes.has_value(), read);
     if (read)
         QCOMPARE(bytes->size(), size);
+}
+
+void ArtworkFetcherTest::downloadsBounded()
+{
+    using Response = LoopbackHttpServer::Response;
+    LoopbackHttpServer server;
+    server.handler = [](const LoopbackHttpServer::Request &) { return Response::wait(); };
+    ArtworkFetcher fetcher(clock);
+    QStringList finished;
+    auto fetchFor = [&](const QString &slot, int n) {
+        fetcher.fetch(slot, server.url(QStringLiteral("/%1.png").arg(n)), [&finished, slot, n](std::optional<QByteArray> bytes) {
+            finished << QStringLiteral("%1 %2 %3").arg(slot).arg(n).arg(bytes ? QString::fromLatin1(*bytes) : "none");
+        });
+    };
+
+    // A player naming 64 covers in a row holds one download: each new one stops the one before,
+    // whose callback is never called.
+    for (int n = 0; n < 64; ++n)
+        fetchFor(QStringLiteral("a"), n);
+    QCOMPARE(fetcher.downloadsRunning(), 1);
+    QTRY_VERIFY(!server.log.isEmpty() && server.log.last().target == "/63.png");
+    QTRY_COMPARE(server.waitingConnections(), 1);
+    server.answerPending(Response{200, "cover", {}});
+    QTRY_COMPARE(finished, QStringList{"a 63 cover"});
+
+    // Four at once; a fifth is refused.
+    for (int n = 0; n < 5; ++n)
+        fetchFor(QStringLiteral("p%1").arg(n), n);
+    QCOMPARE(fetcher.downloadsRunning(), 4);
+    QTRY_COMPARE(server.waitingConnections(), 4);
+    QCOMPARE(finished, (QStringList{"a 63 cover", "p4 4 none"}));
+
+    // A server that never finishes: every download ends at its deadline from the start.
+    clock.advance(ArtworkFetcher::downloadDeadline - 0.5);
+    QCOMPARE(finished.size(), 2);
+    clock.advance(0.5);
+    QCOMPARE(finished.size(), 6);
+    QCOMPARE(finished.filter(QStringLiteral(" none")).size(), 5);
+    QCOMPARE(fetcher.downloadsRunning(), 0);
+    QTRY_COMPARE(server.waitingConnections(), 0);
+}
+
+void ArtworkFetcherTest::swappedNameNotOpened()
+{
+    // A regular cover and a FIFO trade names as fast as they can while the cover is read: a read
+    // must never open the FIFO, whichever file the name leads to at each look. A writer waiting
+    // on the FIFO under a name of its own shows whether anybody opened it.
+    QTemporaryDir dir;
+    const QByteArray cover = QFile::encodeName(dir.filePath(QStringLiteral("cover.png")));
+    const QByteArray other = QFile::encodeName(dir.filePath(QStringLiteral("other")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    QFile file(QFile::decodeName(cover));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("cover") == 5);
+    file.close();
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    QCOMPARE(::link(fifo.constData(), other.constData()), 0);
+
+    std::atomic<bool> opened = false;
+    std::atomic<bool> started = false;
+    std::thread writer([&] {
+        started = true;
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        opened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, cover.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE);
+    });
+    while (!started)
+        std::this_thread::yield();
+    int read = 0;
+    for (int i = 0; i < 20000 && !opened; ++i)
+        read += ArtworkFetcher::readFile(cover, 1000).has_value();
+    stop = true;
+    swapper.join();
+    QTest::qWait(20);
+    const bool fifoOpened = opened;
+    const int release = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+
+    QVERIFY(!fifoOpened);
+    QVERIFY(read > 0); // the regular file was read where the name led to it
 }
 
 QTEST_GUILESS_MAIN(ArtworkFetcherTest)

@@ -1,6 +1,7 @@
 #include "MediaMonitor/MediaPayload.h"
 #include "MediaMonitor/MediaRemoteService.h"
 #include "ShownValue.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/ManualClock.h"
 
 #include <QFile>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void resubscribingPublishesAgain();
     void commandsWithoutAdapterAreHarmless();
     void adapterCoverReadByTheService();
+    void adapterCoversInARowHoldOneDownload();
 };
 
 // The stored entry plays from 30 s at 09:00:00; it is now 09:00:12.
@@ -277,6 +279,28 @@ void MediaPayloadTest::adapterCoverReadByTheService()
     QCoreApplication::processEvents();
     QCOMPARE(latest()->title, QStringLiteral("U"));
     QCOMPARE(latest.last()->artwork, std::optional<QByteArray>("cover bytes"));
+}
+
+void MediaPayloadTest::adapterCoversInARowHoldOneDownload()
+{
+    LoopbackHttpServer server;
+    server.handler = [](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response::wait(); };
+    ManualClock clock;
+    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter")});
+    auto stream = service.nowPlaying();
+    ShownValue latest(stream);
+
+    // A page naming a new cover 64 times in a row: each new one stops the download before it.
+    for (int n = 0; n < 64; ++n) {
+        service.applyPayload({{QStringLiteral("bundleIdentifier"), QStringLiteral("firefox")},
+                              {QStringLiteral("title"), QStringLiteral("Clip")},
+                              {QStringLiteral("timestamp"), QStringLiteral("2026-03-02T09:00:00Z")},
+                              {QStringLiteral("artworkUrl"), server.url(QStringLiteral("/%1.png").arg(n)).toString()}});
+    }
+    QTRY_VERIFY(!server.log.isEmpty() && server.log.last().target == "/63.png");
+    QTRY_COMPARE(server.waitingConnections(), 1);
+    server.answerPending(LoopbackHttpServer::Response{200, "cover 63", {}});
+    QTRY_COMPARE(latest()->artwork, std::optional<QByteArray>("cover 63"));
 }
 
 QTEST_GUILESS_MAIN(MediaPayloadTest)

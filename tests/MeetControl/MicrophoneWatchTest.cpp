@@ -1,6 +1,7 @@
 // The microphone watch against a real PulseAudio server started here, with a null source and
 // recording clients whose process properties name a browser or not.
 #include "MeetControl/PulseMicrophoneWatch.h"
+#include "Support/CapturedMessages.h"
 #include "Support/PulseTestServer.h"
 
 #include <QProcess>
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void isBrowser_data();
     void isBrowser();
     void followsBrowserRecordingStreams();
+    void saysOnceThatThereIsNoServer();
 
 private:
     QProcess *record(const QString &server, const QString &binary, const QString &name);
@@ -77,6 +79,19 @@ void MicrophoneWatchTest::followsBrowserRecordingStreams()
     QTRY_VERIFY_WITH_TIMEOUT(watch.browserStreams().isEmpty(), 10000);
     other->kill();
     other->waitForFinished();
+}
+
+// Without a server (a socket that is not there fails the connection at once) the watch stays
+// empty and says so in one line.
+void MicrophoneWatchTest::saysOnceThatThereIsNoServer()
+{
+    const CapturedMessages messages;
+    PulseMicrophoneWatch watch(QStringLiteral("unix:/nonexistent/pulse/native"));
+    QVERIFY(!watch.start());
+    QCoreApplication::processEvents();
+    QVERIFY(watch.browserStreams().isEmpty());
+    QCOMPARE(messages.of(QStringLiteral("app.nuvek.calls")),
+             QStringList{QStringLiteral("no sound server: browsers using the microphone are not seen")});
 }
 
 QTEST_GUILESS_MAIN(MicrophoneWatchTest)

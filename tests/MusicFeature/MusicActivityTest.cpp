@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QtMath>
 
 namespace {
 
@@ -39,6 +41,21 @@ QImage filled(QColor color, QSize size = {8, 8})
 
 using Steps = QList<std::optional<NowPlaying>>;
 
+// Covers are decoded on Qt's global pool and delivered through the event loop; this waits until
+// every decode asked for has been delivered.
+void settle()
+{
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+}
+
+int coverEdge()
+{
+    return qCeil(MusicActivity::largestCover * qApp->devicePixelRatio());
+}
+
 } // namespace
 
 class MusicActivityTest : public QObject
@@ -51,6 +68,9 @@ private Q_SLOTS:
     void trackChangeIsHeldThenAnnounced();
     void bannerStaysUntilLastChangeIsOld();
     void artworkAndTintFollowTheBytes();
+    void coversDecodedAtTheDrawnSize_data();
+    void coversDecodedAtTheDrawnSize();
+    void newestCoverWins();
     void tintColor_data();
     void tintColor();
     void equalRouteChangesNothing();
@@ -166,6 +186,7 @@ void MusicActivityTest::artworkAndTintFollowTheBytes()
     NowPlaying red = track("A");
     red.artwork = png(filled(Qt::red));
     activity.update(red);
+    settle();
     QVERIFY(!activity.artwork().isNull());
     QCOMPARE(activity.tint(), QColor::fromHsvF(0, 1, 1));
 
@@ -175,18 +196,78 @@ void MusicActivityTest::artworkAndTintFollowTheBytes()
     NowPlaying moved = red;
     moved.elapsed = 30;
     activity.update(moved);
+    settle();
     QCOMPARE(activity.artwork().cacheKey(), key);
 
     NowPlaying broken = moved;
     broken.artwork = QByteArray("not an image");
     activity.update(broken);
+    settle();
     QVERIFY(activity.artwork().isNull());
     QCOMPARE(activity.tint(), QColor(Qt::white));
     QCOMPARE(tint.count(), 1);
 
     activity.update(red);
+    settle();
     QVERIFY(!activity.artwork().isNull());
     activity.update(std::nullopt); // gone: cleared at once
+    QVERIFY(activity.artwork().isNull());
+    QCOMPARE(activity.tint(), QColor(Qt::white));
+}
+
+void MusicActivityTest::coversDecodedAtTheDrawnSize_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QSize>("decoded");
+    const int edge = coverEdge();
+    QImage huge(5000, 5000, QImage::Format_Mono); // a few kilobytes as a PNG
+    huge.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    huge.fill(0);
+    QTest::newRow("small: as it is") << filled(Qt::red) << QSize(8, 8);
+    QTest::newRow("large: down to the drawn size") << filled(Qt::red, {1000, 1000}) << QSize(edge, edge);
+    QTest::newRow("wide: shorter side to the drawn size") << filled(Qt::red, {2000, 1000}) << QSize(2 * edge, edge);
+    QTest::newRow("over the pixel limit: refused") << huge << QSize();
+}
+
+void MusicActivityTest::coversDecodedAtTheDrawnSize()
+{
+    QFETCH(QImage, image);
+    QFETCH(QSize, decoded);
+    MusicActivity activity(service, clock);
+    NowPlaying value = track("A");
+    value.artwork = png(image);
+    activity.update(value);
+    // Not decoded on this thread: the cover comes later, through the event loop.
+    QVERIFY(activity.artwork().isNull());
+    settle();
+    QCOMPARE(activity.artwork().isNull() ? QSize() : activity.artwork().size(), decoded);
+    QCOMPARE(activity.tint().name(), decoded.isValid() ? QStringLiteral("#ff0000") : QStringLiteral("#ffffff"));
+}
+
+void MusicActivityTest::newestCoverWins()
+{
+    MusicActivity activity(service, clock);
+    QSignalSpy covers(&activity, &MusicActivity::artworkChanged);
+    QStringList tints;
+    connect(&activity, &MusicActivity::tintChanged, this, [&] { tints << activity.tint().name(); });
+
+    // A large red cover, then at once a small blue one: the red one, decoded first, never shows.
+    NowPlaying value = track("A");
+    value.artwork = png(filled(Qt::red, {1000, 1000}));
+    activity.update(value);
+    value.artwork = png(filled(Qt::blue));
+    activity.update(value);
+    settle();
+    QCOMPARE(covers.count(), 1);
+    QCOMPARE(tints, QStringList{"#0000ff"});
+    QCOMPARE(activity.artwork().pixelColor(0, 0), QColor(Qt::blue));
+
+    // Artwork that goes away is cleared at once, and the decode still running changes nothing.
+    value.artwork = png(filled(Qt::red, {1000, 1000}));
+    activity.update(value);
+    activity.update(std::nullopt);
+    QVERIFY(activity.artwork().isNull());
+    settle();
     QVERIFY(activity.artwork().isNull());
     QCOMPARE(activity.tint(), QColor(Qt::white));
 }

@@ -171,6 +171,7 @@ void MusicSectionTest::sectionSendsCommandsAndSeeks()
     NowPlaying value = track(75, 200, true, 0, true);
     value.artwork = buffer.data();
     activity.update(value);
+    QTRY_VERIFY(!activity.artwork().isNull());
     activity.updateRoute(route(false));
     QWidget page;
     NotchEnvironment::setIsExpanded(&page, true);

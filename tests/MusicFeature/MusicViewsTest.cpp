@@ -129,7 +129,7 @@ void MusicViewsTest::wingsFollowTheBanner()
     ClosedNotch notch(activity, clock, false);
     notch.root.show();
     QCOMPARE(notch.leading->cover()->coverSize(), 20.0);
-    QVERIFY(!notch.leading->cover()->image().isNull());
+    QTRY_VERIFY(!notch.leading->cover()->image().isNull()); // decoded off this thread
     const int restY = notch.trailing->waveform()->y();
     shoot(&notch.root, "music-wings");
 

@@ -247,7 +247,7 @@ void AppShellTest::statusIconCarriesTheDotWhileAnUpdateWaits()
 void AppShellTest::calendarItem()
 {
     FakeCalendarService calendar;
-    const AccessItem item = calendarAccessItem(calendar);
+    const AccessItem item = calendarAccessItem(calendar, true);
     QCOMPARE(item.id, QStringLiteral("calendar"));
     QCOMPARE(item.name, QStringLiteral("Google Calendar"));
     QCOMPARE(item.reason, QStringLiteral("Your meetings, with Join links"));
@@ -262,8 +262,15 @@ void AppShellTest::calendarItem()
     QCOMPARE(item.status(), AccessStatus::granted);
     item.openSettings(); // has nothing to open
 
+    // A build that cannot sign in has nothing to ask, unless an account is there anyway.
+    const AccessItem unavailable = calendarAccessItem(calendar, false);
+    QCOMPARE(unavailable.status(), AccessStatus::granted);
+    calendar.list.clear();
+    QCOMPARE(unavailable.status(), AccessStatus::unavailable);
+    QCOMPARE(unavailable.unavailable, QStringLiteral("Not available in this build"));
+
     // The settings window's list never holds the calendar item.
-    for (const AccessItem &other : makeAccessItems())
+    for (const AccessItem &other : makeAccessItems(AccessServices{}))
         QVERIFY(other.id != QStringLiteral("calendar"));
 }
 
@@ -271,7 +278,7 @@ void AppShellTest::calendarRequestSignsInAndDropsTheOutcome()
 {
     FakeCalendarService calendar;
     calendar.outcomes.enqueue(Failure<QString>{QStringLiteral("The sign-in timed out.")});
-    const AccessItem item = calendarAccessItem(calendar);
+    const AccessItem item = calendarAccessItem(calendar, true);
     QCoro::waitFor(item.request());
     QCOMPARE(calendar.addCalls, 1);
     QCOMPARE(item.status(), AccessStatus::notAsked);

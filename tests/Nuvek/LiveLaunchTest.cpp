@@ -12,20 +12,30 @@
 #include "MusicFeature/MusicActivity.h"
 #include "NotchShell/NotchController.h"
 #include "NotchShell/ScreenManager.h"
+#include "DesignSystem/AccessRow.h"
 #include "Nuvek/AppDelegate.h"
+#include "Nuvek/BluetoothPermission.h"
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/FirstRun.h"
 #include "Nuvek/LiveServices.h"
 #include "Nuvek/MediaWiring.h"
 #include "Platform/DefaultsStore.h"
+#include "OnboardingFeature/OnboardingWindowController.h"
 #include "Platform/EventSound.h"
 
 #include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 class LiveLaunchTest : public QObject
 {
     Q_OBJECT
+
+public:
+    // Before the application exists: two named offscreen displays, whatever platform the run was
+    // given, so the launch has notches to offer its sections on (an unnamed screen gets none).
+    static void initMain() { qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" NUVEK_TEST_SCREENS); }
 
 private Q_SLOTS:
     void initTestCase();
@@ -34,6 +44,8 @@ private Q_SLOTS:
     void servicesReachTheNotch();
     void quitEndsTheTasksThatFeedTheNotch();
     void signInTabClosesThroughTheBridge();
+    void accessWindowSaysWhatCannotBeAskedHere_data();
+    void accessWindowSaysWhatCannotBeAskedHere();
 };
 
 namespace {
@@ -73,11 +85,14 @@ struct Stand
     }
 };
 
+// Every notch offers the section `id`; false when the launch made no notch.
 bool offered(AppDelegate &delegate, const QString &id)
 {
-    NotchController *controller = delegate.screenManagerObject()->controllers().begin()->second.get();
-    const auto sections = controller->visibleSections();
-    return std::any_of(sections.begin(), sections.end(), [&id](const NotchSectionItem *item) { return item->id == id; });
+    const auto &controllers = delegate.screenManagerObject()->controllers();
+    return !controllers.empty() && std::all_of(controllers.begin(), controllers.end(), [&id](const auto &entry) {
+        const auto sections = entry.second->visibleSections();
+        return std::any_of(sections.begin(), sections.end(), [&id](const NotchSectionItem *item) { return item->id == id; });
+    });
 }
 
 } // namespace
@@ -241,6 +256,52 @@ void LiveLaunchTest::signInTabClosesThroughTheBridge()
         {BrowserKind::chromium, QJsonObject{{"op", "close"}, {"tab", 7}}},
         {BrowserKind::brave, QJsonObject{{"op", "close"}, {"tab", 3}}}};
     QCOMPARE(closes, expected);
+}
+
+// The first-run access window offers nothing to press that cannot work here: a build without a
+// client identifier cannot sign in, and a desktop without a Bluetooth service has nothing to
+// allow. Those rows say so in place of a button.
+void LiveLaunchTest::accessWindowSaysWhatCannotBeAskedHere_data()
+{
+    QTest::addColumn<QString>("clientID");
+    QTest::addColumn<std::optional<bool>>("adapter"); // none: no Bluetooth service answers
+    QTest::addColumn<QStringList>("shown");           // the calendar row's control, the Bluetooth row's
+    const QString client = QStringLiteral("123-abc.apps.googleusercontent.com");
+    QTest::newRow("no sign-in, no Bluetooth service")
+        << QString() << std::optional<bool>() << QStringList{"text: Not available in this build", "text: No Bluetooth service"};
+    QTest::newRow("sign-in, an adapter") << client << std::optional<bool>(true)
+                                         << QStringList{"button: Connect\u2026", "text: Allowed"};
+    QTest::newRow("a service without an adapter") << client << std::optional<bool>(false)
+                                                  << QStringList{"button: Connect\u2026", "button: Open Settings"};
+}
+
+void LiveLaunchTest::accessWindowSaysWhatCannotBeAskedHere()
+{
+    QFETCH(QString, clientID);
+    QFETCH(std::optional<bool>, adapter);
+    QFETCH(QStringList, shown);
+    TemporaryHome home;
+    ManualClock clock;
+    Stand stand;
+    LaunchEnvironment environment = stand.environment(&clock);
+    environment.googleClientID = clientID;
+    environment.bluetoothAllowed = [adapter] { return adapter; };
+    AppDelegate delegate(std::move(environment));
+    delegate.applicationDidFinishLaunching();
+    // The Bluetooth service is asked at launch, off the GUI thread.
+    QTRY_VERIFY(delegate.liveServicesObject()->bluetooth->state() != BluetoothState::unknown);
+
+    delegate.onboardingObject()->show();
+    const QList<AccessRow *> rows = delegate.onboardingObject()->window()->findChildren<AccessRow *>();
+    QStringList controls;
+    for (const QString &id : {QStringLiteral("calendar"), QStringLiteral("bluetooth")}) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&id](AccessRow *r) { return r->item().id == id; });
+        QVERIFY(row != rows.end());
+        const AccessRow &r = **row;
+        QCOMPARE(r.button()->isVisible(), !r.statusLabel()->isVisible());
+        controls << (r.button()->isVisible() ? "button: " + r.button()->text() : "text: " + r.statusLabel()->text());
+    }
+    QCOMPARE(controls, shown);
 }
 
 QTEST_MAIN(LiveLaunchTest)

@@ -270,12 +270,12 @@ void LiveWiringTest::accessItems()
     FakeBrowserBridge bridge;
     bridge.installedKinds = {BrowserKind::chromium, BrowserKind::brave};
     BrowserAccess access(&bridge, defaults, clock);
-    std::optional<bool> bluetooth;
+    BluetoothState bluetooth = BluetoothState::unknown;
     int bluetoothRequests = 0;
     AccessServices services;
     services.browsers = &access;
     services.defaults = &defaults;
-    services.bluetoothAllowed = [&bluetooth] { return bluetooth; };
+    services.bluetooth = [&bluetooth] { return bluetooth; };
     services.requestBluetooth = [&bluetoothRequests] { ++bluetoothRequests; };
 
     // A default browser that is not installed, or none: only the Bluetooth item.
@@ -304,9 +304,12 @@ void LiveWiringTest::accessItems()
     const AccessItem &bt = items[1];
     QCOMPARE(bt.name, QStringLiteral("Bluetooth"));
     QCOMPARE(bt.status(), AccessStatus::notAsked);
-    bluetooth = false;
+    bluetooth = BluetoothState::noService;
+    QCOMPARE(bt.status(), AccessStatus::unavailable);
+    QCOMPARE(bt.unavailable, QStringLiteral("No Bluetooth service"));
+    bluetooth = BluetoothState::noAdapter;
     QCOMPARE(bt.status(), AccessStatus::denied);
-    bluetooth = true;
+    bluetooth = BluetoothState::ready;
     QCOMPARE(bt.status(), AccessStatus::granted);
     awaitTask(bt.request());
     QCOMPARE(bluetoothRequests, 1);
@@ -316,22 +319,26 @@ void LiveWiringTest::bluetoothPermissionAsksInTheBackground()
 {
     ManualClock clock;
     std::atomic<int> reads{0};
-    BluetoothPermission permission(clock, [&reads] {
+    std::optional<bool> adapter = true;
+    BluetoothPermission permission(clock, [&reads, &adapter] {
         ++reads;
-        return std::optional<bool>(true);
+        return adapter;
     });
-    // The first question answers "not decided" at once; the answer comes in later.
-    QCOMPARE(permission.allowed(), std::nullopt);
-    QTRY_COMPARE(permission.allowed(), std::optional<bool>(true));
+    // Made, it asks at once; until the answer comes in the state is unknown.
+    QCOMPARE(permission.state(), BluetoothState::unknown);
+    QTRY_COMPARE(permission.state(), BluetoothState::ready);
     // Asked every second by a row, BlueZ is asked again only after maxAge.
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(permission.allowed(), std::optional<bool>(true));
+        QCOMPARE(permission.state(), BluetoothState::ready);
         clock.advance(0.5);
     }
     QCOMPARE(reads.load(), 1);
+    // No service answers any more: that is known, not unknown.
+    adapter = std::nullopt;
     clock.advance(BluetoothPermission::maxAge);
-    permission.allowed();
+    permission.state();
     QTRY_COMPARE(reads.load(), 2);
+    QTRY_COMPARE(permission.state(), BluetoothState::noService);
 }
 
 void LiveWiringTest::diagnosticsPermissionLines()

@@ -303,7 +303,8 @@ private Q_SLOTS:
     }
 
     // The save dialog on the second export of a day: the folder that holds the first, the dated
-    // name typed in. Return takes what is typed; the dialog asks nothing of its own.
+    // name typed in. Return takes what is typed, a folder's name too (the export then refuses
+    // it); the dialog asks nothing of its own. Only a way into a folder opens it.
     void exportDialog_data()
     {
         QTest::addColumn<QString>("typed"); // empty: the proposed name as it is
@@ -311,12 +312,15 @@ private Q_SLOTS:
         QTest::newRow("the earlier export's name") << QString() << true;
         QTest::newRow("a new name") << "Export for Ana" << true;
         QTest::newRow("an existing file") << "plain.txt" << true;
-        QTest::newRow("a folder of the user's opens") << "Mine" << false;
+        QTest::newRow("a folder of the user's") << "Mine" << true;
+        QTest::newRow("a folder of the user's by its path") << "{dir}/Mine" << true;
+        QTest::newRow("a way into a folder of the user's opens it") << "Mine/" << false;
     }
     void exportDialog()
     {
         QFETCH(QString, typed);
         QFETCH(bool, taken);
+        typed.replace(QStringLiteral("{dir}"), m_dir->path());
         const QString name = QStringLiteral("Nuvek Export 2026-03-02");
         m_chosen = m_dir->filePath(name);
         SettingsActions(exportInputs()).exportData();
@@ -340,6 +344,8 @@ private Q_SLOTS:
         } else {
             edit->setText(typed);
             QTest::qWait(300);
+            // The button says what Return does.
+            QTRY_COMPARE(dialog.acceptButton()->text(), taken ? QStringLiteral("&Save") : QStringLiteral("&Open"));
         }
 
         // A question the dialog might ask would be answered and counted.
@@ -355,7 +361,7 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(questions, 0);
-        const QString path = m_dir->filePath(typed.isEmpty() ? name : typed);
+        const QString path = QDir::cleanPath(QDir(m_dir->path()).absoluteFilePath(typed.isEmpty() ? name : typed));
         if (taken) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(QFileInfo(dialog.chosen()).absoluteFilePath(), path);
@@ -364,6 +370,45 @@ private Q_SLOTS:
             QCOMPARE(dialog.chosen(), QString());
             QCOMPARE(dialog.directory().absolutePath(), path);
         }
+    }
+
+    // A folder of the user's under the proposed name, in the folder the dialog opens in: Return
+    // on the proposed name ends in the export's refusal, and nothing is written into the folder.
+    // (The dialog once opened the folder instead, proposing the same name inside it; the second
+    // Return wrote the export there.)
+    void theRealDialogLeavesAFolderOfTheUsersAlone()
+    {
+        m_clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+        const QString name = QStringLiteral("Nuvek Export 2026-03-02");
+        const QString mine = m_dir->filePath(name);
+        writeFile(mine + "/notes.md", "my own notes");
+        const auto before = snapshot(m_dir->path());
+
+        SettingsActionsInputs inputs = exportInputs();
+        inputs.chooseExportFolder = [this](const QString &, const QString &proposed) {
+            return chooseExportFolderWithDialog(m_dir->path(), proposed);
+        };
+        // Presses Return in the dialog as a user would, again while it stays open; gives up
+        // after three presses.
+        int returns = 0;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&returns] {
+            auto *dialog = qobject_cast<ExportDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (++returns > 3) {
+                dialog->reject();
+                return;
+            }
+            QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        });
+        user.start(300);
+        SettingsActions(inputs).exportData();
+        QCOMPARE(returns, 1);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().startsWith("“" + name + "” already exists"), qPrintable(m_errors.first()));
+        QCOMPARE(m_revealed, QStringList());
+        QCOMPARE(snapshot(m_dir->path()), before);
     }
 
 private:

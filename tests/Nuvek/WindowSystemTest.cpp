@@ -1,7 +1,13 @@
 // Which platform Qt runs on, as the session's variables and the user's own choice decide it.
 #include "Nuvek/WindowSystem.h"
+#include "Platform/NotchSpace.h"
+#include "Support/CapturedMessages.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(QtPlatformChoice)
 
@@ -44,7 +50,37 @@ private Q_SLOTS:
         QCOMPARE(chooseQtPlatform(SessionDisplay{qtPlatform, platformArgument, waylandDisplay, sessionType, x11Display}),
                  choice);
     }
+
+    // What the start says about the platform reads as written: a value is followed by its
+    // bracket or colon, with no space between.
+    void platformLines()
+    {
+        const QList<const char *> names{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"};
+        QList<std::optional<QByteArray>> before;
+        for (const char *name : names)
+            before.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < names.size(); ++i)
+                before[i] ? qputenv(names[i], *before[i]) : qunsetenv(names[i]);
+        });
+        qunsetenv("QT_QPA_PLATFORM");
+        qputenv("WAYLAND_DISPLAY", "wayland-1");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        qputenv("DISPLAY", ":7");
+
+        const CapturedMessages messages;
+        char program[] = "nuvek";
+        char *arguments[] = {program, nullptr};
+        QVERIFY(prepareQtPlatform(1, arguments));
+        QVERIFY(makeNotchSpace(WindowSystem::other));
+        const QStringList lines = messages.of(QStringLiteral("app.nuvek.app"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("Wayland session: Nuvek runs on X11 through XWayland (display :7) so that "),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("Qt draws on " + QGuiApplication::platformName() + ": the notch is "),
+                 qPrintable(lines[1]));
+    }
 };
 
-QTEST_GUILESS_MAIN(WindowSystemTest)
+QTEST_MAIN(WindowSystemTest)
 #include "WindowSystemTest.moc"

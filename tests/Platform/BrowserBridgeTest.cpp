@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ public:
     ~StandInHost() override { leave(); }
 
     bool connected() const { return m_bus.isConnected(); }
+    QString uniqueName() const { return m_bus.baseService(); }
     void attach(const QString &browser) { call(QStringLiteral("Attach"), browser); }
     void answer(qint64 id, const QJsonValue &result)
     {
@@ -99,23 +101,33 @@ private Q_SLOTS:
     void everyHostOfABrowserCounts_data();
     void everyHostOfABrowserCounts();
     void aHostsRequestsEndWhenItLeaves();
+    void aHostThatLeavesWhileCheckedIsNotAttached();
 
 private:
+    void makeBridge(std::function<bool(quint32)> runsHostProgram = {});
     std::unique_ptr<StandInHost> host(bool access);
 
     ManualClock m_clock;
     QString m_service;
     std::unique_ptr<DBusBrowserBridge> m_bridge;
     int m_hosts = 0;
+    // The host whose connection closes while the bridge checks its process, and how many did.
+    StandInHost *m_leavesWhileChecked = nullptr;
+    int m_leftWhileChecked = 0;
 };
 
 void BrowserBridgeTest::init()
+{
+    makeBridge();
+}
+
+void BrowserBridgeTest::makeBridge(std::function<bool(quint32)> runsHostProgram)
 {
     static int run = 0;
     m_service = QStringLiteral("app.nuvek.BridgeTest%1_%2.BrowserBridge").arg(::getpid()).arg(++run);
     m_bridge = std::make_unique<DBusBrowserBridge>(
         QDBusConnection::sessionBus(), m_clock,
-        DBusBrowserBridge::Options{QCoreApplication::applicationFilePath(), m_service});
+        DBusBrowserBridge::Options{QCoreApplication::applicationFilePath(), m_service, 5.0, std::move(runsHostProgram)});
     QVERIFY(m_bridge->start());
 }
 
@@ -207,6 +219,45 @@ void BrowserBridgeTest::aHostsRequestsEndWhenItLeaves()
     QCOMPARE(awaitTask(std::move(toNewer), 5), std::optional<std::optional<QJsonValue>>(std::optional<QJsonValue>()));
     older->answer(older->requests.at(0).value(QLatin1String("id")).toInteger(), QStringLiteral("older"));
     QCOMPARE(awaitTask(std::move(toOlder), 5), std::optional<std::optional<QJsonValue>>(QJsonValue(QStringLiteral("older"))));
+}
+
+// A host whose connection closes after the bus named its process, while the bridge still checks
+// that process, is not attached: the browser stays with the host that is still there, which
+// serves its requests, and disconnects when that one leaves.
+void BrowserBridgeTest::aHostThatLeavesWhileCheckedIsNotAttached()
+{
+    cleanup();
+    makeBridge([this](quint32) {
+        if (StandInHost *host = std::exchange(m_leavesWhileChecked, nullptr)) {
+            const QString name = host->uniqueName();
+            host->leave();
+            // The bus announces its leaving before the check ends.
+            auto hasOwner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+            hasOwner << name;
+            for (int i = 0; i < 500 && QDBusConnection::sessionBus().call(hasOwner, QDBus::Block).arguments().value(0).toBool(); ++i)
+                QThread::msleep(10);
+            ++m_leftWhileChecked;
+        }
+        return true;
+    });
+    auto staying = host(true);
+    auto leaving = host(false);
+    QVERIFY(staying && leaving);
+    staying->attach(QStringLiteral("brave"));
+    QTRY_COMPARE(m_bridge->meetAccess(BrowserKind::brave), std::optional<bool>(true));
+    m_leavesWhileChecked = leaving.get();
+    leaving->attach(QStringLiteral("brave"));
+    QTRY_COMPARE(m_leftWhileChecked, 1);
+
+    QTRY_COMPARE(m_bridge->meetAccess(BrowserKind::brave), std::optional<bool>(true));
+    auto tabs = m_bridge->request(BrowserKind::brave, {{QStringLiteral("op"), QStringLiteral("tabs")}});
+    QTRY_COMPARE(staying->requests.size(), 1);
+    staying->answer(staying->requests.at(0).value(QLatin1String("id")).toInteger(), QStringLiteral("staying"));
+    QCOMPARE(awaitTask(std::move(tabs), 5), std::optional<std::optional<QJsonValue>>(QJsonValue(QStringLiteral("staying"))));
+    staying->leave();
+    QTRY_VERIFY(!m_bridge->isConnected(BrowserKind::brave));
 }
 
 QTEST_GUILESS_MAIN(BrowserBridgeTest)

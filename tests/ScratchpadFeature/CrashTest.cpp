@@ -2,13 +2,15 @@
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 // A process killed with SIGKILL in the middle of a burst of saves leaves a file that loads (the
-// main file or its previous copy) with at least the document it last flushed.
+// main file or its previous copy) with at least the document it last flushed, and nothing else
+// once loaded.
 class CrashTest : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,9 @@ private Q_SLOTS:
             const int saved = (*loaded)->first().text.section(' ', 1).toInt();
             QVERIFY2(saved >= lastFlushed, qPrintable(QString("saved %1, flushed %2").arg(saved).arg(lastFlushed)));
             QCOMPARE((*loaded)->size(), 401);
+            // Whatever the kill left half written was the store's own and is gone.
+            for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                QVERIFY2(name == "scratchpad.nuvek" || name == "scratchpad.prev.nuvek", qPrintable(name));
         }
     }
 };

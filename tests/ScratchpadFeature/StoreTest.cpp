@@ -379,24 +379,40 @@ private Q_SLOTS:
         QVERIFY(next->canSave());
     }
 
-    // A save killed before its rename leaves QSaveFile's temporary file; the next load removes
-    // those of the main and previous files, and nothing else.
+    // A save killed before its rename leaves the store's temporary file; the next load removes
+    // exactly those, never a copy a person made beside the document nor a name of another form.
     void staleTemporaryFilesAreRemoved()
     {
         QVERIFY(QDir().mkpath(folder()));
-        const QStringList stale{"scratchpad.nuvek.AbCdEf", "scratchpad.prev.nuvek.QwErTy"};
-        const QStringList kept{"scratchpad.nuvek.AbCdE1", "scratchpad.nuvek.AbCdEfG", "scratchpad.nuvek.AbCdE",
-                               "scratchpad.lost.nuvek.AbCdEf", "old.scratchpad.nuvek.AbCdEf", "scratchpad.nuvekXAbCdEf"};
+        const QStringList stale{".scratchpad-saving-0123456789abcdef", ".scratchpad-saving-ffffffffffffffff"};
+        const QStringList kept{// copies made by hand, among them names of six letters
+                               "scratchpad.nuvek.backup", "scratchpad.nuvek.before", "scratchpad.nuvek.Monday",
+                               "scratchpad.prev.nuvek.Monday", "scratchpad.nuvek.AbCdEf",
+                               // near misses of the store's own form
+                               ".scratchpad-saving-0123456789abcde", ".scratchpad-saving-0123456789abcdef0",
+                               ".scratchpad-saving-0123456789ABCDEF", ".scratchpad-saving-0123456789abcdeg",
+                               "scratchpad-saving-0123456789abcdef"};
         for (const QString &name : stale + kept)
             put(QDir(folder()).filePath(name), "x");
-        QVERIFY(QDir(folder()).mkdir("scratchpad.nuvek.Folder"));
+        QVERIFY(QDir(folder()).mkdir(".scratchpad-saving-aaaaaaaaaaaaaaaa"));
+        QVERIFY(QFile::link(folder() + "/scratchpad.nuvek.backup", folder() + "/.scratchpad-saving-bbbbbbbbbbbbbbbb"));
         auto store = makeStore(m_fake);
         QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
-        QStringList left = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList left = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.sort();
-        QStringList expected = kept + QStringList{"scratchpad.nuvek.Folder"};
+        QStringList expected =
+            kept + QStringList{".scratchpad-saving-aaaaaaaaaaaaaaaa", ".scratchpad-saving-bbbbbbbbbbbbbbbb"};
         expected.sort();
         QCOMPARE(left, expected);
+        // Saves leave no temporary file and touch none of the copies.
+        QVERIFY(saveSync(*store, document("A")).succeeded);
+        QVERIFY(saveSync(*store, document("B")).succeeded);
+        left = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        expected += QStringList{"scratchpad.nuvek", "scratchpad.prev.nuvek"};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(contents(folder() + "/scratchpad.nuvek.backup"), QByteArray("x"));
     }
 
     // The backup replaces the previous copy in one step: a copy that fails leaves it in place.
@@ -412,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(!result.succeeded);
         QVERIFY(result.canSave);
         QCOMPARE(contents(store->prevPath()), prev);
-        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1); // no temporary file left
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
     }
 
     // With the key gone, the main file replaces an older lost file in one step: when it cannot be

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 const char *reason(int status)
 {
@@ -85,6 +87,13 @@ void LoopbackHttpServer::answerPending(const Response &response)
     for (const auto &socket : std::exchange(m_pending, {}))
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
             answer(socket, response);
+}
+
+int LoopbackHttpServer::waitingConnections() const
+{
+    return int(std::count_if(m_pending.begin(), m_pending.end(), [](const QPointer<QTcpSocket> &socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void LoopbackHttpServer::answer(QTcpSocket *socket, const Response &response)

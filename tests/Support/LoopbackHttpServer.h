@@ -58,6 +58,8 @@ public:
     QUrl url(const QString &path = QString()) const;
     // Answers every request that is waiting and still connected.
     void answerPending(const Response &response);
+    // How many requests wait for answerPending on a connection the client has not closed.
+    int waitingConnections() const;
 
     // Answers 404 with an empty body unless set.
     Handler handler;

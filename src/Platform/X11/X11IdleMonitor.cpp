@@ -110,14 +110,8 @@ void X11IdleMonitor::readEvents()
     if (!m_conn)
         return;
     bool fired = false;
-    while (XcbReply<void> event = m_queued.next(m_conn)) {
-        const auto *generic = static_cast<const xcb_generic_event_t *>(event.get());
-        if (m_idleCounter && (generic->response_type & 0x7f) == m_syncEvent + XCB_SYNC_ALARM_NOTIFY) {
-            const auto *notify = reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(generic);
-            if (m_alarm && notify->alarm == m_alarm)
-                fired = true;
-        }
-    }
+    while (XcbReply<void> event = m_queued.next(m_conn))
+        fired = isInputAlarm(static_cast<const xcb_generic_event_t *>(event.get())) || fired;
     if (xcb_connection_has_error(m_conn)) {
         disconnectDisplay();
         return;
@@ -129,12 +123,30 @@ void X11IdleMonitor::readEvents()
     Q_EMIT inputResumed();
 }
 
+bool X11IdleMonitor::isInputAlarm(const xcb_generic_event_t *event) const
+{
+    if (!m_alarm || (event->response_type & 0x7f) != m_syncEvent + XCB_SYNC_ALARM_NOTIFY)
+        return false;
+    return reinterpret_cast<const xcb_sync_alarm_notify_event_t *>(event)->alarm == m_alarm;
+}
+
+bool X11IdleMonitor::inputAlarmWaiting()
+{
+    // Without an alarm no event tells of input: nothing to read.
+    if (!m_alarm)
+        return false;
+    m_queued.takeArrivedFor(m_conn, this, &X11IdleMonitor::readEvents);
+    return m_queued.contains([this](const xcb_generic_event_t *event) { return isInputAlarm(event); });
+}
+
 std::optional<double> X11IdleMonitor::idleSeconds()
 {
     if (!m_conn || !m_hasScreenSaver)
         return std::nullopt;
     constexpr qint64 sameMomentMs = 50;
-    if (m_sinceRead.isValid() && m_sinceRead.elapsed() < sameMomentMs)
+    // The alarm's event of input since the last read may have arrived without being read yet;
+    // it is still read on the next turn, which reports the input.
+    if (m_sinceRead.isValid() && m_sinceRead.elapsed() < sameMomentMs && !inputAlarmWaiting())
         return (m_readIdleMs + m_sinceRead.elapsed()) / 1000.0;
     XcbReply<xcb_screensaver_query_info_reply_t> info(
         xcb_screensaver_query_info_reply(m_conn, xcb_screensaver_query_info(m_conn, m_root), nullptr));

@@ -39,6 +39,9 @@ public:
 private:
     void readEvents();
     void takeQueuedEvents();
+    bool isInputAlarm(const xcb_generic_event_t *event) const;
+    // Whether the armed input alarm's event has arrived, to be read on a later turn.
+    bool inputAlarmWaiting();
     void disconnectDisplay();
 
     xcb_connection_t *m_conn = nullptr;
@@ -49,7 +52,8 @@ private:
     quint32 m_idleCounter = 0; // 0: no IDLETIME counter
     quint32 m_alarm = 0;       // while armed
     // The last idle time read and since when: readers that ask in the same moment (the activity
-    // sampler and the away check share a beat) are answered without another round trip.
+    // sampler and the away check share a beat) are answered without another round trip, unless
+    // the input alarm fired since.
     quint32 m_readIdleMs = 0;
     QElapsedTimer m_sinceRead;
     std::unique_ptr<QSocketNotifier> m_notifier;

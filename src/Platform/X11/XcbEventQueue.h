@@ -36,6 +36,31 @@ public:
             QMetaObject::invokeMethod(owner, read, Qt::QueuedConnection);
     }
 
+    // takeFor(), after reading without waiting what the socket holds: events that arrived since
+    // the last read, which no round trip has brought in yet. One read of the socket, no request.
+    template<typename Owner>
+    void takeArrivedFor(xcb_connection_t *conn, Owner *owner, void (Owner::*read)())
+    {
+        const bool wasEmpty = m_events.empty();
+        if (xcb_generic_event_t *event = xcb_poll_for_event(conn)) {
+            m_events.emplace_back(event);
+            take(conn);
+        }
+        if (wasEmpty && !m_events.empty())
+            QMetaObject::invokeMethod(owner, read, Qt::QueuedConnection);
+    }
+
+    // Whether an event waiting here matches.
+    template<typename Match>
+    bool contains(Match match) const
+    {
+        for (const XcbReply<void> &event : m_events) {
+            if (match(static_cast<const xcb_generic_event_t *>(event.get())))
+                return true;
+        }
+        return false;
+    }
+
     // Watches the connection's socket so that `owner` reads what arrives, and takes what libxcb
     // has already queued (the connection's setup waited for replies).
     template<typename Owner>
