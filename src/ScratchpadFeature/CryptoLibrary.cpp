@@ -1,6 +1,7 @@
 #include "ScratchpadFeature/CryptoLibrary.h"
 
-#include <QLibrary>
+#include "Platform/LibraryFunctions.h"
+
 #include <QLoggingCategory>
 
 #include <openssl/opensslv.h>
@@ -10,42 +11,27 @@ Q_LOGGING_CATEGORY(lcCrypto, "app.nuvek.scratchpad")
 
 // From OpenSSL 3 on, the file name carries the major version.
 static_assert(OPENSSL_VERSION_MAJOR >= 3, "libcrypto's file name is libcrypto.so.<major version>");
-
-template<typename Function>
-bool resolve(QLibrary &library, const char *symbol, Function &function, QString &error)
-{
-    function = reinterpret_cast<Function>(library.resolve(symbol));
-    if (!function)
-        error = QStringLiteral("%1 has no %2").arg(library.fileName(), QLatin1String(symbol));
-    return function != nullptr;
-}
 }
 
 CryptoLibrary CryptoLibrary::load(const QString &name, int version)
 {
+    LibraryFunctions library(name, version);
     CryptoLibrary crypto;
-    // Never unloaded: the library's own state (its cipher tables, its random generator) lives
-    // as long as the process.
-    QLibrary library(name, version);
-    if (!library.load()) {
-        crypto.error = library.errorString();
-        return crypto;
-    }
-    QString &error = crypto.error;
-    const bool resolved = resolve(library, "RAND_bytes", crypto.RAND_bytes, error)
-        && resolve(library, "EVP_aes_256_gcm", crypto.EVP_aes_256_gcm, error)
-        && resolve(library, "EVP_CIPHER_CTX_new", crypto.EVP_CIPHER_CTX_new, error)
-        && resolve(library, "EVP_CIPHER_CTX_free", crypto.EVP_CIPHER_CTX_free, error)
-        && resolve(library, "EVP_CIPHER_CTX_ctrl", crypto.EVP_CIPHER_CTX_ctrl, error)
-        && resolve(library, "EVP_EncryptInit_ex", crypto.EVP_EncryptInit_ex, error)
-        && resolve(library, "EVP_EncryptUpdate", crypto.EVP_EncryptUpdate, error)
-        && resolve(library, "EVP_EncryptFinal_ex", crypto.EVP_EncryptFinal_ex, error)
-        && resolve(library, "EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex, error)
-        && resolve(library, "EVP_DecryptUpdate", crypto.EVP_DecryptUpdate, error)
-        && resolve(library, "EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex, error);
-    if (!resolved) {
+    library.resolve("RAND_bytes", crypto.RAND_bytes);
+    library.resolve("EVP_aes_256_gcm", crypto.EVP_aes_256_gcm);
+    library.resolve("EVP_CIPHER_CTX_new", crypto.EVP_CIPHER_CTX_new);
+    library.resolve("EVP_CIPHER_CTX_free", crypto.EVP_CIPHER_CTX_free);
+    library.resolve("EVP_CIPHER_CTX_ctrl", crypto.EVP_CIPHER_CTX_ctrl);
+    library.resolve("EVP_EncryptInit_ex", crypto.EVP_EncryptInit_ex);
+    library.resolve("EVP_EncryptUpdate", crypto.EVP_EncryptUpdate);
+    library.resolve("EVP_EncryptFinal_ex", crypto.EVP_EncryptFinal_ex);
+    library.resolve("EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex);
+    library.resolve("EVP_DecryptUpdate", crypto.EVP_DecryptUpdate);
+    library.resolve("EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex);
+    if (!library.error().isEmpty()) {
+        // Nothing half resolved is left to call.
         CryptoLibrary none;
-        none.error = error;
+        none.error = library.error();
         return none;
     }
     return crypto;
