@@ -73,11 +73,8 @@ struct Canberra
         library.resolve("ca_context_open", canberra.open);
         library.resolve("ca_context_play", canberra.play);
         library.resolve("ca_strerror", canberra.strerror);
-        if (!library.error().isEmpty()) {
-            Canberra none; // nothing half resolved is left to call
-            none.error = library.error();
-            return none;
-        }
+        canberra = library.allOrNone(canberra);
+        canberra.error = library.error();
         return canberra;
     }
 };

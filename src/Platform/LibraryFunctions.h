@@ -28,6 +28,14 @@ public:
     // Why the library or one of the functions asked for is missing; empty when none is.
     QString error() const { return m_error; }
 
+    // `functions` when every function asked for was found, else a value-initialised one (every
+    // pointer null): nothing half resolved is left to call.
+    template<typename Functions>
+    Functions allOrNone(const Functions &functions) const
+    {
+        return m_error.isEmpty() ? functions : Functions{};
+    }
+
 private:
     QLibrary m_library;
     bool m_loaded = false;

@@ -28,12 +28,8 @@ CryptoLibrary CryptoLibrary::load(const QString &name, int version)
     library.resolve("EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex);
     library.resolve("EVP_DecryptUpdate", crypto.EVP_DecryptUpdate);
     library.resolve("EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex);
-    if (!library.error().isEmpty()) {
-        // Nothing half resolved is left to call.
-        CryptoLibrary none;
-        none.error = library.error();
-        return none;
-    }
+    crypto = library.allOrNone(crypto);
+    crypto.error = library.error();
     return crypto;
 }
 
