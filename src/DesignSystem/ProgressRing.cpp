@@ -6,6 +6,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+namespace {
+
+// Qt's raster engine hands a fill of 96 or more spans (runs of pixels of one coverage) to the
+// global thread pool, which starts threads for it that end again at the pool's expiry. An
+// antialiased ring of a dozen device pixels already makes that many, since nearly every pixel
+// of its edges has a coverage of its own. A row of a band holds at most one span per pixel.
+constexpr int spansPerBand = 95;
+
+// Calls `draw` once for each band of device rows of `area`, clipped to it, with bands so thin
+// that no fill in them reaches the pool: the ring paints on this thread alone, with the same
+// pixels as in one pass (the clip only selects rows of the same rasterisation). An area too wide
+// for that, or a painter that rotates, paints in one pass.
+void drawInBands(QPainter &p, const QRectF &area, const std::function<void()> &draw)
+{
+    const QTransform toDevice = p.deviceTransform();
+    const QRect device = toDevice.mapRect(area).toAlignedRect();
+    const int rows = device.width() > 0 ? spansPerBand / device.width() : 0;
+    if (toDevice.type() > QTransform::TxScale || rows < 1 || device.height() <= rows) {
+        draw();
+        return;
+    }
+    const QTransform toLogical = toDevice.inverted();
+    for (int top = device.top(); top <= device.bottom(); top += rows) {
+        p.save();
+        p.setClipRect(toLogical.mapRect(QRectF(device.left(), top, device.width(), rows)), Qt::IntersectClip);
+        draw();
+        p.restore();
+    }
+}
+
+} // namespace
 
 ProgressRing::ProgressRing(double progress, qreal lineWidth, QColor color, QWidget *parent)
     : QWidget(parent)
@@ -75,29 +108,32 @@ QSize ProgressRing::sizeHint() const
 
 void ProgressRing::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height());
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     const qreal inset = m_lineWidth / 2;
-    const QRectF circle((width() - side) / 2 + inset, (height() - side) / 2 + inset, side - m_lineWidth,
-                        side - m_lineWidth);
+    const QRectF circle = box.adjusted(inset, inset, -inset, -inset);
     if (circle.width() <= 0)
         return;
 
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(NotchColor::track, m_lineWidth, Qt::SolidLine, Qt::FlatCap));
-    p.drawEllipse(circle);
-
+    const QPen track(NotchColor::track, m_lineWidth, Qt::SolidLine, Qt::FlatCap);
+    const QPen arc(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap);
     const int step = arcStep(m_progress);
-    if (step <= 0)
-        return;
-    p.setPen(QPen(m_color, m_lineWidth, Qt::SolidLine, Qt::RoundCap));
     const int steps = circleSteps();
-    if (step >= steps) {
-        p.drawEllipse(circle);
-        return;
-    }
-    const double fraction = double(step) / steps;
     // Qt angles run counter-clockwise from three o'clock in 1/16 degree: start at twelve, go clockwise.
-    p.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    const int span = -int(std::lround(double(step) / steps * 360 * 16));
+    // The strokes stay inside the box: the circle is inset by half the line width.
+    drawInBands(p, box, [&] {
+        p.setPen(track);
+        p.drawEllipse(circle);
+        if (step <= 0)
+            return;
+        p.setPen(arc);
+        if (step >= steps)
+            p.drawEllipse(circle);
+        else
+            p.drawArc(circle, 90 * 16, span);
+    });
 }

@@ -15,6 +15,9 @@
 // progress repaints the ring only when it moves the end to another step: a small ring that
 // follows a clock once a second (a stopwatch fills 1/3600 of the circle a second) moves its
 // arc by a fraction of a pixel most seconds, which no one can see.
+//
+// A ring up to 95 device pixels across paints on the painting thread alone: none of its fills
+// goes to Qt's thread pool, so a repaint starts no thread.
 class ProgressRing : public QWidget
 {
     Q_OBJECT

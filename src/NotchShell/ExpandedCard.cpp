@@ -56,19 +56,27 @@ ExpandedCard::ExpandedCard(NotchController &controller, FrameTicker &ticker, Mot
             watch(w);
         }
     }
-    if (content.footer) {
-        auto *host = new QWidget(this);
-        host->setObjectName(QStringLiteral("FooterHost"));
-        QWidget *w = content.footer();
-        if (reparent(w, host)) {
-            m_footer = host;
-            watch(w);
-            m_lastFooterHeight = content.footerHeight ? content.footerHeight() : 0;
-            m_footerFade = std::make_unique<LayerFade>(host, ticker, m_lastFooterHeight > 0);
-        } else {
-            delete host;
-        }
+}
+
+void ExpandedCard::makeFooter()
+{
+    // Made the first time the footer has a height (its view measures its text, which loads
+    // fonts that the closed notch does not draw with), faded in from there.
+    m_footerMade = true;
+    const NotchContent &content = m_controller.content();
+    if (!content.footer)
+        return;
+    auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("FooterHost"));
+    QWidget *w = content.footer();
+    if (!reparent(w, host)) {
+        delete host;
+        return;
     }
+    m_footer = host;
+    watch(w);
+    m_lastFooterHeight = 0;
+    m_footerFade = std::make_unique<LayerFade>(host, m_ticker, false);
 }
 
 ExpandedCard::~ExpandedCard()
@@ -115,6 +123,8 @@ bool ExpandedCard::sync()
     const int w = width();
     const int band = int(m_controller.topBand());
     const qreal footerHeight = m_controller.content().footerHeight ? m_controller.content().footerHeight() : 0;
+    if (!m_footerMade && footerHeight > 0)
+        makeFooter();
     m_band->setGeometry(0, 0, w, band);
     layoutBand(w);
 

@@ -16,7 +16,8 @@ class SpringAnimator;
 class LayerFade;
 
 // The expanded notch's card: the top band (section bar, band trailing view), the page area with
-// the pages of every visible section side by side in one strip, and the footer.
+// the pages of every visible section side by side in one strip, and the footer (made the first
+// time it has a height).
 //
 // Every page lives while its section is visible; selecting or swiping only moves the strip, so a
 // page keeps its own state while another is shown. Each page is laid out at its ideal height
@@ -37,6 +38,7 @@ public:
     // The page host of a section (nullptr when the section has no page).
     QWidget *page(const QString &sectionID) const { return m_pages.value(sectionID).host; }
     QStringList pageIDs() const { return m_order; }
+    // The footer's host: none until the footer first has a height.
     QWidget *footer() const { return m_footer; }
     bool isAnimating() const;
 
@@ -51,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeFooter();
     void syncPages();
     void placePages();
     void layoutBand(int width);
@@ -78,4 +81,5 @@ private:
     QHash<QString, std::shared_ptr<LayerFade>> m_pageFades;
     QStringList m_order;
     qreal m_lastFooterHeight = 0;
+    bool m_footerMade = false;
 };

@@ -20,9 +20,10 @@ class QWidget;
 //   grows with stored data.
 // - View closures are widget factories. The shell calls a factory when it builds the slot the
 //   widget lives in: a section's page when the section becomes visible (the page is destroyed
-//   when the section stops being visible), every other slot once when a panel's root view is
-//   built. The shell owns and reparents the returned widget; the widget then keeps itself up to
-//   date from the application's models. A factory that returns nullptr leaves its slot empty
+//   when the section stops being visible), the footer once, the first time footerHeight is
+//   above 0, every other slot once when a panel's root view is built. The shell owns and
+//   reparents the returned widget; the widget then keeps itself up to date from the
+//   application's models. A factory that returns nullptr leaves its slot empty
 //   for good; a widget that hides itself (QWidget::hide(), i.e. isHidden()) leaves its slot
 //   empty until it shows itself again; a widget that its feature deletes leaves it empty for
 //   good. Each panel gets widgets of its own, so a factory may be called once per display.

@@ -264,6 +264,12 @@ void NotchController::notifyContentChanged()
     updateMousePassThrough();
 }
 
+void NotchController::setSections(std::vector<NotchSectionItem> sections)
+{
+    m_content.sections = std::move(sections);
+    notifyContentChanged();
+}
+
 void NotchController::refreshFullScreen()
 {
     assign(m_isFullScreen, m_services.space.isFullScreen(m_display.frame));

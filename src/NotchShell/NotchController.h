@@ -163,6 +163,8 @@ public:
     void teardown();
     // State read by the content's value closures changed: views render again.
     void notifyContentChanged();
+    // Replaces the content's sections; views render again.
+    void setSections(std::vector<NotchSectionItem> sections);
 
     // Event handlers (the pointer anywhere, keys and scrolls in the panel).
     void handleMouseMove(QPoint globalPosition);

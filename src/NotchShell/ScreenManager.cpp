@@ -146,3 +146,10 @@ void ScreenManager::contentChanged()
     for (auto &[_, c] : m_controllers)
         c->notifyContentChanged();
 }
+
+void ScreenManager::setSections(std::vector<NotchSectionItem> sections)
+{
+    m_content.sections = std::move(sections);
+    for (auto &[_, c] : m_controllers)
+        c->setSections(m_content.sections);
+}

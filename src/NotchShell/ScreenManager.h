@@ -35,6 +35,9 @@ public:
     // The application calls this after state that a value closure reads changed, so every panel
     // renders again.
     void contentChanged();
+    // Replaces the content's sections, on every panel and on those made later: each card makes
+    // the pages of the visible ones as it next renders.
+    void setSections(std::vector<NotchSectionItem> sections);
 
     const std::map<QString, std::unique_ptr<NotchController>> &controllers() const { return m_controllers; }
     NotchController *controller(const QString &displayUUID) const;

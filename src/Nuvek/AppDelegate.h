@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <deque>
+#include <initializer_list>
 #include <memory>
 
 class ActivityMonitor;
@@ -95,8 +97,12 @@ public:
     // Whether `arguments` make the settings instance: one of them is exactly "--settings".
     static bool settingsModeFor(const QStringList &arguments);
 
-    // Runs the launch of this process's role; called once from the event loop's first turn.
+    // Runs the launch of this process's role; called once from the event loop's first turn. The
+    // notch instance makes its closed notch at once and the rest of its steps on the following
+    // turns of the event loop; launched() tells when the last one has run.
     void applicationDidFinishLaunching();
+    // Whether every step of the notch instance's launch has run.
+    bool hasLaunched() const { return m_launched; }
 
     // The handler of "changed": (re)starts the 0.3 s wait before the reload.
     void reloadAfterChange();
@@ -144,12 +150,20 @@ public:
     // running application makes none).
     LocalDictation *dictationObject() const;
 
+Q_SIGNALS:
+    // The notch instance's launch has run its last step.
+    void launched();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The launch (Launch.cpp): the notch instance's steps in order, and what they call.
     void launchNotchInstance();
+    using LaunchStep = void (AppDelegate::*)();
+    // Runs `steps` in order, one per turn of the event loop, from the next turn on.
+    void launchLater(std::initializer_list<LaunchStep> steps);
+    void runLaterStep();
     void makeSharedServices();
     bool handsOverRedirect();
     bool claimsRole();
@@ -164,6 +178,7 @@ private:
     void makeUpdater();
     void observeSettingsMessages();
     void makeScreenManager();
+    void showSections();
     // Reports (AppReports.cpp).
     void installCrashCapture();
     void makeReports();
@@ -301,6 +316,8 @@ private:
     bool settingsMode = false;
 
     bool m_terminating = false;
+    std::deque<LaunchStep> m_laterSteps; // the launch's steps still to run
+    bool m_launched = false;
 
     std::unique_ptr<LiveServices> m_live;
 };

@@ -189,8 +189,7 @@ void AppDelegate::makeNotchContent()
     plugDictationColumn(closed);
     plugMediaColumns(closed);
     fillMeetingColumn(closed);
-    m_closedContent = std::make_unique<ClosedNotchContent>(std::move(closed), *m_welcome, *tour);
-    m_closedContent->fill(m_notchContent);
+    m_closedContent->plug(std::move(closed));
     stepDone("notchContent");
 }
 

@@ -35,12 +35,26 @@ ClosedNotchContent::ClosedNotchContent(ClosedNotchInputs inputs, WelcomeFlag &we
 {
     connect(&m_welcome, &WelcomeFlag::showingChanged, this, &ClosedNotchContent::modelChanged);
     connect(&m_tour, &Tour::indexChanged, this, &ClosedNotchContent::modelChanged);
+    observeInputs();
+}
+
+void ClosedNotchContent::plug(ClosedNotchInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    observeInputs();
+    modelChanged();
+}
+
+void ClosedNotchContent::observeInputs()
+{
+    // Going, the old context takes its connections with it.
+    m_observing = std::make_unique<QObject>();
     const auto onChange = [this] { modelChanged(); };
     for (const ChangeObserver *changes :
          {&m_inputs.dictation.changes, &m_inputs.device.changes, &m_inputs.call.changes, &m_inputs.session.changes,
           &m_inputs.music.changes, &m_inputs.meeting.changes, &m_inputs.awayCheck.changes}) {
         if (*changes)
-            (*changes)(this, onChange);
+            (*changes)(m_observing.get(), onChange);
     }
 }
 

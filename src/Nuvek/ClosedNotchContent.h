@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -156,6 +157,10 @@ public:
 
     ClosedNotchContent(ClosedNotchInputs inputs, WelcomeFlag &welcome, Tour &tour, QObject *parent = nullptr);
 
+    // Plugs the models in, in place of those given before (the table may start with none, as
+    // the launch's does, and be filled once the models exist); emits changed().
+    void plug(ClosedNotchInputs inputs);
+
     // Sets every closure of `content` but its sections. The closures refer to this object, which
     // must outlive the notch panels.
     void fill(NotchContent &content);
@@ -200,8 +205,11 @@ private:
     std::optional<ViewChoice> wingView(bool leading) const;
     void updateLatch();
     void modelChanged();
+    void observeInputs();
 
     ClosedNotchInputs m_inputs;
+    // The context of the connections to the plugged models' changes, replaced with them.
+    std::unique_ptr<QObject> m_observing;
     WelcomeFlag &m_welcome;
     Tour &m_tour;
     bool m_awayCardLatched = false;

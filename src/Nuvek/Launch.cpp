@@ -77,36 +77,65 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::launchNotchInstance()
 {
+    // The closed notch first, with only what it reads: its panels are on screen before the rest
+    // of the launch begins.
     becomeAccessory();              // no taskbar presence; the move offer
-    makeStatusMenu();               // status menu
-    makeMainMenu();                 // Ctrl+W and Ctrl+Q
-    makeStatusItem();               // tray icon with the status menu and the update dot
     if (!openStore())               // local store; a store that cannot open ends the process
         return;
-    makePreferences();              // UserDefaultsPreferences
-    makeCalendar();                 // GoogleCalendarService
-    makeReports();                  // ReportClient; CrashReports sends the records of earlier crashes
-    makeUpdater();                  // only with an update feed
-    makeDictation();                // the dictation controller, only when the launch environment brings its ports
-    observeSettingsMessages();      // "changed", account changes, "ready", "action"
-    makeBrowser();                  // browser bridge, host manifest, BrowserAccess, microphone watch, MeetSetup
-    makeDeviceActivity();           // DeviceActivity and the sound server
-    makeOnboardingWindow();         // permission items and OnboardingWindowController (not shown)
-    makeFeedbackWindow();           // FeedbackWindowController, sending through sendFeedback
-    makeMeetingAlert();             // MeetingAlert
-    makeAwayCheck();                // AwayCheck over the session service
-    watchMeetings();                // the calendar's meetings to the meeting alert
-    makeTimer();                    // TimerFormModel and the SessionTimeline every timer view shares
-    startOnboardedServices();       // OnboardedServices; started now when the onboarding was done
-    makeMedia();                    // MediaRemoteService and MusicActivity; now playing and the route
-    makeCalls();                    // MeetCallService and CallActivity; the calls
-    makeReadyPreviews();            // the ready page's sample call, music and device activities
-    makeTour();                     // WelcomeFlag and Tour
-    makeNotchContent();             // the notch sections and the closed-notch table
-    makeScreenManager();            // AppShellPreferences and ScreenManager: the notch panels
-    openWelcome();                  // a first run opens the notch on "welcome"
-    followTour();                   // the tour's end hook and the driver that opens its stops
-    watchFinishedSessions();        // the end-of-session sound
+    makePreferences();              // UserDefaultsPreferences, with the display that shows the notch
+    makeTour();                     // WelcomeFlag and Tour, which the closed notch reads
+    makeScreenManager();            // the notch panels, closed, with nothing plugged in yet; mapped now
+    // The rest in its order, one step per turn of the event loop.
+    launchLater({
+        &AppDelegate::makeStatusMenu,           // status menu
+        &AppDelegate::makeMainMenu,             // Ctrl+W and Ctrl+Q
+        &AppDelegate::makeStatusItem,           // tray icon with the status menu and the update dot
+        &AppDelegate::makeCalendar,             // GoogleCalendarService
+        &AppDelegate::makeReports,              // ReportClient; CrashReports sends the records of earlier crashes
+        &AppDelegate::makeUpdater,              // only with an update feed
+        &AppDelegate::makeDictation,            // the dictation controller, only with the environment's ports
+        &AppDelegate::observeSettingsMessages,  // "changed", account changes, "ready", "action"
+        &AppDelegate::makeBrowser,              // browser bridge and manifest, BrowserAccess, microphone watch, MeetSetup
+        &AppDelegate::makeDeviceActivity,       // DeviceActivity and the sound server
+        &AppDelegate::makeOnboardingWindow,     // permission items and OnboardingWindowController (not shown)
+        &AppDelegate::makeFeedbackWindow,       // FeedbackWindowController, sending through sendFeedback
+        &AppDelegate::makeMeetingAlert,         // MeetingAlert
+        &AppDelegate::makeAwayCheck,            // AwayCheck over the session service
+        &AppDelegate::watchMeetings,            // the calendar's meetings to the meeting alert
+        &AppDelegate::makeTimer,                // TimerFormModel and the SessionTimeline every timer view shares
+        &AppDelegate::startOnboardedServices,   // OnboardedServices; started now when the onboarding was done
+        &AppDelegate::makeMedia,                // MediaRemoteService and MusicActivity; now playing and the route
+        &AppDelegate::makeCalls,                // MeetCallService and CallActivity; the calls
+        &AppDelegate::makeReadyPreviews,        // the ready page's sample call, music and device activities
+        &AppDelegate::makeNotchContent,         // the scratchpad, the notch sections, the closed notch's models
+        &AppDelegate::showSections,             // the sections in the panels, whose cards make their pages
+        &AppDelegate::openWelcome,              // a first run opens the notch on "welcome"
+        &AppDelegate::followTour,               // the tour's end hook and the driver that opens its stops
+        &AppDelegate::watchFinishedSessions,    // the end-of-session sound
+    });
+}
+
+void AppDelegate::launchLater(std::initializer_list<LaunchStep> steps)
+{
+    m_laterSteps.assign(steps.begin(), steps.end());
+    QMetaObject::invokeMethod(this, &AppDelegate::runLaterStep, Qt::QueuedConnection);
+}
+
+void AppDelegate::runLaterStep()
+{
+    // One step per turn: what the event loop has meanwhile (the panels' first paint, input) is
+    // not held up by the whole launch.
+    if (m_laterSteps.empty())
+        return;
+    const LaunchStep step = m_laterSteps.front();
+    m_laterSteps.pop_front();
+    (this->*step)();
+    if (!m_laterSteps.empty()) {
+        QMetaObject::invokeMethod(this, &AppDelegate::runLaterStep, Qt::QueuedConnection);
+        return;
+    }
+    m_launched = true;
+    Q_EMIT launched();
 }
 
 void AppDelegate::makeSharedServices()
@@ -215,6 +244,10 @@ bool AppDelegate::openStore()
     auto opened = LocalStore::open(false, LocalStoreEnvironment{m_clock, m_sleep.get(), qApp});
     if (!opened.ok()) {
         qCCritical(lcStore, "Store failed: %s", qUtf8Printable(opened.error().message));
+        // The alert stands beside the tray icon and its menu; no notch, service or task is made.
+        makeStatusMenu();
+        makeMainMenu();
+        makeStatusItem();
         m_environment.alert(tr("Nuvek cannot open its data store"),
                             tr("The store failed to load. Nuvek will quit. Your data is not deleted."));
         QCoreApplication::exit(1);
@@ -292,7 +325,10 @@ void AppDelegate::makeScreenManager()
     m_displays = std::make_unique<ScreenDisplays>();
     m_frameTicker = std::make_unique<FrameTicker>();
     m_motion = std::make_unique<MotionSettings>(MotionSettings::readPageBounce(*m_defaults));
-    m_motion->readDesktopSetting();
+    // The closed notch reads the table, whose models are plugged in as the launch makes them
+    // ("notchContent"); the sections come after them ("sections").
+    m_closedContent = std::make_unique<ClosedNotchContent>(ClosedNotchInputs{}, *m_welcome, *tour);
+    m_closedContent->fill(m_notchContent);
     NotchControllerServices services{*m_notchSpace,
                                      *m_defaults,
                                      m_clock,
@@ -309,6 +345,13 @@ void AppDelegate::makeScreenManager()
 QString AppDelegate::googleClientID() const
 {
     return m_environment.googleClientID.value_or(GoogleConfiguration::clientID());
+}
+
+void AppDelegate::showSections()
+{
+    screenManager->setSections(m_notchContent.sections);
+    m_motion->readDesktopSetting();
+    stepDone("sections");
 }
 
 GoogleCalendarDependencies AppDelegate::calendarDependencies()

@@ -9,12 +9,15 @@
 #include "Support/PaintCounter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <cmath>
@@ -43,6 +46,19 @@ int litPixels(QWidget &w, QRect area = {})
         for (int x = area.left(); x <= area.right(); ++x)
             lit += qGray(img.pixel(x, y)) > 40;
     return lit;
+}
+
+// The threads of Qt's global pool that exist in this process (an idle one lives on until the
+// pool's expiry, 30 s by default).
+int pooledThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int pooled = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        pooled += name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)";
+    }
+    return pooled;
 }
 
 } // namespace
@@ -222,6 +238,39 @@ private Q_SLOTS:
             if (!orange)
                 QVERIFY2(qGray(c.rgb()) > 20, "the track is drawn"); // white at 0.14 on black
         }
+    }
+
+    // The closed notch repaints its ring a few times a minute: a paint that handed its fills to
+    // Qt's thread pool started threads each time, which ended again at the pool's expiry.
+    void ringPaintsWithoutThreads_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("lineWidth");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("closed timer ring") << 16 << 2.5 << 1.0;
+        QTest::newRow("closed timer ring, twice the pixels") << 16 << 2.5 << 2.0;
+        QTest::newRow("battery ring") << 14 << 2.0 << 1.0;
+        QTest::newRow("wide ring") << 40 << 4.0 << 1.0;
+    }
+    void ringPaintsWithoutThreads()
+    {
+        QFETCH(int, side);
+        QFETCH(qreal, lineWidth);
+        QFETCH(qreal, pixelRatio);
+        ProgressRing ring(0, lineWidth, NotchColor::accent);
+        ring.resize(side, side);
+        QImage img(ring.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(pixelRatio);
+        // No idle pool thread is left over to take a fill: one that needs the pool starts one.
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(pooledThreads(), 0);
+        for (int i = 0; i <= 100; ++i) {
+            ring.setProgress(i / 100.0);
+            img.fill(Qt::transparent);
+            ring.render(&img);
+        }
+        QCOMPARE(pooledThreads(), 0);
+        QVERIFY(litPixels(ring) > side); // it did draw
     }
 
     void textFieldTypingAndReturn()

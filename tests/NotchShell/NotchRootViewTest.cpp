@@ -479,19 +479,35 @@ void NotchRootViewTest::footerFadesWithItsHeight()
 {
     ViewRig rig;
     rig.state.sections = {{QStringLiteral("a")}};
-    rig.footer = [] { return new QLabel(QStringLiteral("footer")); };
+    int made = 0;
+    rig.footer = [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("footer"));
+    };
     rig.build(ScreenStyle::fakeNotch);
     rig.c->open(false, false);
     rig.settle();
+    // Without a height the footer is not made at all (its view would measure its text).
+    QCOMPARE(made, 0);
+    QVERIFY(!rig.root()->card()->footer());
+    rig.state.footerHeight = 30;
+    rig.changed();
+    rig.settle();
     QWidget *footer = rig.root()->card()->footer();
     QVERIFY(footer);
-    QVERIFY(footer->isHidden()); // height 0: transparent and not clickable
+    QVERIFY(footer->isVisible());
+    QCOMPARE(footer->height(), 30);
+    QCOMPARE(rig.c->size().height(), 32.0 + 120 + 30);
+    // Back to 0 it fades out (transparent and not clickable), and is made only once.
+    rig.state.footerHeight = 0;
+    rig.changed();
+    rig.settle();
+    QVERIFY(footer->isHidden());
     rig.state.footerHeight = 30;
     rig.changed();
     rig.settle();
     QVERIFY(footer->isVisible());
-    QCOMPARE(footer->height(), 30);
-    QCOMPARE(rig.c->size().height(), 32.0 + 120 + 30);
+    QCOMPARE(made, 1);
 }
 
 void NotchRootViewTest::reducedMotionCrossFadesPagesInPlace()

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void selectSwitchesOnlyExpandedPanels();
     void focus();
     void collapseAllIgnoresTheVeto();
+    void sectionsHandedInLater();
     void displayUUIDs();
 };
 
@@ -171,6 +172,27 @@ void ScreenManagerTest::collapseAllIgnoresTheVeto()
     rig.manager->collapseAll();
     QCOMPARE(rig.at("A")->phase(), NotchPhase::closed);
     QCOMPARE(rig.at("B")->phase(), NotchPhase::closed);
+}
+
+// The application may show its panels before their sections exist and hand these in later: every
+// panel renders with them, and a panel made afterwards has them too.
+void ScreenManagerTest::sectionsHandedInLater()
+{
+    const auto ids = [](const NotchController *c) {
+        QStringList result;
+        for (const NotchSectionItem *s : c->visibleSections())
+            result.append(s->id);
+        return result;
+    };
+    ManagerRig rig({display("A", 0)});
+    rig.manager->setSections({});
+    QVERIFY(ids(rig.at("A")).isEmpty());
+    QSignalSpy rendered(rig.at("A"), &NotchController::contentChanged);
+    rig.manager->setSections(rig.state.content().sections);
+    QCOMPARE(ids(rig.at("A")), (QStringList{"home", "music"}));
+    QCOMPARE(rendered.count(), 1);
+    rig.displays.set({display("A", 0), display("B", 1920)});
+    QCOMPARE(ids(rig.at("B")), (QStringList{"home", "music"}));
 }
 
 void ScreenManagerTest::displayUUIDs()

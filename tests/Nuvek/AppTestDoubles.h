@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Nuvek/AppDelegate.h"
 #include "Nuvek/Updater.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 // An updater that records checks; the test emits its reports.
 class FakeUpdater final : public Updater
@@ -27,3 +29,11 @@ public:
     QString configFolder() const { return dir.path() + QStringLiteral("/config"); }
     QTemporaryDir dir;
 };
+
+// Runs the whole launch of `delegate`: the steps after the closed notch's come on later turns of
+// the event loop. False when it did not end within 10 s.
+[[nodiscard]] inline bool launch(AppDelegate &delegate)
+{
+    delegate.applicationDidFinishLaunching();
+    return QTest::qWaitFor([&delegate] { return delegate.hasLaunched(); }, 10000);
+}

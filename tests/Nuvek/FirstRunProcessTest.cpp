@@ -105,7 +105,7 @@ void FirstRunProcessTest::firstRunFromWelcomeToDone()
 
     // A second launch starts closed: no welcome page and no tour.
     RunningProgram again(m_environment, {});
-    QTRY_VERIFY_WITH_TIMEOUT(present(again, QStringLiteral("Next")), 30000); // the footer's row is there
+    QTRY_VERIFY_WITH_TIMEOUT(present(again, QStringLiteral("Timer")), 30000); // the section bar is there
     screenshot(QStringLiteral("5-second-launch"));
     QVERIFY(!present(again, QStringLiteral("Get Started")));
     QVERIFY2(!again.hasEnding(QStringLiteral("first run: the notch opens on the welcome page")), qPrintable(again.output()));

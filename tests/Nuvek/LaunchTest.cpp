@@ -15,6 +15,7 @@
 #include "Nuvek/StatusMenu.h"
 #include "NotchShell/NotchDisplays.h"
 #include "NotchShell/NotchPanel.h"
+#include "NotchShell/NotchRootView.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
     void workSessionsInTheNotch();
+    void sessionLeftRunningShowsWithinTheLaunch();
     // Near the end: it runs and quits the application's event loop.
     void quitWithTheOnboardingWindowOpenStartsAgainAtTheWelcome();
     // Last: it ends the event loop as the application does, which no later test could run in.
@@ -104,16 +106,30 @@ void LaunchTest::launchOrder()
     AppDelegate delegate(environment(recorder));
     delegate.applicationDidFinishLaunching();
 
-    // The steps of the subsystems that exist, in the launch's order; no update feed, so no updater.
-    QStringList expected{"services",   "accessory",  "statusMenu",        "mainMenu", "statusItem",
-                               "store",      "preferences", "calendar",         "reports",  "messages",
-                               "browser", "deviceActivity",
-                               "onboarding", "feedback",    "meetingAlert", "awayCheck", "meetings", "timer", "onboardedServices",
-                               "media", "calls", "previews",
-                               "tour", "scratchpad", "notchContent",
-                               "screenManager", "firstRun", "endSound"};
+    // The closed notch comes first, with only what it reads: its panels are shown, closed and
+    // empty, before the event loop turns again.
+    QCOMPARE(recorder.steps, (QStringList{"services", "accessory", "store", "preferences", "tour", "screenManager"}));
+    QVERIFY(!delegate.hasLaunched());
+    QVERIFY(!delegate.statusItemObject());
+    QVERIFY(!delegate.calendarObject());
+    ScreenManager *screens = delegate.screenManagerObject();
+    QVERIFY(screens);
+    QVERIFY(!screens->controllers().empty());
+    for (const auto &[uuid, controller] : screens->controllers()) {
+        QCOMPARE(controller->phase(), NotchPhase::closed);
+        QVERIFY(controller->visibleSections().empty());
+        QVERIFY(static_cast<NotchPanel *>(controller->surface())->isVisible());
+    }
+
+    // The rest follows on the next turns, in the launch's order; no update feed, so no updater.
+    QTRY_VERIFY(delegate.hasLaunched());
+    QStringList expected{"services", "accessory", "store", "preferences", "tour", "screenManager",
+                         "statusMenu", "mainMenu", "statusItem", "calendar", "reports", "messages",
+                         "browser", "deviceActivity", "onboarding", "feedback", "meetingAlert", "awayCheck",
+                         "meetings", "timer", "onboardedServices", "media", "calls", "previews",
+                         "scratchpad", "notchContent", "sections", "firstRun", "endSound"};
     if (!onboardingDone)
-        expected.insert(expected.indexOf(QStringLiteral("screenManager")) + 1, QStringLiteral("welcome"));
+        expected.insert(expected.indexOf(QStringLiteral("sections")) + 1, QStringLiteral("welcome"));
     QCOMPARE(recorder.steps, expected);
     // The services that wait for the onboarding start during the launch once it was done.
     QCOMPARE(delegate.onboardedServicesObject()->activityMonitoringStarted(), onboardingDone);
@@ -123,8 +139,6 @@ void LaunchTest::launchOrder()
 
     // One notch per display: a first run opens one of them on the welcome page, the only section
     // offered then; later runs start closed. The onboarding window waits for the tour's end.
-    ScreenManager *screens = delegate.screenManagerObject();
-    QVERIFY(screens);
     int identified = 0;
     for (QScreen *screen : QGuiApplication::screens())
         identified += ScreenDisplays::displayUUID(screen).has_value() ? 1 : 0;
@@ -153,7 +167,7 @@ void LaunchTest::updaterOnlyWithAFeed()
         return std::unique_ptr<Updater>(std::move(updater));
     };
     AppDelegate delegate(env);
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     QVERIFY(made);
     QCOMPARE(recorder.steps.indexOf(QStringLiteral("updater")), recorder.steps.indexOf(QStringLiteral("reports")) + 1);
 
@@ -169,7 +183,7 @@ void LaunchTest::burstOfChangesReloadsOnce()
     ManualClock clock;
     Recorder recorder;
     AppDelegate delegate(environment(recorder, &clock));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     UserDefaultsPreferences &preferences = *delegate.preferencesObject();
     // The settings instance writes the shared defaults file.
     DefaultsStore settingsInstance(DefaultsStore::standardFilePath());
@@ -209,7 +223,7 @@ void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
     {
         Recorder recorder;
         AppDelegate delegate(environment(recorder));
-        delegate.applicationDidFinishLaunching();
+        QVERIFY(launch(delegate));
         QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("welcome")});
         // "Get Started": the tour opens the notch at its first stop; then the program ends.
         delegate.firstRunObject()->beginOnboarding();
@@ -220,7 +234,7 @@ void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
     }
     Recorder recorder;
     AppDelegate delegate(environment(recorder));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     QVERIFY(delegate.welcomeObject()->showing());
     QTRY_COMPARE(expandedAt(delegate), QStringList{QStringLiteral("welcome")});
     QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
@@ -234,7 +248,7 @@ void LaunchTest::quitWithTheOnboardingWindowOpenStartsAgainAtTheWelcome()
     {
         Recorder recorder;
         AppDelegate delegate(environment(recorder));
-        delegate.applicationDidFinishLaunching();
+        QVERIFY(launch(delegate));
         delegate.firstRunObject()->beginOnboarding();
         while (delegate.tourObject()->index())
             delegate.tourObject()->next();
@@ -254,7 +268,7 @@ void LaunchTest::quitWithTheOnboardingWindowOpenStartsAgainAtTheWelcome()
     }
     Recorder recorder;
     AppDelegate delegate(environment(recorder));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     QVERIFY(delegate.welcomeObject()->showing());
     QVERIFY(!delegate.onboardedServicesObject()->activityMonitoringStarted());
 }
@@ -264,7 +278,7 @@ void LaunchTest::feedbackFromTheStatusMenu()
     TemporaryHome home;
     Recorder recorder;
     AppDelegate delegate(environment(recorder));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     QMenu *menu = delegate.statusMenuObject()->menu();
     delegate.statusMenuObject()->rebuild();
     QAction *item = nullptr;
@@ -299,7 +313,7 @@ void LaunchTest::workSessionsInTheNotch()
     LaunchEnvironment env = environment(recorder, &clock);
     env.idleSeconds = [&] { return std::optional<double>(TimeMath::secondsBetween(lastInput, clock.now())); };
     AppDelegate delegate(env);
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     ClosedNotchContent &closed = *delegate.closedContentObject();
     SessionService &sessions = delegate.storeObject()->sessions();
     QCOMPARE(closed.column(), ClosedNotchContent::Column::otherwise);
@@ -370,6 +384,32 @@ void LaunchTest::workSessionsInTheNotch()
     // A stopped session leaves the closed notch to the other columns.
     sessions.stop();
     QCOMPARE(closed.column(), ClosedNotchContent::Column::otherwise);
+}
+
+// The closed notch is on screen before its models are plugged in; a session left running by an
+// earlier run still shows its ring and time once the launch is over.
+void LaunchTest::sessionLeftRunningShowsWithinTheLaunch()
+{
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    {
+        Recorder recorder;
+        AppDelegate delegate(environment(recorder));
+        QVERIFY(launch(delegate));
+        delegate.storeObject()->sessions().start(SessionDraft{QStringLiteral("Draft"), {}, {}, 1500});
+    }
+    Recorder recorder;
+    AppDelegate delegate(environment(recorder));
+    QVERIFY(launch(delegate));
+    QCOMPARE(delegate.closedContentObject()->column(), ClosedNotchContent::Column::session);
+    for (const auto &[uuid, controller] : delegate.screenManagerObject()->controllers()) {
+        QWidget *closedLayer = static_cast<NotchPanel *>(controller->surface())->rootView()->closedLayer();
+        QStringList shown;
+        for (const ChosenView *slot : closedLayer->findChildren<ChosenView *>())
+            shown << slot->key().value_or(QString());
+        QVERIFY2(shown.contains(QStringLiteral("timer leading")), qPrintable(shown.join(u',')));
+        QVERIFY(shown.contains(QStringLiteral("timer trailing")));
+    }
 }
 
 void LaunchTest::saveShot(const QString &name)

@@ -118,7 +118,7 @@ void LiveLaunchTest::launchOrder()
         DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
     Stand stand;
     AppDelegate delegate(stand.environment(nullptr));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
 
     // The bridge and the sound server come before the permission items and the services that
     // wait for the onboarding; media, calls and the previews after them, before the notch.
@@ -147,7 +147,7 @@ void LiveLaunchTest::servicesReachTheNotch()
     ManualClock clock;
     Stand stand;
     AppDelegate delegate(stand.environment(&clock));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     ClosedNotchContent &closed = *delegate.closedContentObject();
     const LiveServices &live = *delegate.liveServicesObject();
     QVERIFY(stand.media && stand.calls && stand.devices);
@@ -196,7 +196,7 @@ void LiveLaunchTest::quitEndsTheTasksThatFeedTheNotch()
     const auto sound = std::make_shared<SilentSound>();
     env.eventSound = sound;
     auto delegate = std::make_unique<AppDelegate>(env);
-    delegate->applicationDidFinishLaunching();
+    QVERIFY(launch(*delegate));
     QVERIFY(stand.media && stand.calls && stand.devices);
     stand.media->nowPlayingSender.send(NowPlaying{});
     env = LaunchEnvironment{};
@@ -220,7 +220,7 @@ void LiveLaunchTest::signInTabClosesThroughTheBridge()
         return fake;
     };
     AppDelegate delegate(std::move(environment));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     QVERIFY(bridge);
 
     // Google's page still shows in Chromium and in Brave; Edge runs without the extension.
@@ -287,7 +287,7 @@ void LiveLaunchTest::accessWindowSaysWhatCannotBeAskedHere()
     environment.googleClientID = clientID;
     environment.bluetoothAllowed = [adapter] { return adapter; };
     AppDelegate delegate(std::move(environment));
-    delegate.applicationDidFinishLaunching();
+    QVERIFY(launch(delegate));
     // The Bluetooth service is asked at launch, off the GUI thread.
     QTRY_VERIFY(delegate.liveServicesObject()->bluetooth->state() != BluetoothState::unknown);
 

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void precedence();
     void emptyColumnsAnswerAsAbsentModels();
     void slotsFollowTheModels();
+    void modelsPluggedInLater();
     void meetingTakesTheSlotFromTheQuestion();
     void cardStaysWhileTheSlotShrinks();
     void footerAndKeepsOpen();
@@ -274,6 +275,38 @@ void NotchContentTest::slotsFollowTheModels()
     flag.setShowing(true);
     QCOMPARE(shown(slot), QStringLiteral("-"));
     QVERIFY(changed.count() >= 5);
+}
+
+// The launch makes the table empty, builds the panels' slots on it, and plugs the models in
+// once they exist: the slots pick again, and only the plugged models' changes reach the table.
+void NotchContentTest::modelsPluggedInLater()
+{
+    WelcomeFlag flag(false);
+    Tour tour(stops());
+    ClosedNotchContent table(ClosedNotchInputs{}, flag, tour);
+    QWidget panel;
+    auto *slot = static_cast<ChosenView *>(table.makeLeading());
+    slot->setParent(&panel);
+    QCOMPARE(shown(slot), QStringLiteral("-"));
+
+    Models before;
+    before.session = true;
+    QSignalSpy changed(&table, &ClosedNotchContent::changed);
+    table.plug(inputsOver(before));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(table.column(), ClosedNotchContent::Column::session);
+    QCOMPARE(shown(slot), QStringLiteral("timer leading"));
+
+    Models after;
+    after.call = true;
+    table.plug(inputsOver(after));
+    QCOMPARE(shown(slot), QStringLiteral("call leading"));
+    changed.clear();
+    before.set([](Models &m) { m.device = QStringLiteral("A"); });
+    QCOMPARE(changed.count(), 0);
+    after.set([](Models &m) { m.device = QStringLiteral("B"); });
+    QVERIFY(changed.count() > 0);
+    QCOMPARE(slot->key(), std::optional<QString>(QStringLiteral("device:B leading")));
 }
 
 void NotchContentTest::meetingTakesTheSlotFromTheQuestion()

@@ -49,7 +49,7 @@ struct WiringRig
         if (adjust)
             adjust(environment);
         delegate = std::make_unique<AppDelegate>(std::move(environment));
-        delegate->applicationDidFinishLaunching();
+        QVERIFY(launch(*delegate));
     }
 
     // The section `id` as the first display's notch offers it now; null when not offered.
