@@ -14,8 +14,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -82,17 +82,24 @@ void DictationLibrariesTest::readOnceLaunched(const QString &run, const QProcess
     const QString role = QStringLiteral("app.nuvek.Nuvek.Notch");
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     QTRY_VERIFY2_WITH_TIMEOUT(bus->registeredServiceNames().value().contains(role), qPrintable(program.output()), 20000);
-    // The role is claimed before the launch's steps, which run in one turn of the main thread;
-    // a call that the main thread answers comes back once they are all done.
-    QDBusMessage call = QDBusMessage::createMethodCall(role, QStringLiteral("/app/nuvek/Nuvek/Instance"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("GetAll"));
-    call << QStringLiteral("app.nuvek.Instance");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    // What the launch left for later (the network's backend among it) is done a moment after.
-    QTest::qWait(1000);
-    m_resident[run] = residentLibraries(program.process().processId());
+    // The launch maps the closed notch first and makes the rest one step per turn of the main
+    // thread, some of it asynchronously (the network's backend): the mappings are read once the
+    // set of mapped files has not changed for 2 s.
+    const qint64 pid = program.process().processId();
+    QStringList mapped;
+    QElapsedTimer stable;
+    QElapsedTimer waited;
+    waited.start();
+    while (!stable.isValid() || stable.elapsed() < 2000) {
+        QVERIFY2(waited.elapsed() < 30000, qPrintable(run + QStringLiteral(": the launch did not settle")));
+        QTest::qWait(200);
+        QStringList now = residentLibraries(pid).keys();
+        now.sort();
+        if (now != mapped || !stable.isValid())
+            stable.start();
+        mapped = now;
+    }
+    m_resident[run] = residentLibraries(pid);
     const QStringList names = m_resident[run].keys();
     QVERIFY2(std::any_of(names.begin(), names.end(),
                          [](const QString &name) { return name.startsWith(QLatin1String("libQt6Core.so")); }),

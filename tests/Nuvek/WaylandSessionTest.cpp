@@ -204,13 +204,14 @@ private Q_SLOTS:
         QVERIFY(notch->dock);
         QVERIFY(notch->overrideRedirect);
         QVERIFY2(program.running(), qPrintable(program.output()));
-        // The compositor was asked for its idle time and windows through the module (weston
-        // offers neither), which X11 sessions never load.
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.process().processId()));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
-        QVERIFY(mapped.contains("/nuvek-wayland.so"));
-        QVERIFY(mapped.contains("/libwayland-client.so"));
+        // The compositor is asked for its idle time and windows through the module (weston
+        // offers neither), which X11 sessions never load; the launch does that after the map.
+        const auto mapped = [&program] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(program.process().processId()));
+            return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("/nuvek-wayland.so"), 10000);
+        QVERIFY(mapped().contains("/libwayland-client.so"));
     }
 
     // The user's own choice of Qt's Wayland platform stands: no X11 layer is made, so nothing
