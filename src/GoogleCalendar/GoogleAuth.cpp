@@ -128,8 +128,6 @@ QCoro::Task<GoogleResult<QJsonObject>> GoogleAuth::authorize(QString scope, Form
         co_return *error;
     const QString verifier = Pkce::makeVerifier();
     const QString challenge = Pkce::challenge(verifier);
-    if (verifier.isEmpty() || challenge.isEmpty())
-        co_return GoogleAuthError::failed(QStringLiteral("no secure random numbers for the sign-in"));
     const QString state = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QUrl url = authorizationURL(scope, additionalItems, challenge, state);
 

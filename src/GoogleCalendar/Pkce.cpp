@@ -1,9 +1,9 @@
 #include "GoogleCalendar/Pkce.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 
-#include <QtGlobal>
+#include <array>
 
 namespace Pkce {
 
@@ -19,20 +19,16 @@ QString verifierFromBytes(const QByteArray &bytes)
 
 QString makeVerifier()
 {
-    QByteArray bytes(32, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size())) != 1)
-        return {};
-    return verifierFromBytes(bytes);
+    // Qt's system generator: the processor's random-number instruction where it works, else
+    // the kernel's getentropy(), which waits until the kernel is seeded.
+    std::array<quint32, 8> words;
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return verifierFromBytes(QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words));
 }
 
 QString challenge(const QString &verifier)
 {
-    const QByteArray input = verifier.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(input.constData(), size_t(input.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {};
-    return base64url(QByteArray(reinterpret_cast<const char *>(digest), int(length)));
+    return base64url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
 }
 
 }

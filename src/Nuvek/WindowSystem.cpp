@@ -3,8 +3,7 @@
 #include "Platform/FrontApplicationMonitor.h"
 #include "Platform/MutterIdleMonitor.h"
 #include "Platform/PlainNotchSpace.h"
-#include "Platform/Wayland/WaylandFrontApplicationMonitor.h"
-#include "Platform/Wayland/WaylandIdleMonitor.h"
+#include "Platform/WaylandSources.h"
 #include "Platform/X11/X11FrontApplicationMonitor.h"
 #include "Platform/X11/X11IdleMonitor.h"
 #include "Platform/X11/X11NotchSpace.h"
@@ -104,7 +103,7 @@ std::unique_ptr<FrontApplicationMonitor> makeFrontApplicationMonitor(WindowSyste
 {
     // The compositor's list holds every window, XWayland ones too; GNOME offers none.
     if (hasWaylandCompositor())
-        if (auto toplevels = WaylandFrontApplicationMonitor::open())
+        if (auto toplevels = openWaylandFrontApplicationMonitor().monitor)
             return toplevels;
     if (system == WindowSystem::x11)
         return std::make_unique<X11FrontApplicationMonitor>();
@@ -120,7 +119,7 @@ std::unique_ptr<IdleMonitor> makeIdleMonitor(WindowSystem system, Clock &clock, 
             return x11;
     }
     if (hasWaylandCompositor())
-        if (auto wayland = WaylandIdleMonitor::open(clock, thresholdSeconds))
+        if (auto wayland = openWaylandIdleMonitor(clock, thresholdSeconds).monitor)
             return wayland;
     // GNOME, or nothing: its answer comes later, and without one idle time stays unknown.
     return std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus(), clock, thresholdSeconds);

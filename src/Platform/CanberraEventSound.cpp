@@ -1,10 +1,13 @@
 #include "Platform/CanberraEventSound.h"
 
+#include "Platform/LibraryFunctions.h"
+
 #include <QLoggingCategory>
 
-#include <canberra.h>
+#include <canberra.h> // types and constants only: the program does not link libcanberra
 #include <pulse/pulseaudio.h>
 
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcSound, "app.nuvek.sound")
@@ -47,6 +50,35 @@ bool soundServerAnswers()
     return ready;
 }
 
+// libcanberra's functions, from libcanberra.so.0, loaded on the first play that finds a sound
+// server: the library and the ones it brings (its Vorbis decoder, libltdl, libtdb) are then
+// not mapped by a program that never plays a sound.
+struct Canberra
+{
+    decltype(&::ca_context_create) create = nullptr;
+    decltype(&::ca_context_destroy) destroy = nullptr;
+    decltype(&::ca_context_change_props) changeProps = nullptr;
+    decltype(&::ca_context_open) open = nullptr;
+    decltype(&::ca_context_play) play = nullptr;
+    decltype(&::ca_strerror) strerror = nullptr;
+    QString error; // empty when every function is there
+
+    static Canberra load()
+    {
+        LibraryFunctions library(QStringLiteral("canberra"), 0);
+        Canberra canberra;
+        library.resolve("ca_context_create", canberra.create);
+        library.resolve("ca_context_destroy", canberra.destroy);
+        library.resolve("ca_context_change_props", canberra.changeProps);
+        library.resolve("ca_context_open", canberra.open);
+        library.resolve("ca_context_play", canberra.play);
+        library.resolve("ca_strerror", canberra.strerror);
+        canberra = library.allOrNone(canberra);
+        canberra.error = library.error();
+        return canberra;
+    }
+};
+
 }
 
 // Lives on the sound thread; every libcanberra call happens there.
@@ -61,17 +93,17 @@ public:
     ~Player() override
     {
         if (m_context)
-            ca_context_destroy(m_context);
+            m_canberra->destroy(m_context);
     }
 
     void play(const QByteArray &eventID)
     {
         if (!open())
             return;
-        const int result = ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventID.constData(), nullptr);
+        const int result = m_canberra->play(m_context, 0, CA_PROP_EVENT_ID, eventID.constData(), nullptr);
         if (result != CA_SUCCESS && !m_playFailureLogged) {
             m_playFailureLogged = true;
-            qCInfo(lcSound) << "no event sound:" << ca_strerror(result);
+            qCInfo(lcSound) << "no event sound:" << m_canberra->strerror(result);
         }
     }
 
@@ -88,18 +120,25 @@ private:
                 qCInfo(lcSound) << "no sound system: no sound server";
             return false;
         }
-        int result = ca_context_create(&m_context);
+        if (!m_canberra)
+            m_canberra = Canberra::load();
+        if (!m_canberra->error.isEmpty()) {
+            m_openFailed = true;
+            qCInfo(lcSound).noquote() << "no sound system: libcanberra cannot be loaded:" << m_canberra->error;
+            return false;
+        }
+        int result = m_canberra->create(&m_context);
         if (result == CA_SUCCESS) {
-            ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, m_applicationName.toUtf8().constData(),
+            m_canberra->changeProps(m_context, CA_PROP_APPLICATION_NAME, m_applicationName.toUtf8().constData(),
                                     CA_PROP_APPLICATION_ID, m_applicationID.toUtf8().constData(), nullptr);
-            result = ca_context_open(m_context);
+            result = m_canberra->open(m_context);
         }
         if (result != CA_SUCCESS) {
             if (m_context)
-                ca_context_destroy(m_context);
+                m_canberra->destroy(m_context);
             m_context = nullptr;
             m_openFailed = true;
-            qCInfo(lcSound) << "no sound system:" << ca_strerror(result);
+            qCInfo(lcSound) << "no sound system:" << m_canberra->strerror(result);
             return false;
         }
         return true;
@@ -107,6 +146,7 @@ private:
 
     QString m_applicationName;
     QString m_applicationID;
+    std::optional<Canberra> m_canberra;
     ca_context *m_context = nullptr;
     bool m_openFailed = false;
     bool m_toldNoServer = false;

@@ -2,15 +2,51 @@
 
 #include "Platform/NetworkMonitor.h"
 
-// NetworkMonitor on QNetworkInformation (NetworkManager on most desktops). The path is
-// unsatisfied only while the backend reports the machine as disconnected.
+#include <QDBusConnection>
+
+#include <optional>
+
+class QDBusServiceWatcher;
+
+// NetworkMonitor on NetworkManager where it runs, else on QNetworkInformation.
+//
+// With "org.freedesktop.NetworkManager" on `systemBus`, its global State is read and followed
+// (StateChanged) over D-Bus, and the path is unsatisfied only while it is disconnected or disconnecting (Qt's
+// own NetworkManager backend reads the same property the same way). While NetworkManager is gone
+// nothing tells the state (satisfied); when it comes back its state is read again. The bus is
+// not asked to start NetworkManager.
+//
+// Without it, QNetworkInformation chooses among Qt's network-information plugins (GLib's
+// network monitor on most systems): the path is unsatisfied only while that backend reports
+// Disconnected, and where no backend loads it counts as satisfied.
+//
+// Only what the machine uses is loaded: Qt 6.4's QNetworkInformation loads every plugin it has
+// (GLib's with libgio) even to choose one by name, so it is not asked while NetworkManager answers.
 class QtNetworkMonitor final : public NetworkMonitor
 {
     Q_OBJECT
 public:
-    using NetworkMonitor::NetworkMonitor;
+    explicit QtNetworkMonitor(QDBusConnection systemBus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    ~QtNetworkMonitor() override;
+
     void start() override;
 
+    // What the first report came from: "networkmanager", the name of Qt's backend, or empty
+    // before it (and where no backend loaded).
+    QString backend() const { return m_backend; }
+
+private Q_SLOTS:
+    void onStateChanged(uint state);
+
 private:
+    void readNetworkManager(bool atStart);
+    void useQtBackend();
+    void report(bool satisfied);
+
+    QDBusConnection m_bus;
+    QDBusServiceWatcher *m_owner = nullptr;
     bool m_started = false;
+    bool m_following = false; // NetworkManager's state was read; its changes count from then on
+    std::optional<bool> m_reported;
+    QString m_backend;
 };

@@ -1,6 +1,7 @@
 #include "ScratchpadFeature/ScratchpadStore.h"
 
 #include "Platform/SecretStore.h"
+#include "ScratchpadFeature/CryptoLibrary.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -10,9 +11,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRandomGenerator>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <unistd.h>
 
@@ -26,7 +24,7 @@ namespace {
 
 const QString keyAccount = QStringLiteral("key");
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(CryptoLibrary::EVP_CIPHER_CTX_free)>;
 
 const unsigned char *bytes(const QByteArray &data)
 {
@@ -128,32 +126,34 @@ std::optional<QList<ScratchBlock>> ScratchSeal::decodePayload(const QByteArray &
 
 QByteArray ScratchSeal::randomKey()
 {
+    const CryptoLibrary &crypto = CryptoLibrary::process();
     QByteArray key(keySize, Qt::Uninitialized);
-    if (RAND_bytes(bytes(key), keySize) != 1)
+    if (!crypto.isLoaded() || crypto.RAND_bytes(bytes(key), keySize) != 1)
         return {};
     return key;
 }
 
 std::optional<QByteArray> ScratchSeal::seal(const QByteArray &key, const QByteArray &plaintext)
 {
-    if (key.size() != keySize)
+    const CryptoLibrary &crypto = CryptoLibrary::process();
+    if (key.size() != keySize || !crypto.isLoaded())
         return std::nullopt;
     QByteArray out(nonceSize + plaintext.size() + tagSize, Qt::Uninitialized);
     unsigned char *nonce = bytes(out);
     unsigned char *cipher = nonce + nonceSize;
-    if (RAND_bytes(nonce, nonceSize) != 1)
+    if (crypto.RAND_bytes(nonce, nonceSize) != 1)
         return std::nullopt;
 
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext ctx(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
-        || EVP_EncryptUpdate(ctx.get(), cipher, &length, bytes(plaintext), int(plaintext.size())) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), cipher + length, &finalLength) != 1
+    if (!ctx || crypto.EVP_EncryptInit_ex(ctx.get(), crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || crypto.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || crypto.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
+        || crypto.EVP_EncryptUpdate(ctx.get(), cipher, &length, bytes(plaintext), int(plaintext.size())) != 1
+        || crypto.EVP_EncryptFinal_ex(ctx.get(), cipher + length, &finalLength) != 1
         || length + finalLength != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, cipher + plaintext.size()) != 1)
+        || crypto.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, cipher + plaintext.size()) != 1)
         return std::nullopt;
     return out;
 }
@@ -162,21 +162,24 @@ std::optional<QByteArray> ScratchSeal::open(const QByteArray &key, const QByteAr
 {
     if (key.size() != keySize || sealed.size() < nonceSize + tagSize)
         return std::nullopt;
+    const CryptoLibrary &crypto = CryptoLibrary::process();
+    if (!crypto.isLoaded())
+        return std::nullopt;
     const qsizetype cipherSize = sealed.size() - nonceSize - tagSize;
     const unsigned char *nonce = bytes(sealed);
     const unsigned char *cipher = nonce + nonceSize;
     QByteArray tag = sealed.right(tagSize);
     QByteArray plain(cipherSize, Qt::Uninitialized);
 
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext ctx(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     int length = 0;
     int finalLength = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
-        || EVP_DecryptUpdate(ctx.get(), bytes(plain), &length, cipher, int(cipherSize)) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, bytes(tag)) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + length, &finalLength) != 1)
+    if (!ctx || crypto.EVP_DecryptInit_ex(ctx.get(), crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || crypto.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || crypto.EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1
+        || crypto.EVP_DecryptUpdate(ctx.get(), bytes(plain), &length, cipher, int(cipherSize)) != 1
+        || crypto.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, bytes(tag)) != 1
+        || crypto.EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + length, &finalLength) != 1)
         return std::nullopt;
     plain.truncate(length + finalLength);
     return plain;

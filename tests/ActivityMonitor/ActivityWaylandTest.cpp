@@ -1,10 +1,10 @@
-// The Wayland sources and the monitor on compositors of the test's own: sway on wlroots'
-// headless backend (the toplevel list of wlroots, KDE's old idle protocol) and, where it runs,
-// KWin's virtual backend (KDE's window list, ext-idle-notify-v1). Toplevels come from a small
-// client on Qt's Wayland platform, named by desktop entries in a temporary data folder.
+// The Wayland sources, from the module the program loads them from, and the monitor on
+// compositors of the test's own: sway on wlroots' headless backend (the toplevel list of
+// wlroots, KDE's old idle protocol) and, where it runs, KWin's virtual backend (KDE's window
+// list, ext-idle-notify-v1). Toplevels come from a small client on Qt's Wayland platform, named
+// by desktop entries in a temporary data folder.
 #include "ActivityMonitor/ActivityMonitor.h"
-#include "Platform/Wayland/WaylandFrontApplicationMonitor.h"
-#include "Platform/Wayland/WaylandIdleMonitor.h"
+#include "Platform/WaylandSources.h"
 #include "SessionStore/LocalStore.h"
 #include "Support/HeadlessCompositor.h"
 #include "Support/ManualClock.h"
@@ -125,10 +125,10 @@ private Q_SLOTS:
         HeadlessCompositor *comp = compositor(kind);
         if (!comp)
             QSKIP(qPrintable(this->name(kind) + QStringLiteral(" does not run here: ") + m_notRunning[kind]));
-        auto front = WaylandFrontApplicationMonitor::open(comp->socket());
+        auto [front, frontProtocol] = openWaylandFrontApplicationMonitor(comp->socket(), WAYLAND_MODULE);
         QVERIFY(front);
-        QCOMPARE(front->protocol(), kind == Kind::sway ? QByteArray("zwlr_foreign_toplevel_manager_v1")
-                                                       : QByteArray("org_kde_plasma_window_management"));
+        QCOMPARE(frontProtocol, kind == Kind::sway ? QByteArray("zwlr_foreign_toplevel_manager_v1")
+                                                   : QByteArray("org_kde_plasma_window_management"));
         // Another application is in front first, so that every row's answer is a change.
         const QString before = id == u"org.example.Notes" ? QStringLiteral("org.example.Mail") : QStringLiteral("org.example.Notes");
         QVERIFY(openWindow(*comp, before));
@@ -157,8 +157,8 @@ private Q_SLOTS:
         auto opened = LocalStore::open(true, LocalStoreEnvironment{clock, nullptr, nullptr});
         QVERIFY(opened);
         std::unique_ptr<LocalStore> store = std::move(opened.value());
-        auto front = WaylandFrontApplicationMonitor::open(sway->socket());
-        auto idle = WaylandIdleMonitor::open(clock, ActivityMonitor::kIdleLimit, sway->socket());
+        auto front = openWaylandFrontApplicationMonitor(sway->socket(), WAYLAND_MODULE).monitor;
+        auto idle = openWaylandIdleMonitor(clock, ActivityMonitor::kIdleLimit, sway->socket(), WAYLAND_MODULE).monitor;
         QVERIFY(front && idle);
         QVERIFY(openWindow(*sway, QStringLiteral("org.example.Mail")));
         QVERIFY(openWindow(*sway, QStringLiteral("EditorWindow")));
@@ -192,9 +192,9 @@ private Q_SLOTS:
         if (!comp)
             QSKIP(qPrintable(name(kind) + QStringLiteral(" does not run here: ") + m_notRunning[kind]));
         ManualClock clock;
-        auto idle = WaylandIdleMonitor::open(clock, 0.3, comp->socket());
+        auto [idle, idleProtocol] = openWaylandIdleMonitor(clock, 0.3, comp->socket(), WAYLAND_MODULE);
         QVERIFY(idle);
-        QCOMPARE(idle->protocol(), protocol);
+        QCOMPARE(idleProtocol, protocol);
         QCOMPARE(idle->idleSeconds(), std::optional(0.0));
         QTRY_COMPARE(idle->idleSeconds(), std::optional(0.3));
         clock.advance(10);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +184,9 @@ private Q_SLOTS:
                                         plugins + QStringLiteral("/platforms/") + plugin));
             programPath = copy.filePath(QStringLiteral("nuvek"));
             QVERIFY(QFile::copy(QStringLiteral(NUVEK_PROGRAM), programPath));
+            // The compositor's sources are a module the program finds beside itself.
+            const QString module = QStringLiteral("nuvek-wayland.so");
+            QVERIFY(QFile::link(QFileInfo(QStringLiteral(NUVEK_PROGRAM)).dir().filePath(module), copy.filePath(module)));
             QFile conf(copy.filePath(QStringLiteral("qt.conf")));
             QVERIFY(conf.open(QIODevice::WriteOnly));
             conf.write("[Paths]\nPlugins=" + plugins.toUtf8() + "\n");
@@ -200,6 +204,14 @@ private Q_SLOTS:
         QVERIFY(notch->dock);
         QVERIFY(notch->overrideRedirect);
         QVERIFY2(program.running(), qPrintable(program.output()));
+        // The compositor is asked for its idle time and windows through the module (weston
+        // offers neither), which X11 sessions never load; the launch does that after the map.
+        const auto mapped = [&program] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(program.process().processId()));
+            return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("/nuvek-wayland.so"), 10000);
+        QVERIFY(mapped().contains("/libwayland-client.so"));
     }
 
     // The user's own choice of Qt's Wayland platform stands: no X11 layer is made, so nothing

@@ -4,13 +4,18 @@ nuvek_test(NuvekAppShellTest SOURCES AppShellTest.cpp AppTestDoubles.h LIBS Nuve
 nuvek_test(NuvekWindowSystemTest SOURCES WindowSystemTest.cpp LIBS NuvekApp)
 
 # Tests that claim the application's names on the session bus run on a bus of their own, so the
-# other tests' instances (run at the same time) cannot hold the names.
+# other tests' instances (run at the same time) cannot hold the names. With PRIVATE_DISPLAY the
+# bus comes with an X display and window manager of the test's own (private-session.sh).
 function(nuvek_app_bus_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PRIVATE_DISPLAY" "" "SOURCES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test NuvekTestSupport NuvekApp)
   nuvek_compile_settings(${name})
-  add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  if(ARG_PRIVATE_DISPLAY)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/private-session.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT 300)
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "Platform/SecretServiceStore.h"
+#include "ScratchpadFeature/CryptoLibrary.h"
 #include "ScratchpadFeature/ScratchpadStore.h"
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
@@ -131,6 +132,41 @@ private Q_SLOTS:
         }
         // An empty plaintext still seals to nonce + tag, and opens.
         QCOMPARE(ScratchSeal::open(key, *ScratchSeal::seal(key, {})), std::optional(QByteArray()));
+        // Files written before are read as they are: nonce, ciphertext and tag of AES-256-GCM
+        // (the GCM specification's test case 14: a zero key and nonce, 16 zero bytes).
+        const QByteArray known = QByteArray(12, 0)
+            + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919");
+        QCOMPARE(ScratchSeal::open(QByteArray(32, 0), known), std::optional(QByteArray(16, 0)));
+    }
+
+    // libcrypto is looked up when first used: a library that is missing or lacks a function
+    // leaves nothing half resolved, and says why.
+    void cryptoLibrary_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("error"); // a part of it; empty when it loads
+        QTest::newRow("libcrypto") << "crypto" << OPENSSL_VERSION_MAJOR << QString();
+        QTest::newRow("missing") << "nuvek-no-such-library" << 1 << "nuvek-no-such-library";
+        QTest::newRow("another library") << "z" << 1 << "has no RAND_bytes";
+    }
+    void cryptoLibrary()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, version);
+        QFETCH(QString, error);
+        const CryptoLibrary crypto = CryptoLibrary::load(name, version);
+        QCOMPARE(crypto.isLoaded(), error.isEmpty());
+        QVERIFY2(crypto.error.contains(error), qPrintable(crypto.error));
+        const bool all = crypto.RAND_bytes && crypto.EVP_aes_256_gcm && crypto.EVP_CIPHER_CTX_new
+            && crypto.EVP_CIPHER_CTX_free && crypto.EVP_CIPHER_CTX_ctrl && crypto.EVP_EncryptInit_ex
+            && crypto.EVP_EncryptUpdate && crypto.EVP_EncryptFinal_ex && crypto.EVP_DecryptInit_ex
+            && crypto.EVP_DecryptUpdate && crypto.EVP_DecryptFinal_ex;
+        const bool none = !crypto.RAND_bytes && !crypto.EVP_aes_256_gcm && !crypto.EVP_CIPHER_CTX_new
+            && !crypto.EVP_CIPHER_CTX_free && !crypto.EVP_CIPHER_CTX_ctrl && !crypto.EVP_EncryptInit_ex
+            && !crypto.EVP_EncryptUpdate && !crypto.EVP_EncryptFinal_ex && !crypto.EVP_DecryptInit_ex
+            && !crypto.EVP_DecryptUpdate && !crypto.EVP_DecryptFinal_ex;
+        QVERIFY(error.isEmpty() ? all : none);
     }
 
     void keyringSaveLoadAcrossInstances()

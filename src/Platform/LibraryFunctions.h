@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLibrary>
+#include <QString>
+
+// Functions of a shared library, resolved at run time through QLibrary: a library that only one
+// feature uses is then loaded when that feature first needs it, not with the program. The
+// library is never unloaded (what it sets up lives as long as the process).
+//
+//   LibraryFunctions library(QStringLiteral("crypto"), 3); // libcrypto.so.3
+//   library.resolve("RAND_bytes", randBytes);              // a pointer of RAND_bytes' own type
+//   if (!library.error().isEmpty()) ...                    // missing library or function
+class LibraryFunctions
+{
+public:
+    // Loads the file `name` with the version suffix `version`.
+    LibraryFunctions(const QString &name, int version);
+
+    // Sets `function` to the address of `symbol`, or null; the first miss is kept as the error.
+    template<typename Function>
+    void resolve(const char *symbol, Function &function)
+    {
+        function = m_loaded ? reinterpret_cast<Function>(m_library.resolve(symbol)) : nullptr;
+        if (!function && m_error.isEmpty())
+            m_error = QStringLiteral("%1 has no %2").arg(m_library.fileName(), QLatin1String(symbol));
+    }
+
+    // Why the library or one of the functions asked for is missing; empty when none is.
+    QString error() const { return m_error; }
+
+    // `functions` when every function asked for was found, else a value-initialised one (every
+    // pointer null): nothing half resolved is left to call.
+    template<typename Functions>
+    Functions allOrNone(const Functions &functions) const
+    {
+        return m_error.isEmpty() ? functions : Functions{};
+    }
+
+private:
+    QLibrary m_library;
+    bool m_loaded = false;
+    QString m_error;
+};

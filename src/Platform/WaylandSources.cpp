@@ -1,0 +1,79 @@
+#include "Platform/WaylandSources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcWaylandModule, "app.nuvek.wayland")
+
+const QString kFileName = QStringLiteral("nuvek-wayland.so");
+
+struct Module
+{
+    WaylandModule::OpenIdleMonitor openIdleMonitor = nullptr;
+    WaylandModule::OpenFrontApplicationMonitor openFrontApplicationMonitor = nullptr;
+};
+
+QString defaultModule()
+{
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath(kFileName);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(program.filePath(QStringLiteral(NUVEK_MODULES_FROM_PROGRAM "/") + kFileName));
+}
+
+Module load(const QString &file)
+{
+    // Never unloaded: the monitors' code lives there as long as the process.
+    QLibrary library(file);
+    if (!library.load()) {
+        qCWarning(lcWaylandModule).noquote() << "the compositor's sources cannot be loaded:" << library.errorString();
+        return {};
+    }
+    const auto version = reinterpret_cast<WaylandModule::InterfaceVersion>(library.resolve("nuvek_wayland_interface"));
+    Module module{reinterpret_cast<WaylandModule::OpenIdleMonitor>(library.resolve("nuvek_wayland_idle_monitor")),
+                  reinterpret_cast<WaylandModule::OpenFrontApplicationMonitor>(
+                      library.resolve("nuvek_wayland_front_application_monitor"))};
+    if (!version || version() != WaylandModule::interfaceVersion || !module.openIdleMonitor
+        || !module.openFrontApplicationMonitor) {
+        qCWarning(lcWaylandModule).noquote() << "the compositor's sources are not used:" << file
+                                             << "is not the module of this build";
+        return {};
+    }
+    return module;
+}
+
+// Main thread only, as the monitors are.
+const Module &module(const QString &file)
+{
+    static QHash<QString, Module> loaded;
+    const QString path = file.isEmpty() ? defaultModule() : file;
+    auto it = loaded.find(path);
+    if (it == loaded.end())
+        it = loaded.insert(path, load(path));
+    return *it;
+}
+}
+
+WaylandSource<IdleMonitor> openWaylandIdleMonitor(Clock &clock, double thresholdSeconds, const QByteArray &socket,
+                                                  const QString &module)
+{
+    WaylandSource<IdleMonitor> source;
+    if (const auto open = ::module(module).openIdleMonitor)
+        source.monitor.reset(open(clock, thresholdSeconds, socket, source.protocol));
+    return source;
+}
+
+WaylandSource<FrontApplicationMonitor> openWaylandFrontApplicationMonitor(const QByteArray &socket,
+                                                                          const QString &module)
+{
+    WaylandSource<FrontApplicationMonitor> source;
+    if (const auto open = ::module(module).openFrontApplicationMonitor)
+        source.monitor.reset(open(socket, source.protocol));
+    return source;
+}

@@ -1,0 +1,46 @@
+#include "ScratchpadFeature/CryptoLibrary.h"
+
+#include "Platform/LibraryFunctions.h"
+
+#include <QLoggingCategory>
+
+#include <openssl/opensslv.h>
+
+namespace {
+Q_LOGGING_CATEGORY(lcCrypto, "app.nuvek.scratchpad")
+
+// From OpenSSL 3 on, the file name carries the major version.
+static_assert(OPENSSL_VERSION_MAJOR >= 3, "libcrypto's file name is libcrypto.so.<major version>");
+}
+
+CryptoLibrary CryptoLibrary::load(const QString &name, int version)
+{
+    LibraryFunctions library(name, version);
+    CryptoLibrary crypto;
+    library.resolve("RAND_bytes", crypto.RAND_bytes);
+    library.resolve("EVP_aes_256_gcm", crypto.EVP_aes_256_gcm);
+    library.resolve("EVP_CIPHER_CTX_new", crypto.EVP_CIPHER_CTX_new);
+    library.resolve("EVP_CIPHER_CTX_free", crypto.EVP_CIPHER_CTX_free);
+    library.resolve("EVP_CIPHER_CTX_ctrl", crypto.EVP_CIPHER_CTX_ctrl);
+    library.resolve("EVP_EncryptInit_ex", crypto.EVP_EncryptInit_ex);
+    library.resolve("EVP_EncryptUpdate", crypto.EVP_EncryptUpdate);
+    library.resolve("EVP_EncryptFinal_ex", crypto.EVP_EncryptFinal_ex);
+    library.resolve("EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex);
+    library.resolve("EVP_DecryptUpdate", crypto.EVP_DecryptUpdate);
+    library.resolve("EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex);
+    crypto = library.allOrNone(crypto);
+    crypto.error = library.error();
+    return crypto;
+}
+
+const CryptoLibrary &CryptoLibrary::process()
+{
+    static const CryptoLibrary crypto = [] {
+        CryptoLibrary loaded = load(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        if (!loaded.isLoaded())
+            qCCritical(lcCrypto).noquote() << "OpenSSL's libcrypto cannot be loaded (" << loaded.error
+                                           << "): the scratchpad's file can be neither read nor saved";
+        return loaded;
+    }();
+    return crypto;
+}

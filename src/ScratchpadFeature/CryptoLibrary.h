@@ -1,0 +1,39 @@
+#pragma once
+
+// Types and constants only: the program does not link libcrypto.
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <QString>
+
+// The functions of OpenSSL's libcrypto that sealed files use, resolved from the system's
+// libcrypto.so.3 at run time, so a process that never seals or opens a file does not map the
+// library (about 4.5 MB of code, 1.4 MB of it resident once relocated).
+//
+// A library that cannot be loaded, or lacks one of the functions, leaves every pointer null and
+// says why in `error`; sealing and opening then fail as on any failure of the library.
+struct CryptoLibrary
+{
+    decltype(&::RAND_bytes) RAND_bytes = nullptr;
+    decltype(&::EVP_aes_256_gcm) EVP_aes_256_gcm = nullptr;
+    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new = nullptr;
+    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free = nullptr;
+    decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl = nullptr;
+    decltype(&::EVP_EncryptInit_ex) EVP_EncryptInit_ex = nullptr;
+    decltype(&::EVP_EncryptUpdate) EVP_EncryptUpdate = nullptr;
+    decltype(&::EVP_EncryptFinal_ex) EVP_EncryptFinal_ex = nullptr;
+    decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex = nullptr;
+    decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate = nullptr;
+    decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex = nullptr;
+
+    QString error; // empty when every function is there
+
+    bool isLoaded() const { return error.isEmpty(); }
+
+    // The process's copy, loaded on the first call from any thread; a failure is logged once
+    // ("app.nuvek.scratchpad").
+    static const CryptoLibrary &process();
+    // Loads the library file `name` with the version suffix `version` ("libcrypto.so.3" is
+    // "crypto", 3) and resolves the functions.
+    static CryptoLibrary load(const QString &name, int version);
+};
