@@ -16,7 +16,7 @@ def other_qt(memory_key):
 
 FIGURES = [
     ("start to first window (ms)", lambda r: r["start_ms"], ".0f"),
-    ("  load average at start", lambda r: r["start_load"], ".0f"),
+    ("  load average at start", lambda r: r["start_load"], ".2f"),
     ("launch work over, s after first window", lambda r: r["settle_s"], ".1f"),
     ("files a launch left in its home", lambda r: len(r["left_in_home"]), ".0f"),
 ]
@@ -28,7 +28,7 @@ for state, label in STATES:
         (f"{label}: threads", lambda r, s=state: r[s]["threads"], ".0f"),
         (f"{label}: threads started or ended", lambda r, s=state: r[s]["threads_churned"], ".0f"),
         (f"{label}: processes started or ended", lambda r, s=state: r[s]["processes_churned"], ".0f"),
-        (f"{label}: load average", lambda r, s=state: r[s]["load"], ".0f"),
+        (f"{label}: load average", lambda r, s=state: r[s]["load"], ".2f"),
     ]
 FIGURES += [
     ("pointer rate reached at 1000 Hz", lambda r: r["pointer_1000hz"]["pointer_hz"], ".0f"),
