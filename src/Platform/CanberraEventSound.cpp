@@ -65,17 +65,15 @@ struct Canberra
 
     static Canberra load()
     {
-        LibraryFunctions library(QStringLiteral("canberra"), 0);
-        Canberra canberra;
-        library.resolve("ca_context_create", canberra.create);
-        library.resolve("ca_context_destroy", canberra.destroy);
-        library.resolve("ca_context_change_props", canberra.changeProps);
-        library.resolve("ca_context_open", canberra.open);
-        library.resolve("ca_context_play", canberra.play);
-        library.resolve("ca_strerror", canberra.strerror);
-        canberra = library.allOrNone(canberra);
-        canberra.error = library.error();
-        return canberra;
+        return LibraryFunctions::load<Canberra>(QStringLiteral("canberra"), 0,
+            [](LibraryFunctions &library, Canberra &canberra) {
+                library.resolve("ca_context_create", canberra.create);
+                library.resolve("ca_context_destroy", canberra.destroy);
+                library.resolve("ca_context_change_props", canberra.changeProps);
+                library.resolve("ca_context_open", canberra.open);
+                library.resolve("ca_context_play", canberra.play);
+                library.resolve("ca_strerror", canberra.strerror);
+            });
     }
 };
 

@@ -10,6 +10,8 @@
 //   LibraryFunctions library(QStringLiteral("crypto"), 3); // libcrypto.so.3
 //   library.resolve("RAND_bytes", randBytes);              // a pointer of RAND_bytes' own type
 //   if (!library.error().isEmpty()) ...                    // missing library or function
+//
+// or, for a struct of such pointers, `LibraryFunctions::load<Functions>(name, version, ...)`.
 class LibraryFunctions
 {
 public:
@@ -28,12 +30,19 @@ public:
     // Why the library or one of the functions asked for is missing; empty when none is.
     QString error() const { return m_error; }
 
-    // `functions` when every function asked for was found, else a value-initialised one (every
-    // pointer null): nothing half resolved is left to call.
-    template<typename Functions>
-    Functions allOrNone(const Functions &functions) const
+    // A set of functions (a struct of pointers with a QString `error`) filled by
+    // `resolveAll(library, functions)`: all of them when every one was found, else every pointer
+    // null, with `error` saying what is missing; nothing half resolved is left to call.
+    template<typename Functions, typename ResolveAll>
+    static Functions load(const QString &name, int version, ResolveAll resolveAll)
     {
-        return m_error.isEmpty() ? functions : Functions{};
+        LibraryFunctions library(name, version);
+        Functions functions;
+        resolveAll(library, functions);
+        if (!library.m_error.isEmpty())
+            functions = Functions{};
+        functions.error = library.m_error;
+        return functions;
     }
 
 private:

@@ -15,22 +15,20 @@ static_assert(OPENSSL_VERSION_MAJOR >= 3, "libcrypto's file name is libcrypto.so
 
 CryptoLibrary CryptoLibrary::load(const QString &name, int version)
 {
-    LibraryFunctions library(name, version);
-    CryptoLibrary crypto;
-    library.resolve("RAND_bytes", crypto.RAND_bytes);
-    library.resolve("EVP_aes_256_gcm", crypto.EVP_aes_256_gcm);
-    library.resolve("EVP_CIPHER_CTX_new", crypto.EVP_CIPHER_CTX_new);
-    library.resolve("EVP_CIPHER_CTX_free", crypto.EVP_CIPHER_CTX_free);
-    library.resolve("EVP_CIPHER_CTX_ctrl", crypto.EVP_CIPHER_CTX_ctrl);
-    library.resolve("EVP_EncryptInit_ex", crypto.EVP_EncryptInit_ex);
-    library.resolve("EVP_EncryptUpdate", crypto.EVP_EncryptUpdate);
-    library.resolve("EVP_EncryptFinal_ex", crypto.EVP_EncryptFinal_ex);
-    library.resolve("EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex);
-    library.resolve("EVP_DecryptUpdate", crypto.EVP_DecryptUpdate);
-    library.resolve("EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex);
-    crypto = library.allOrNone(crypto);
-    crypto.error = library.error();
-    return crypto;
+    return LibraryFunctions::load<CryptoLibrary>(name, version,
+        [](LibraryFunctions &library, CryptoLibrary &crypto) {
+            library.resolve("RAND_bytes", crypto.RAND_bytes);
+            library.resolve("EVP_aes_256_gcm", crypto.EVP_aes_256_gcm);
+            library.resolve("EVP_CIPHER_CTX_new", crypto.EVP_CIPHER_CTX_new);
+            library.resolve("EVP_CIPHER_CTX_free", crypto.EVP_CIPHER_CTX_free);
+            library.resolve("EVP_CIPHER_CTX_ctrl", crypto.EVP_CIPHER_CTX_ctrl);
+            library.resolve("EVP_EncryptInit_ex", crypto.EVP_EncryptInit_ex);
+            library.resolve("EVP_EncryptUpdate", crypto.EVP_EncryptUpdate);
+            library.resolve("EVP_EncryptFinal_ex", crypto.EVP_EncryptFinal_ex);
+            library.resolve("EVP_DecryptInit_ex", crypto.EVP_DecryptInit_ex);
+            library.resolve("EVP_DecryptUpdate", crypto.EVP_DecryptUpdate);
+            library.resolve("EVP_DecryptFinal_ex", crypto.EVP_DecryptFinal_ex);
+        });
 }
 
 const CryptoLibrary &CryptoLibrary::process()
