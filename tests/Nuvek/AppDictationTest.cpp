@@ -254,7 +254,9 @@ void AppDictationTest::widgetsSectionFollowsTheSettings()
     QVERIFY(!rig.section(widgets));
 
     // The finished download makes the model ready, and the notch lists its sections again.
-    NotchController &notch = *rig.delegate->screenManagerObject()->controllers().begin()->second;
+    NotchController *firstDisplay = firstNotch(*rig.delegate);
+    QVERIFY(firstDisplay);
+    NotchController &notch = *firstDisplay;
     QSignalSpy relisted(&notch, &NotchController::contentChanged);
     Q_EMIT ports.models->gate.opened();
     QTRY_VERIFY(std::holds_alternative<DictationModelReady>(rig.delegate->preferencesObject()->dictationModel()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotchShell/ScreenManager.h"
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/Updater.h"
 
@@ -36,4 +37,12 @@ public:
 {
     delegate.applicationDidFinishLaunching();
     return QTest::qWaitFor([&delegate] { return delegate.hasLaunched(); }, 10000);
+}
+
+// The first display's notch; null when the launch made none (a display without a name or an
+// identity shows no notch).
+inline NotchController *firstNotch(AppDelegate &delegate)
+{
+    const auto &controllers = delegate.screenManagerObject()->controllers();
+    return controllers.empty() ? nullptr : controllers.begin()->second.get();
 }

@@ -320,7 +320,8 @@ void LaunchTest::workSessionsInTheNotch()
     QCOMPARE(closed.leadingView(), std::nullopt);
 
     // The "timer" section is offered and its page works on the launch's form.
-    NotchController *controller = delegate.screenManagerObject()->controllers().begin()->second.get();
+    NotchController *controller = firstNotch(delegate);
+    QVERIFY(controller);
     const NotchSectionItem *timerItem = nullptr;
     for (const NotchSectionItem *item : controller->visibleSections()) {
         if (item->id == QStringLiteral("timer"))

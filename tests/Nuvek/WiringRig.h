@@ -55,7 +55,10 @@ struct WiringRig
     // The section `id` as the first display's notch offers it now; null when not offered.
     const NotchSectionItem *section(const QString &id) const
     {
-        for (const NotchSectionItem *item : delegate->screenManagerObject()->controllers().begin()->second->visibleSections()) {
+        const NotchController *notch = firstNotch(*delegate);
+        if (!notch)
+            return nullptr;
+        for (const NotchSectionItem *item : notch->visibleSections()) {
             if (item->id == id)
                 return item;
         }
