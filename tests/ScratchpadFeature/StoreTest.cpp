@@ -133,7 +133,7 @@ private Q_SLOTS:
         // An empty plaintext still seals to nonce + tag, and opens.
         QCOMPARE(ScratchSeal::open(key, *ScratchSeal::seal(key, {})), std::optional(QByteArray()));
         // Files written before are read as they are: nonce, ciphertext and tag of AES-256-GCM
-        // (the GCM specification's test case 14: a zero key and nonce, 16 zero bytes).
+        // (the published AES-GCM test vector with a zero key and nonce over 16 zero bytes).
         const QByteArray known = QByteArray(12, 0)
             + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919");
         QCOMPARE(ScratchSeal::open(QByteArray(32, 0), known), std::optional(QByteArray(16, 0)));
