@@ -33,11 +33,11 @@ function(nuvek_benchmark name)
   nuvek_compile_settings(${name})
 endfunction()
 
-# nuvek_test(Name SOURCES t.cpp LIBS ... [LABELS x11] [ENVIRONMENT K=V ...])
+# nuvek_test(Name SOURCES t.cpp LIBS ... [PRIVATE_DISPLAY | PRIVATE_BUS] [LABELS x11] [ENVIRONMENT K=V ...])
 # One Qt Test executable registered with CTest. Widget tests run offscreen unless
-# the test sets its own QT_QPA_PLATFORM.
+# the test sets its own QT_QPA_PLATFORM. PRIVATE_BUS runs it on a session bus of its own.
 function(nuvek_test name)
-  cmake_parse_arguments(ARG "PRIVATE_DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PRIVATE_DISPLAY;PRIVATE_BUS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test NuvekTestSupport ${ARG_LIBS})
   nuvek_compile_settings(${name})
@@ -45,6 +45,8 @@ function(nuvek_test name)
     # An X display, window manager and session bus of the test's own: nothing another test
     # shows, focuses, types or copies meanwhile reaches it.
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/private-session.sh $<TARGET_FILE:${name}>)
+  elseif(ARG_PRIVATE_BUS)
+    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -52,12 +52,6 @@ void write(const QString &path, const QByteArray &bytes)
     FUZZ_CHECK(file.write(bytes) == bytes.size());
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A name that can stand for one more file of the folder, other than the store's three.
 bool plantable(const QString &name)
 {
@@ -102,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto own = plain ? ScratchSeal::decodePayload(*plain) : std::nullopt;
     FUZZ_CHECK(*loaded == (own ? own : std::optional(previousDocument())));
     FUZZ_CHECK(store.canSave());
-    FUZZ_CHECK(contents(store.mainPath()) == mainBytes);
-    FUZZ_CHECK(contents(store.prevPath()) == prevBytes);
+    FUZZ_CHECK(FuzzSupport::contents(store.mainPath()) == mainBytes);
+    FUZZ_CHECK(FuzzSupport::contents(store.prevPath()) == prevBytes);
 
     if (planted) {
         static const QRegularExpression stale(

@@ -32,12 +32,6 @@ QTemporaryDir &home()
     return dir;
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // One value as the file holds it.
 struct Stored
 {
@@ -162,7 +156,7 @@ void checkExport(const QString &name, const QStringList &header, const std::opti
     QList<QStringList> expected{header};
     for (const QList<Stored> &row : *rows)
         expected.append(record(row));
-    FUZZ_CHECK(records(contents(home().filePath(QStringLiteral("export/") + name))) == expected);
+    FUZZ_CHECK(records(FuzzSupport::contents(home().filePath(QStringLiteral("export/") + name))) == expected);
 }
 
 void checkTodos(const QList<TodoItem> &todos, const std::optional<Rows> &rows)
@@ -213,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!opened) {
         const StoreError::Code code = opened.error().code;
         if (code == StoreError::Code::notADatabase || code == StoreError::Code::incompatibleSchema)
-            FUZZ_CHECK(contents(path) == input);
+            FUZZ_CHECK(FuzzSupport::contents(path) == input);
         return 0;
     }
     LocalStore &store = *opened.value();

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "GoogleCalendar/GoogleAuth.h"
+#include "GoogleCalendar/Pkce.h"
 
 #include <QJsonDocument>
 
@@ -53,11 +54,6 @@ void checkReply(const QByteArray &input)
     }
 }
 
-QString base64url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
 void checkRoundTrip(const QByteArray &input)
 {
     const QList<QByteArray> lines = input.split('\n');
@@ -69,8 +65,8 @@ void checkRoundTrip(const QByteArray &input)
 
     // As Google signs them: header, payload and signature, each base64url without padding.
     const QJsonObject claims{{emailClaim, email}, {QStringLiteral("sub"), line(3)}};
-    const QString idToken = base64url(R"({"alg":"RS256","typ":"JWT"})") + QLatin1Char('.')
-        + base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + QLatin1Char('.') + base64url(lines.last());
+    const QString idToken = Pkce::base64url(R"({"alg":"RS256","typ":"JWT"})") + QLatin1Char('.')
+        + Pkce::base64url(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + QLatin1Char('.') + Pkce::base64url(lines.last());
     FUZZ_CHECK(GoogleAuth::claim(emailClaim, idToken) == email);
 
     const QJsonObject built{{QStringLiteral("access_token"), accessToken},

@@ -342,7 +342,7 @@ class Nuvek(Program):
                 player = start_player(self.scratch)
                 try:
                     # The adapter reports the player, the wings come in.
-                    rows["music_settle_s"], _ = run.settle(time.monotonic())
+                    rows["music_settle_s"], rows["music_settled"] = run.settle(time.monotonic())
                     rows["music"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 finally:
                     stop_player(player)
@@ -353,7 +353,7 @@ class Nuvek(Program):
             self.set_session(True)
             run = Running(scr, self)
             try:
-                rows["session_launch_settle_s"], _ = run.settle()
+                rows["session_launch_settle_s"], rows["session_launch_settled"] = run.settle()
                 x, y, w, h = scr.geometry(run.window)
                 # Onto the notch (it grows), a click (it opens), and the pointer rests on the card.
                 scr.move(x + w / 2, y + 4)
@@ -364,11 +364,11 @@ class Nuvek(Program):
                 time.sleep(1.5)
                 scr.move(x + w / 2, y + 60)
                 # The card's transition and its paint threads are over.
-                rows["expanded_settle_s"], _ = run.settle(time.monotonic())
+                rows["expanded_settle_s"], rows["expanded_settled"] = run.settle(time.monotonic())
                 rows["expanded_timer"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 # Away from the card: it closes; the session's ring and time stay in the wings.
                 scr.rest()
-                rows["session_settle_s"], _ = run.settle(time.monotonic())
+                rows["session_settle_s"], rows["session_settled"] = run.settle(time.monotonic())
                 rows["session"] = measure(run.proc.pid, opts.seconds, opts.scan)
                 rows["session_memory"] = memory(run.proc.pid)
             finally:
@@ -432,12 +432,12 @@ def main():
                 except RuntimeError as e:
                     errors.append(f"round {r + 1}, {p.name}: {e}")
                 time.sleep(1)
-            print(f"round {r + 1} of {args.rounds} done (load {load():.0f})", file=sys.stderr, flush=True)
+            print(f"round {r + 1} of {args.rounds} done (load {load():.2f})", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
     print_table(results, args.threads)
-    first_runs = {p.name: p.first_run_files for p in programs if hasattr(p, "first_run_files")}
+    first_runs = {p.name: p.first_run_files for p in programs}
     print_conditions(results, args, homes if args.homes else None, first_runs, SETTLE)
     for e in errors:
         print(e, file=sys.stderr)

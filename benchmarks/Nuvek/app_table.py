@@ -3,6 +3,8 @@ range over the rounds, then the conditions the figures were taken under."""
 import collections
 import statistics
 
+from process_figures import CPU_PCT, LONGEST_S, QUIET_S
+
 STATES = (("idle", "closed, idle"), ("pointer_100hz", "pointer elsewhere 100 Hz"),
           ("pointer_1000hz", "pointer elsewhere 1000 Hz"), ("music", "closed, music playing"),
           ("session", "closed, session running"), ("expanded_timer", "expanded on timer page, session"))
@@ -127,11 +129,12 @@ def print_conditions(results, opts, kept_homes, first_runs, at_least):
           + "; ".join(f"{c} {listed(files)}" for c, files in first_runs.items()))
     print(f"- each state was measured for {opts.seconds:g} s once the launch work was over: at least {at_least} s"
           " after the first window (or after the step into the state), and once the process tree had used"
-          " under 1 % of a core and started or ended no thread or process for 2 s (waiting at most 30 s)")
+          f" under {CPU_PCT:g} % of a core and started or ended no thread or process for {QUIET_S:g} s"
+          f" (waiting at most {LONGEST_S:g} s)")
     unsettled = [f"{c} in {n} rounds" for c, rounds in results.items()
-                 if (n := sum(1 for r in rounds if not r.get("settled", True)))]
+                 if (n := sum(1 for r in rounds if not all(v for k, v in r.items() if k.endswith("settled"))))]
     if unsettled:
-        print("  the launch work was not over within 30 s for: " + ", ".join(unsettled))
+        print(f"  the work was not over within {LONGEST_S:g} s for: " + ", ".join(unsettled))
     print(f"- threads and processes started or ended: the process tree listed every {opts.scan_ms:g} ms;"
           " one that lived less than that can be missed")
     for c, rounds in results.items():

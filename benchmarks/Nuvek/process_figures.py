@@ -135,7 +135,11 @@ class TaskWatch:
         }
 
 
-def settle(pid, since, at_least, quiet=2.0, cpu_pct=1.0, longest=30.0, step=0.25):
+# When the launch work (or a step's) counts as over; see settle().
+QUIET_S, CPU_PCT, LONGEST_S = 2.0, 1.0, 30.0
+
+
+def settle(pid, since, at_least, quiet=QUIET_S, cpu_pct=CPU_PCT, longest=LONGEST_S, step=0.25):
     """Waits until the tree's launch work is over: at least `at_least` seconds after `since`
     (monotonic), and then until, for `quiet` seconds, its threads used under `cpu_pct` % of one
     core together and none of its threads or processes started or ended. Returns the seconds

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -20,7 +19,8 @@ constexpr int spansPerBand = 95;
 // that no fill in them reaches the pool: the ring paints on this thread alone, with the same
 // pixels as in one pass (the clip only selects rows of the same rasterisation). An area too wide
 // for that, or a painter that rotates, paints in one pass.
-void drawInBands(QPainter &p, const QRectF &area, const std::function<void()> &draw)
+template<typename Draw>
+void drawInBands(QPainter &p, const QRectF &area, const Draw &draw)
 {
     const QTransform toDevice = p.deviceTransform();
     const QRect device = toDevice.mapRect(area).toAlignedRect();

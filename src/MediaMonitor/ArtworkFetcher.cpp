@@ -112,7 +112,7 @@ std::optional<QByteArray> ArtworkFetcher::readFile(const QByteArray &path, qint6
     int fd = -1;
     if (::fstat(found, &checked) == 0 && S_ISREG(checked.st_mode) && checked.st_size <= cap) {
         // A descriptor opened with O_PATH cannot be read; its own link in /proc opens the same
-        // file for reading.
+        // file (the same inode, whatever the name points to now) for reading.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(found);
         fd = ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }
@@ -120,22 +120,19 @@ std::optional<QByteArray> ArtworkFetcher::readFile(const QByteArray &path, qint6
     if (fd < 0)
         return std::nullopt;
     QByteArray bytes;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_dev == checked.st_dev && info.st_ino == checked.st_ino) {
-        // One byte past the cap tells "exactly the cap" from "larger" (the file may grow).
-        char chunk[64 * 1024];
-        while (bytes.size() <= cap) {
-            const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, cap + 1 - bytes.size())));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                bytes.clear();
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(chunk, n);
+    // One byte past the cap tells "exactly the cap" from "larger" (the file may grow).
+    char chunk[64 * 1024];
+    while (bytes.size() <= cap) {
+        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, cap + 1 - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            break;
         }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
     }
     ::close(fd);
     if (bytes.isEmpty() || bytes.size() > cap)

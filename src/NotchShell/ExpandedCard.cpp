@@ -75,7 +75,6 @@ void ExpandedCard::makeFooter()
     }
     m_footer = host;
     watch(w);
-    m_lastFooterHeight = 0;
     m_footerFade = std::make_unique<LayerFade>(host, m_ticker, false);
 }
 

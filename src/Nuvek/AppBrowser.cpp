@@ -221,6 +221,7 @@ QList<AccessItem> AppDelegate::settingsAccessItems()
         parts.browsers = std::make_unique<BrowserAccess>(nullptr, *m_defaults, m_clock);
     if (!parts.bluetooth)
         parts.bluetooth = std::make_unique<BluetoothPermission>(m_clock, bluetoothReader());
+    parts.bluetooth->state(); // the rows are drawn next: their first reading starts now
     AccessServices services;
     services.browsers = parts.browsers.get();
     services.defaultBrowser = BrowserAccess::defaultBrowserId();

@@ -99,7 +99,7 @@ public:
 
     // Runs the launch of this process's role; called once from the event loop's first turn. The
     // notch instance makes its closed notch at once and the rest of its steps on the following
-    // turns of the event loop; launched() tells when the last one has run.
+    // turns of the event loop; hasLaunched() tells when the last one has run.
     void applicationDidFinishLaunching();
     // Whether every step of the notch instance's launch has run.
     bool hasLaunched() const { return m_launched; }
@@ -149,10 +149,6 @@ public:
     // The dictation controller; null unless the launch environment brought its ports (the
     // running application makes none).
     LocalDictation *dictationObject() const;
-
-Q_SIGNALS:
-    // The notch instance's launch has run its last step.
-    void launched();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

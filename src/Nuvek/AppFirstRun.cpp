@@ -13,8 +13,10 @@
 #include "HomeFeature/ScreenTimeSource.h"
 #include "HomeFeature/ScreenTimeView.h"
 #include "Nuvek/AccessItems.h"
+#include "Nuvek/BluetoothPermission.h"
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/FirstRun.h"
+#include "Nuvek/LiveServices.h"
 #include "Nuvek/LiveDataTasks.h"
 #include "Nuvek/NotchActions.h"
 #include "Nuvek/NotchSections.h"
@@ -62,6 +64,10 @@ void AppDelegate::makeOnboardingWindow()
 {
     QList<AccessItem> access{calendarAccessItem(*calendar, GoogleAuth::canSignIn(googleClientID()))};
     access += makeAccessItems(accessServices());
+    // A first run shows the access window: its Bluetooth row then shows the answer at once, not
+    // an "Allow…" that turns into it. Other launches never ask BlueZ unless a row is drawn.
+    if (m_welcome->showing() && live().bluetooth)
+        live().bluetooth->state();
     const QPointer<AppDelegate> self(this);
     onboarding = std::make_unique<OnboardingWindowController>(
         std::move(access),

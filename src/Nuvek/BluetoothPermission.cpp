@@ -30,8 +30,6 @@ BluetoothPermission::BluetoothPermission(Clock &clock, std::function<std::option
     , m_read(std::move(read))
     , m_state(std::make_shared<State>())
 {
-    // A row drawn later then shows the answer at once, not an "Allow…" that turns into it.
-    state();
 }
 
 BluetoothPermission::~BluetoothPermission() = default;

@@ -19,8 +19,8 @@ enum class BluetoothState {
 // Whether Bluetooth can be used, as the permission row asks it once a second while it shows.
 // Asking BlueZ may take up to a second, so the question runs on a worker thread: state()
 // answers the last reading at once and starts a new reading when the last one is older than
-// maxAge. The first reading starts when the permission is made, so a row drawn later knows the
-// answer. Main thread only.
+// maxAge. Calling state() before a row is drawn starts the first reading, so the row knows the
+// answer when it shows. Main thread only.
 class BluetoothPermission
 {
 public:

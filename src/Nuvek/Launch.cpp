@@ -135,7 +135,6 @@ void AppDelegate::runLaterStep()
         return;
     }
     m_launched = true;
-    Q_EMIT launched();
 }
 
 void AppDelegate::makeSharedServices()

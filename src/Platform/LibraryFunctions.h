@@ -7,15 +7,13 @@
 // feature uses is then loaded when that feature first needs it, not with the program. The
 // library is never unloaded (what it sets up lives as long as the process).
 //
-//   LibraryFunctions library(QStringLiteral("crypto"), 3); // libcrypto.so.3
-//   library.resolve("RAND_bytes", randBytes);              // a pointer of RAND_bytes' own type
-//   if (!library.error().isEmpty()) ...                    // missing library or function
-//
-// or, for a struct of such pointers, `LibraryFunctions::load<Functions>(name, version, ...)`.
+//   struct Crypto { decltype(&::RAND_bytes) randBytes = nullptr; QString error; };
+//   const Crypto crypto = LibraryFunctions::load<Crypto>(QStringLiteral("crypto"), 3, // libcrypto.so.3
+//       [](LibraryFunctions &library, Crypto &c) { library.resolve("RAND_bytes", c.randBytes); });
 class LibraryFunctions
 {
 public:
-    // Loads the file `name` with the version suffix `version`.
+    // Loads the file `name` with the version suffix `version` (none when negative).
     LibraryFunctions(const QString &name, int version);
 
     // Sets `function` to the address of `symbol`, or null; the first miss is kept as the error.
@@ -26,9 +24,6 @@ public:
         if (!function && m_error.isEmpty())
             m_error = QStringLiteral("%1 has no %2").arg(m_library.fileName(), QLatin1String(symbol));
     }
-
-    // Why the library or one of the functions asked for is missing; empty when none is.
-    QString error() const { return m_error; }
 
     // A set of functions (a struct of pointers with a QString `error`) filled by
     // `resolveAll(library, functions)`: all of them when every one was found, else every pointer

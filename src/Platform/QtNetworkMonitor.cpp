@@ -35,7 +35,6 @@ QtNetworkMonitor::QtNetworkMonitor(QDBusConnection systemBus, QObject *parent)
 {
 }
 
-QtNetworkMonitor::~QtNetworkMonitor() = default;
 
 void QtNetworkMonitor::start()
 {
@@ -77,8 +76,8 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
             qCInfo(lcNetwork) << "the network path from NetworkManager";
             m_backend = QStringLiteral("networkmanager");
             // NetworkManager may restart (an upgrade): while it is gone nothing tells the state.
-            m_owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-            connect(m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            auto *owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+            connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
                     [this](const QString &, const QString &, const QString &owner) {
                         m_following = false;
                         if (owner.isEmpty())

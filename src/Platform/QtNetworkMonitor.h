@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QDBusServiceWatcher;
 
 // NetworkMonitor on NetworkManager where it runs, else on QNetworkInformation.
 //
@@ -27,7 +26,6 @@ class QtNetworkMonitor final : public NetworkMonitor
     Q_OBJECT
 public:
     explicit QtNetworkMonitor(QDBusConnection systemBus = QDBusConnection::systemBus(), QObject *parent = nullptr);
-    ~QtNetworkMonitor() override;
 
     void start() override;
 
@@ -44,7 +42,6 @@ private:
     void report(bool satisfied);
 
     QDBusConnection m_bus;
-    QDBusServiceWatcher *m_owner = nullptr;
     bool m_started = false;
     bool m_following = false; // NetworkManager's state was read; its changes count from then on
     std::optional<bool> m_reported;

@@ -1,10 +1,11 @@
 #include "Platform/WaylandSources.h"
 
+#include "Platform/LibraryFunctions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibrary>
 #include <QLoggingCategory>
 
 namespace {
@@ -14,8 +15,10 @@ const QString kFileName = QStringLiteral("nuvek-wayland.so");
 
 struct Module
 {
+    WaylandModule::InterfaceVersion interfaceVersion = nullptr;
     WaylandModule::OpenIdleMonitor openIdleMonitor = nullptr;
     WaylandModule::OpenFrontApplicationMonitor openFrontApplicationMonitor = nullptr;
+    QString error; // empty when every function is there
 };
 
 QString defaultModule()
@@ -30,17 +33,16 @@ QString defaultModule()
 Module load(const QString &file)
 {
     // Never unloaded: the monitors' code lives there as long as the process.
-    QLibrary library(file);
-    if (!library.load()) {
-        qCWarning(lcWaylandModule).noquote() << "the compositor's sources cannot be loaded:" << library.errorString();
+    const Module module = LibraryFunctions::load<Module>(file, -1, [](LibraryFunctions &library, Module &m) {
+        library.resolve("nuvek_wayland_interface", m.interfaceVersion);
+        library.resolve("nuvek_wayland_idle_monitor", m.openIdleMonitor);
+        library.resolve("nuvek_wayland_front_application_monitor", m.openFrontApplicationMonitor);
+    });
+    if (!module.error.isEmpty()) {
+        qCWarning(lcWaylandModule).noquote() << "the compositor's sources cannot be loaded:" << module.error;
         return {};
     }
-    const auto version = reinterpret_cast<WaylandModule::InterfaceVersion>(library.resolve("nuvek_wayland_interface"));
-    Module module{reinterpret_cast<WaylandModule::OpenIdleMonitor>(library.resolve("nuvek_wayland_idle_monitor")),
-                  reinterpret_cast<WaylandModule::OpenFrontApplicationMonitor>(
-                      library.resolve("nuvek_wayland_front_application_monitor"))};
-    if (!version || version() != WaylandModule::interfaceVersion || !module.openIdleMonitor
-        || !module.openFrontApplicationMonitor) {
+    if (module.interfaceVersion() != WaylandModule::interfaceVersion) {
         qCWarning(lcWaylandModule).noquote() << "the compositor's sources are not used:" << file
                                              << "is not the module of this build";
         return {};

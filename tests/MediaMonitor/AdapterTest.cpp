@@ -4,6 +4,7 @@
 
 #include "FakeMprisPlayer.h"
 #include "MediaMonitor/AdapterProcess.h"
+#include "MediaMonitor/adapter/MprisBus.h"
 #include "Support/ManualClock.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@
 namespace {
 const QStringList kArguments{QStringLiteral("stream"), QStringLiteral("--no-diff"), QStringLiteral("--debounce=100")};
 // How long the adapter waits for a player's answer.
-constexpr int kCallLimitMs = 5000;
+constexpr int kCallLimitMs = int(MprisBus::callTimeoutMicros / 1000);
 
 QString titleOf(const QList<QVariant> &emitted)
 {

@@ -324,7 +324,7 @@ void LiveWiringTest::bluetoothPermissionAsksInTheBackground()
         ++reads;
         return adapter;
     });
-    // Made, it asks at once; until the answer comes in the state is unknown.
+    // Asked, it starts reading; until the answer comes in the state is unknown.
     QCOMPARE(permission.state(), BluetoothState::unknown);
     QTRY_COMPARE(permission.state(), BluetoothState::ready);
     // Asked every second by a row, BlueZ is asked again only after maxAge.

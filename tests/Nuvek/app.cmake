@@ -8,15 +8,12 @@ nuvek_test(NuvekWindowSystemTest SOURCES WindowSystemTest.cpp LIBS NuvekApp)
 # bus comes with an X display and window manager of the test's own (private-session.sh).
 function(nuvek_app_bus_test name)
   cmake_parse_arguments(ARG "PRIVATE_DISPLAY" "" "SOURCES;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test NuvekTestSupport NuvekApp)
-  nuvek_compile_settings(${name})
   if(ARG_PRIVATE_DISPLAY)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/Support/private-session.sh $<TARGET_FILE:${name}>)
+    set(session PRIVATE_DISPLAY)
   else()
-    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+    set(session PRIVATE_BUS)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT 300)
+  nuvek_test(${name} ${session} SOURCES ${ARG_SOURCES} LIBS NuvekApp ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
 
 # Two offscreen displays with names, so the launch has displays to put its notches on.

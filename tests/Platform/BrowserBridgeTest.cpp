@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QJsonDocument>
@@ -232,11 +233,8 @@ void BrowserBridgeTest::aHostThatLeavesWhileCheckedIsNotAttached()
             const QString name = host->uniqueName();
             host->leave();
             // The bus announces its leaving before the check ends.
-            auto hasOwner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("/org/freedesktop/DBus"),
-                                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-            hasOwner << name;
-            for (int i = 0; i < 500 && QDBusConnection::sessionBus().call(hasOwner, QDBus::Block).arguments().value(0).toBool(); ++i)
+            QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+            for (int i = 0; i < 500 && bus->isServiceRegistered(name).value(); ++i)
                 QThread::msleep(10);
             ++m_leftWhileChecked;
         }

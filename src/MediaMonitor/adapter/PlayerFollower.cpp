@@ -223,10 +223,7 @@ void PlayerFollower::addName(const std::string &name, const std::string &owner)
     // of that connection are its own.
     const auto [it, added] = m_players.try_emplace(owner);
     Player &p = it->second;
-    if (!p.names.insert(name).second)
-        return;
-    p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
-    if (!added)
+    if (!p.names.insert(name).second || !added)
         return;
     p.touched = ++m_order;
     const auto interfaceArgument = [](const char *interface) {
@@ -234,10 +231,8 @@ void PlayerFollower::addName(const std::string &name, const std::string &owner)
     };
     ask(owner, propertiesInterface, "GetAll", interfaceArgument(rootInterface),
         [](PlayerFollower &self, Player &p, sd_bus_message *reply) {
-            if (reply && BusRead::desktopEntry(reply, p.desktopEntry) >= 0) {
-                p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
+            if (reply && BusRead::desktopEntry(reply, p.desktopEntry) >= 0)
                 self.schedule();
-            }
         });
     ask(owner, propertiesInterface, "GetAll", interfaceArgument(playerInterface),
         [](PlayerFollower &self, Player &p, sd_bus_message *reply) {
@@ -257,8 +252,6 @@ void PlayerFollower::removeName(const std::string &name, const std::string &owne
     p.names.erase(name);
     if (p.names.empty())
         m_players.erase(it);
-    else
-        p.id = PlayerReport::playerId(*p.names.begin(), p.desktopEntry);
 }
 
 void PlayerFollower::ask(const std::string &owner, const char *interface, const char *member,
@@ -349,7 +342,8 @@ void PlayerFollower::reportCurrent()
                 BusRead::variantInteger(reply, position);
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
-            self.print(PlayerReport::payloadLine(p.state, p.id, position.value_or(0), now));
+            self.print(PlayerReport::payloadLine(p.state, PlayerReport::playerId(*p.names.begin(), p.desktopEntry),
+                                                position.value_or(0), now));
         });
 }
 

@@ -42,7 +42,6 @@ private:
     {
         std::set<std::string> names; // the MPRIS names its connection owns
         std::string desktopEntry;
-        std::string id;
         PlayerState state;
         uint64_t playingSince = 0; // order in which players started playing; 0 = not playing
         uint64_t touched = 0;      // order of the latest change
