@@ -87,6 +87,12 @@ set(NUVEK_TEST_CODE_OPTIONS "-Og;-g1" CACHE STRING
     "Compile options of the code under tests/ and fuzz/ in RelWithDebInfo builds")
 set(NUVEK_BENCHMARK_CODE_OPTIONS "-g1" CACHE STRING
     "Compile options of the code under benchmarks/ in RelWithDebInfo builds")
+# Each test program links the libraries' full debug information, about 60 MB a program and most
+# of a clean build folder's size. Builds that only run the tests (scripts/test.sh with CI=true)
+# link them with -Wl,--strip-debug: a failing test reports its own file and line, and symbol
+# names stay for a stack trace. The program, its libraries and the sanitizer build keep theirs.
+set(NUVEK_TEST_LINK_OPTIONS "" CACHE STRING
+    "Link options of the programs under tests/ and fuzz/ (CI: -Wl,--strip-debug)")
 
 # Every target of the project, in every folder.
 function(_nuvek_all_targets dir out)
@@ -128,16 +134,19 @@ endfunction()
 
 # The options for a target's code by the folder it is defined in (see above); empty for the
 # program's own.
-function(_nuvek_code_options target out)
+function(_nuvek_code_options target out link_out)
   get_target_property(dir ${target} SOURCE_DIR)
   set(options "")
+  set(link_options "")
   if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)"
      OR (dir MATCHES "^${PROJECT_SOURCE_DIR}/fuzz(/|$)" AND NOT NUVEK_FUZZ))
     set(options ${NUVEK_TEST_CODE_OPTIONS})
+    set(link_options ${NUVEK_TEST_LINK_OPTIONS})
   elseif(dir MATCHES "^${PROJECT_SOURCE_DIR}/benchmarks(/|$)")
     set(options ${NUVEK_BENCHMARK_CODE_OPTIONS})
   endif()
   set(${out} ${options} PARENT_SCOPE)
+  set(${link_out} ${link_options} PARENT_SCOPE)
 endfunction()
 
 # Unity builds for clean builds (CI, the sanitizer and fuzz builds): each target's sources are
@@ -197,9 +206,12 @@ function(_nuvek_build_cost)
         _nuvek_unity_mocs(${target})
       endif()
     endif()
-    _nuvek_code_options(${target} options)
+    _nuvek_code_options(${target} options link_options)
     if(options)
       target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${options}>")
+    endif()
+    if(link_options AND type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${link_options})
     endif()
   endforeach()
 endfunction()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a clean build costs: clones a revision into a temporary folder, configures it as CI does
-# (scripts/test.sh with CI=true: Ninja, RelWithDebInfo, warnings as errors, unity builds, no
-# compiler launcher such as ccache) and builds everything under /usr/bin/time. Prints the CPU time (user + system),
-# the wall time, the build folder's size and the program's size (as built and stripped).
+# (scripts/test.sh with CI=true: Ninja, RelWithDebInfo, warnings as errors, unity builds, test
+# programs without debug information, no compiler launcher such as ccache) and builds
+# everything under /usr/bin/time. Prints the CPU time (user + system), the wall time, the build
+# folder's size and the program's size (as built and stripped).
 # Usage: scripts/build-cost.sh [options] [revision ...]   (default: HEAD)
 #   --cores LIST   run on these cores only (taskset -c LIST, e.g. 0,1); jobs = their number
 #   --ci           afterwards run all of .ci/run in the clone (build and tests) and time it too
@@ -47,7 +48,8 @@ measure() {
   git -C "$src" checkout --quiet --detach "$commit"
 
   "${pin[@]}" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNUVEK_WARNINGS_AS_ERRORS=ON -DNUVEK_UNITY_BUILD=ON -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
+    -DNUVEK_WARNINGS_AS_ERRORS=ON -DNUVEK_UNITY_BUILD=ON \
+    -DNUVEK_TEST_LINK_OPTIONS=-Wl,--strip-debug -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
   local times="$scratch/time.txt"
   "${pin[@]}" /usr/bin/time -f '%U %S %e' -o "$times" \
     cmake --build "$build" -j"$jobs" >"$scratch/build.log" 2>&1 \

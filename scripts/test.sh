@@ -6,12 +6,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/bootstrap.sh"
 
 build="${NUVEK_BUILD_DIR:-$here/build}"
-werror=OFF unity=OFF
-# CI builds from clean: each target as one translation unit (docs/ARCHITECTURE.md, "Build cost").
-[ "${CI:-}" = "true" ] && werror=ON unity=ON
+werror=OFF unity=OFF testlink=""
+# CI builds from clean: each target as one translation unit, test programs linked without the
+# libraries' debug information (docs/ARCHITECTURE.md, "Build cost").
+[ "${CI:-}" = "true" ] && werror=ON unity=ON testlink="-Wl,--strip-debug"
 unity="${NUVEK_UNITY_BUILD:-$unity}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNUVEK_WARNINGS_AS_ERRORS=$werror -DNUVEK_UNITY_BUILD="$unity" >/dev/null
+  -DNUVEK_WARNINGS_AS_ERRORS=$werror -DNUVEK_UNITY_BUILD="$unity" \
+  -DNUVEK_TEST_LINK_OPTIONS="$testlink" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # The inner script runs inside dbus-run-session and xvfb-run: it starts what the tests
