@@ -1,12 +1,8 @@
 #include "MediaMonitor/PulseAudioSystem.h"
 
-#include <QLoggingCategory>
+#include "Platform/PulseLibrary.h"
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/glib-mainloop.h>
-#include <pulse/introspect.h>
-#include <pulse/subscribe.h>
+#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcAudio, "app.nuvek.audio")
 
@@ -39,7 +35,7 @@ std::optional<QString> symbolFor(const AudioDeviceFacts &d, bool isOutput)
 namespace {
 QString prop(pa_proplist *list, const char *key)
 {
-    const char *v = pa_proplist_gets(list, key);
+    const char *v = pa().proplist_gets(list, key);
     return v ? QString::fromUtf8(v) : QString();
 }
 
@@ -127,40 +123,45 @@ PulseAudioSystem::PulseAudioSystem(const QString &server, QObject *parent)
     : AudioSystem(parent)
     , m_server(server)
 {
-    m_loop = pa_glib_mainloop_new(nullptr);
+    if (!pa().loaded()) {
+        qCWarning(lcAudio) << "no sound server:" << pa().error;
+        return;
+    }
+    m_loop = pa().glib_mainloop_new(nullptr);
     connectToServer();
 }
 
 PulseAudioSystem::~PulseAudioSystem()
 {
     if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+        pa().context_set_state_callback(m_context, nullptr, nullptr);
+        pa().context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa().context_disconnect(m_context);
+        pa().context_unref(m_context);
     }
-    pa_glib_mainloop_free(m_loop);
+    if (m_loop)
+        pa().glib_mainloop_free(m_loop);
 }
 
 void PulseAudioSystem::connectToServer()
 {
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "app.nuvek.Nuvek");
-    m_context = pa_context_new_with_proplist(pa_glib_mainloop_get_api(m_loop), "Nuvek", props);
-    pa_proplist_free(props);
-    pa_context_set_state_callback(m_context, &PulseCallbacks::state, this);
+    pa_proplist *props = pa().proplist_new();
+    pa().proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
+    pa().proplist_sets(props, PA_PROP_APPLICATION_ID, "app.nuvek.Nuvek");
+    m_context = pa().context_new_with_proplist(pa().glib_mainloop_get_api(m_loop), "Nuvek", props);
+    pa().proplist_free(props);
+    pa().context_set_state_callback(m_context, &PulseCallbacks::state, this);
     const QByteArray server = m_server.toUtf8();
-    if (pa_context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOFAIL, nullptr) < 0)
-        qCWarning(lcAudio) << "no sound server:" << pa_strerror(pa_context_errno(m_context));
+    if (pa().context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOFAIL, nullptr) < 0)
+        qCWarning(lcAudio) << "no sound server:" << pa().strerror(pa().context_errno(m_context));
 }
 
 void PulseAudioSystem::onState()
 {
-    switch (pa_context_get_state(m_context)) {
+    switch (pa().context_get_state(m_context)) {
     case PA_CONTEXT_READY:
-        pa_context_set_subscribe_callback(m_context, &PulseCallbacks::event, this);
-        pa_operation_unref(pa_context_subscribe(
+        pa().context_set_subscribe_callback(m_context, &PulseCallbacks::event, this);
+        pa().operation_unref(pa().context_subscribe(
             m_context,
             pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                    | PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT
@@ -172,7 +173,7 @@ void PulseAudioSystem::onState()
     case PA_CONTEXT_TERMINATED:
         // With PA_CONTEXT_NOFAIL libpulse waits for a server to appear; a failure here means the
         // context is unusable: keep the last snapshot until the application restarts.
-        qCWarning(lcAudio) << "sound server connection ended:" << pa_strerror(pa_context_errno(m_context));
+        qCWarning(lcAudio) << "sound server connection ended:" << pa().strerror(pa().context_errno(m_context));
         break;
     default:
         break;
@@ -188,11 +189,11 @@ void PulseAudioSystem::reload()
     }
     m_next = Snapshot{};
     m_pending = 5;
-    pa_operation_unref(pa_context_get_server_info(m_context, &PulseCallbacks::server, this));
-    pa_operation_unref(pa_context_get_sink_info_list(m_context, &PulseCallbacks::sink, this));
-    pa_operation_unref(pa_context_get_source_info_list(m_context, &PulseCallbacks::source, this));
-    pa_operation_unref(pa_context_get_sink_input_info_list(m_context, &PulseCallbacks::sinkInput, this));
-    pa_operation_unref(pa_context_get_source_output_info_list(m_context, &PulseCallbacks::sourceOutput, this));
+    pa().operation_unref(pa().context_get_server_info(m_context, &PulseCallbacks::server, this));
+    pa().operation_unref(pa().context_get_sink_info_list(m_context, &PulseCallbacks::sink, this));
+    pa().operation_unref(pa().context_get_source_info_list(m_context, &PulseCallbacks::source, this));
+    pa().operation_unref(pa().context_get_sink_input_info_list(m_context, &PulseCallbacks::sinkInput, this));
+    pa().operation_unref(pa().context_get_source_output_info_list(m_context, &PulseCallbacks::sourceOutput, this));
 }
 
 void PulseAudioSystem::finishOne()
@@ -255,20 +256,20 @@ void PulseAudioSystem::moveStreams(pa_context *context, const QList<Stream> &str
 {
     const QByteArray name = target.toUtf8();
     for (const Stream &s : streams) {
-        pa_operation *op = sinks ? pa_context_move_sink_input_by_name(context, s.index, name.constData(), nullptr, nullptr)
-                                 : pa_context_move_source_output_by_name(context, s.index, name.constData(), nullptr, nullptr);
+        pa_operation *op = sinks ? pa().context_move_sink_input_by_name(context, s.index, name.constData(), nullptr, nullptr)
+                                 : pa().context_move_source_output_by_name(context, s.index, name.constData(), nullptr, nullptr);
         if (op)
-            pa_operation_unref(op);
+            pa().operation_unref(op);
     }
 }
 
 void PulseAudioSystem::setDefaultOutput(const QString &name)
 {
-    if (!m_loaded || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (!m_loaded || pa().context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     for (const Device &d : m_snapshot.sinks) {
         if (d.facts.name == name && AudioSymbols::symbolFor(d.facts, true)) {
-            pa_operation_unref(pa_context_set_default_sink(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
+            pa().operation_unref(pa().context_set_default_sink(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
             moveStreams(m_context, m_snapshot.sinkInputs, d.paName, true);
             return;
         }
@@ -277,11 +278,11 @@ void PulseAudioSystem::setDefaultOutput(const QString &name)
 
 void PulseAudioSystem::setDefaultInput(const QString &name)
 {
-    if (!m_loaded || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (!m_loaded || pa().context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     for (const Device &d : m_snapshot.sources) {
         if (d.facts.name == name && AudioSymbols::symbolFor(d.facts, false)) {
-            pa_operation_unref(pa_context_set_default_source(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
+            pa().operation_unref(pa().context_set_default_source(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
             moveStreams(m_context, m_snapshot.sourceOutputs, d.paName, false);
             return;
         }

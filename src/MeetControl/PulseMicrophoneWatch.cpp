@@ -1,12 +1,11 @@
 #include "MeetControl/PulseMicrophoneWatch.h"
 
 #include "Platform/BrowserProcesses.h"
+#include "Platform/PulseLibrary.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
-
-#include <pulse/pulseaudio.h>
 
 Q_LOGGING_CATEGORY(lcMicrophones, "app.nuvek.calls")
 
@@ -21,8 +20,8 @@ struct PulseWatchCallbacks
         }
         w->m_listing = true;
         w->m_collecting.clear();
-        if (pa_operation *op = pa_context_get_source_output_info_list(c, &PulseWatchCallbacks::entry, w))
-            pa_operation_unref(op);
+        if (pa_operation *op = pa().context_get_source_output_info_list(c, &PulseWatchCallbacks::entry, w))
+            pa().operation_unref(op);
         else
             w->m_listing = false;
     }
@@ -41,8 +40,8 @@ struct PulseWatchCallbacks
         }
         if (!info || info->corked)
             return;
-        const char *binary = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-        const char *name = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
+        const char *binary = pa().proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+        const char *name = pa().proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
         if (PulseMicrophoneWatch::isBrowser(QString::fromUtf8(binary ? binary : ""), QString::fromUtf8(name ? name : "")))
             w->m_collecting.insert(info->index);
     }
@@ -53,7 +52,7 @@ struct PulseWatchCallbacks
             list(c, static_cast<PulseMicrophoneWatch *>(data));
     }
 
-    // A connection that fails at once fails the context inside pa_context_connect(), which then
+    // A connection that fails at once fails the context inside pa().context_connect(), which then
     // reports the failure too: both say so here, and the line is written once.
     static void noServer(PulseMicrophoneWatch *w)
     {
@@ -64,11 +63,11 @@ struct PulseWatchCallbacks
     static void state(pa_context *c, void *data)
     {
         auto *w = static_cast<PulseMicrophoneWatch *>(data);
-        switch (pa_context_get_state(c)) {
+        switch (pa().context_get_state(c)) {
         case PA_CONTEXT_READY:
-            pa_context_set_subscribe_callback(c, &PulseWatchCallbacks::event, w);
-            if (pa_operation *op = pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr))
-                pa_operation_unref(op);
+            pa().context_set_subscribe_callback(c, &PulseWatchCallbacks::event, w);
+            if (pa_operation *op = pa().context_subscribe(c, PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT, nullptr, nullptr))
+                pa().operation_unref(op);
             list(c, w);
             break;
         case PA_CONTEXT_FAILED:
@@ -93,12 +92,12 @@ PulseMicrophoneWatch::PulseMicrophoneWatch(QString server, QObject *parent)
 PulseMicrophoneWatch::~PulseMicrophoneWatch()
 {
     if (m_loop) {
-        pa_threaded_mainloop_stop(m_loop);
+        pa().threaded_mainloop_stop(m_loop);
         if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
+            pa().context_disconnect(m_context);
+            pa().context_unref(m_context);
         }
-        pa_threaded_mainloop_free(m_loop);
+        pa().threaded_mainloop_free(m_loop);
     }
 }
 
@@ -106,22 +105,26 @@ bool PulseMicrophoneWatch::start()
 {
     if (m_loop)
         return true;
-    m_loop = pa_threaded_mainloop_new();
-    if (!m_loop)
-        return false;
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Nuvek", props);
-    pa_proplist_free(props);
-    if (!m_context)
-        return false;
-    pa_context_set_state_callback(m_context, &PulseWatchCallbacks::state, this);
-    const QByteArray server = m_server.toUtf8();
-    if (pa_context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (!pa().loaded()) {
         PulseWatchCallbacks::noServer(this);
         return false;
     }
-    return pa_threaded_mainloop_start(m_loop) == 0;
+    m_loop = pa().threaded_mainloop_new();
+    if (!m_loop)
+        return false;
+    pa_proplist *props = pa().proplist_new();
+    pa().proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
+    m_context = pa().context_new_with_proplist(pa().threaded_mainloop_get_api(m_loop), "Nuvek", props);
+    pa().proplist_free(props);
+    if (!m_context)
+        return false;
+    pa().context_set_state_callback(m_context, &PulseWatchCallbacks::state, this);
+    const QByteArray server = m_server.toUtf8();
+    if (pa().context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        PulseWatchCallbacks::noServer(this);
+        return false;
+    }
+    return pa().threaded_mainloop_start(m_loop) == 0;
 }
 
 bool PulseMicrophoneWatch::isBrowser(const QString &processBinary, const QString &applicationName)

@@ -1,11 +1,11 @@
 #include "Platform/CanberraEventSound.h"
 
 #include "Platform/LibraryFunctions.h"
+#include "Platform/PulseLibrary.h"
 
 #include <QLoggingCategory>
 
 #include <canberra.h> // types and constants only: the program does not link libcanberra
-#include <pulse/pulseaudio.h>
 
 #include <optional>
 #include <utility>
@@ -24,29 +24,31 @@ constexpr pa_usec_t serverAnswerLimit = 5 * PA_USEC_PER_SEC;
 // each failure to standard error.
 bool soundServerAnswers()
 {
-    pa_mainloop *loop = pa_mainloop_new();
+    if (!pa().loaded())
+        return false;
+    pa_mainloop *loop = pa().mainloop_new();
     if (!loop)
         return false;
-    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Nuvek");
+    pa_context *context = pa().context_new(pa().mainloop_get_api(loop), "Nuvek");
     bool ready = false;
-    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        pa_time_event *limit = pa_context_rttime_new(
-            context, pa_rtclock_now() + serverAnswerLimit,
+    if (context && pa().context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        pa_time_event *limit = pa().context_rttime_new(
+            context, pa().rtclock_now() + serverAnswerLimit,
             [](pa_mainloop_api *api, pa_time_event *, const struct timeval *, void *) { api->quit(api, 1); }, nullptr);
         for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
+            const pa_context_state_t state = pa().context_get_state(context);
             ready = state == PA_CONTEXT_READY;
-            if (ready || !PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(loop, 1, nullptr) < 0)
+            if (ready || !PA_CONTEXT_IS_GOOD(state) || pa().mainloop_iterate(loop, 1, nullptr) < 0)
                 break;
         }
         if (limit)
-            pa_mainloop_get_api(loop)->time_free(limit);
+            pa().mainloop_get_api(loop)->time_free(limit);
     }
     if (context) {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+        pa().context_disconnect(context);
+        pa().context_unref(context);
     }
-    pa_mainloop_free(loop);
+    pa().mainloop_free(loop);
     return ready;
 }
 
