@@ -266,10 +266,13 @@ void MediaPayloadTest::adapterCoverReadByTheService()
                             {QStringLiteral("artworkUrl"), url}};
     };
 
-    // The adapter names the cover; it is read off this thread and then shown.
+    // The adapter names the cover; it is read off this thread and then shown: the first value
+    // shown has the title without the cover (the read may already be back by then, in a value of
+    // its own).
     service.applyPayload(payload(QStringLiteral("T")));
     QCoreApplication::processEvents();
-    QVERIFY(latest() && !latest.last()->artwork);
+    const auto first = stream.tryNext();
+    QVERIFY(first && *first && (*first)->title == QStringLiteral("T") && !(*first)->artwork);
     QTRY_COMPARE(latest()->artwork, std::optional<QByteArray>("cover bytes"));
     QCOMPARE(service.adapterState().saved.value(QStringLiteral("mpv")).value(QStringLiteral("artworkData")).toString(),
              QStringLiteral("Y292ZXIgYnl0ZXM="));
