@@ -25,6 +25,10 @@ public:
             m_error = QStringLiteral("%1 has no %2").arg(m_library.fileName(), QLatin1String(symbol));
     }
 
+    // The file of the program's module `fileName` ("nuvek-wayland.so"): beside the program where
+    // it is there (a build tree), else in the installed library folder (<prefix>/<libdir>/nuvek).
+    static QString programModule(const QString &fileName);
+
     // A set of functions (a struct of pointers with a QString `error`) filled by
     // `resolveAll(library, functions)`: all of them when every one was found, else every pointer
     // null, with `error` saying what is missing; nothing half resolved is left to call.

@@ -2,9 +2,6 @@
 
 #include "Platform/LibraryFunctions.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -20,15 +17,6 @@ struct Module
     WaylandModule::OpenFrontApplicationMonitor openFrontApplicationMonitor = nullptr;
     QString error; // empty when every function is there
 };
-
-QString defaultModule()
-{
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QString beside = program.filePath(kFileName);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(program.filePath(QStringLiteral(NUVEK_MODULES_FROM_PROGRAM "/") + kFileName));
-}
 
 Module load(const QString &file)
 {
@@ -54,7 +42,7 @@ Module load(const QString &file)
 const Module &module(const QString &file)
 {
     static QHash<QString, Module> loaded;
-    const QString path = file.isEmpty() ? defaultModule() : file;
+    const QString path = file.isEmpty() ? LibraryFunctions::programModule(kFileName) : file;
     auto it = loaded.find(path);
     if (it == loaded.end())
         it = loaded.insert(path, load(path));
