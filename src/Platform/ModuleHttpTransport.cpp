@@ -2,7 +2,6 @@
 
 #include "Platform/LibraryFunctions.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -17,31 +16,20 @@ struct NetworkFunctions
     QString error; // empty when every function is there
 };
 
-NetworkFunctions loadNetworkModule(const QString &file)
-{
-    // Never unloaded: the transport's and Qt Network's code live there as long as the process.
-    NetworkFunctions functions
-        = LibraryFunctions::load<NetworkFunctions>(file, -1, [](LibraryFunctions &library, NetworkFunctions &f) {
-              library.resolve("nuvek_network_interface", f.interfaceVersion);
-              library.resolve("nuvek_network_transport", f.createTransport);
-              library.resolve("nuvek_network_follow_reachability", f.followReachability);
-          });
-    if (functions.error.isEmpty() && functions.interfaceVersion() != NetworkModule::interfaceVersion)
-        functions = NetworkFunctions{{}, {}, {}, QStringLiteral("%1 is not the module of this build").arg(file)};
-    if (!functions.error.isEmpty())
-        qCWarning(lcNetworkModule).noquote() << "the network module cannot be loaded:" << functions.error;
-    return functions;
-}
-
-// Main thread only, as the transport is.
+// Never unloaded: the transport's and Qt Network's code live there as long as the process. Main
+// thread only, as the transport is.
 const NetworkFunctions &networkModule(const QString &file)
 {
-    static QHash<QString, NetworkFunctions> loaded;
-    const QString path = file.isEmpty() ? LibraryFunctions::programModule(QStringLiteral("nuvek-network.so")) : file;
-    auto it = loaded.find(path);
-    if (it == loaded.end())
-        it = loaded.insert(path, loadNetworkModule(path));
-    return *it;
+    return LibraryFunctions::loadModule<NetworkFunctions>(
+        QStringLiteral("nuvek-network.so"), file, NetworkModule::interfaceVersion,
+        [](LibraryFunctions &library, NetworkFunctions &f) {
+            library.resolve("nuvek_network_interface", f.interfaceVersion);
+            library.resolve("nuvek_network_transport", f.createTransport);
+            library.resolve("nuvek_network_follow_reachability", f.followReachability);
+        },
+        [](const QString &error) {
+            qCWarning(lcNetworkModule).noquote() << "the network module cannot be loaded:" << error;
+        });
 }
 
 // A request that could not be made: it finishes on the next turn of the event loop, as a
