@@ -4,6 +4,8 @@
 
 #include <QNetworkAccessManager>
 
+#include <functional>
+
 // HttpTransport on a QNetworkAccessManager of its own. Every request prefers the network to a
 // cache, and a TLS error fails it (none is ignored). Its exchanges are deleted with it.
 class QtHttpTransport final : public HttpTransport
