@@ -18,6 +18,25 @@ function(nuvek_module name)
   nuvek_compile_settings(${name})
 endfunction()
 
+# nuvek_program_module(name SOURCES a.cpp ... LIBS ...)
+# A module (name.so) that the program loads at run time (Platform/LibraryFunctions.h,
+# programModule): built beside the program, where the loader looks first, and installed to
+# <libdir>/nuvek. Every name is hidden but the entry points it exports, and every name it needs
+# is resolved when it is built, none from the program that loads it.
+function(nuvek_program_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" AUTOMOC ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src/Nuvek)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  nuvek_compile_settings(${name})
+  include(GNUInstallDirs)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/nuvek)
+endfunction()
+
 # nuvek_benchmark(Name SOURCES a.cpp LIBS ...)
 # A Google Benchmark program that drives the code as the tests do, with the tests' support code;
 # it is made only where that code is built.

@@ -9,7 +9,7 @@
 class Clock;
 class KeyTapInstaller;
 class ModelStore;
-class QNetworkAccessManager;
+class HttpTransport;
 class Recorder;
 class SpeechBackend;
 class SpeechTranscriber;
@@ -19,7 +19,7 @@ class TextDelivery;
 struct DictationSystemContext
 {
     Clock &clock;
-    QNetworkAccessManager &network;
+    HttpTransport &network;
     QString modelsFolder; // the downloaded speech model lives here; the history file in its parent
     bool x11 = false;     // Qt draws on X11, which the key tap and the text delivery need
 };

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock,
+DownloadingModelStore::DownloadingModelStore(QString modelsFolder, HttpTransport &network, Clock &clock,
                                              QUrl downloadBase, QString archiveDigest, QList<qint64> partSizes,
                                              DownloadPolicy policy, QObject *parent)
     : QObject(parent)
@@ -26,7 +26,7 @@ DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAcces
 {
 }
 
-DownloadingModelStore::DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock,
+DownloadingModelStore::DownloadingModelStore(QString modelsFolder, HttpTransport &network, Clock &clock,
                                              QObject *parent)
     : DownloadingModelStore(std::move(modelsFolder), network, clock, ModelConfiguration::downloadBase(),
                             ModelConfiguration::archiveDigest(), ModelConfiguration::partSizes(), DownloadPolicy{}, parent)

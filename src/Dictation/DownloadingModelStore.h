@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class HttpTransport;
 
 // The speech model in the models folder: downloaded as a zip archive in three parts from the
 // download server, joined, checked against the SHA-256 fixed at build time, unpacked and moved
@@ -24,10 +24,10 @@ public:
     // `downloadBase`, `archiveDigest` and `partSizes` default to the build settings
     // (ModelConfiguration); without a base, a digest or a size for each part every installation
     // fails with a message, before any request. No part is downloaded beyond its size.
-    DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QUrl downloadBase,
+    DownloadingModelStore(QString modelsFolder, HttpTransport &network, Clock &clock, QUrl downloadBase,
                           QString archiveDigest, QList<qint64> partSizes, DownloadPolicy policy = {},
                           QObject *parent = nullptr);
-    DownloadingModelStore(QString modelsFolder, QNetworkAccessManager &network, Clock &clock, QObject *parent = nullptr);
+    DownloadingModelStore(QString modelsFolder, HttpTransport &network, Clock &clock, QObject *parent = nullptr);
 
     // <models>/parakeet-ultra-v1, the transcriber's folder.
     QString modelFolder() const;
@@ -45,7 +45,7 @@ private:
     void removeStaleStaging();
 
     QString m_models;
-    QNetworkAccessManager &m_network;
+    HttpTransport &m_network;
     Clock &m_clock;
     QUrl m_base;
     QString m_digest;

@@ -1,9 +1,9 @@
 #include "Dictation/ModelDownload.h"
 
+#include "Platform/HttpTransport.h"
+
 #include <QCoroSignal>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 
 #include <memory>
@@ -50,7 +50,7 @@ struct Transfer
     Attempt failure{Outcome::done, {}};
 };
 
-QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, const QUrl &url, const QString &destination,
+QCoro::Task<Attempt> fetchOnce(HttpTransport &network, Clock &clock, const QUrl &url, const QString &destination,
                                qint64 size, bool resume, QByteArray &validator,
                                const std::function<void(double)> &progress, DownloadControl *control,
                                const DownloadPolicy &policy)
@@ -65,12 +65,13 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     transfer->offset = transfer->file.size();
     transfer->file.seek(transfer->offset);
 
-    QNetworkRequest request(url);
+    HttpRequest request;
+    request.url = url;
     if (transfer->offset > 0) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(transfer->offset) + '-');
-        request.setRawHeader("If-Range", validator);
+        request.headers.append({"Range", "bytes=" + QByteArray::number(transfer->offset) + '-'});
+        request.headers.append({"If-Range", validator});
     }
-    QNetworkReply *reply = network.get(request);
+    HttpExchange *reply = network.send(request);
     control->reply = reply;
 
     // Decides on the answer once its headers are in: accept it, or note why not (a refused answer
@@ -78,12 +79,10 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     auto decide = [transfer, reply, &validator] {
         if (transfer->accepted || transfer->failure.outcome != Outcome::done)
             return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).isValid()
-            ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-            : -1;
+        const int status = reply->status();
+        const qint64 length = reply->contentLength();
         if (status == 206) {
-            const auto range = contentRange(reply->rawHeader("Content-Range"));
+            const auto range = contentRange(reply->header("Content-Range"));
             if (!range || range->first != transfer->offset) {
                 transfer->failure = {Outcome::retryFromStart, QStringLiteral("The server resumed the download at the wrong place.")};
                 return;
@@ -107,9 +106,9 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
             return;
         }
         // Resuming is only safe against the same file: remember its validator.
-        validator = reply->rawHeader("ETag");
+        validator = reply->header("ETag");
         if (validator.isEmpty())
-            validator = reply->rawHeader("Last-Modified");
+            validator = reply->header("Last-Modified");
         transfer->accepted = true;
     };
 
@@ -121,8 +120,8 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
         });
     };
     watchStall();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, decide);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [=, &watchStall] {
+    QObject::connect(reply, &HttpExchange::metaDataChanged, reply, decide);
+    QObject::connect(reply, &HttpExchange::readyRead, reply, [=, &watchStall] {
         decide();
         if (!transfer->accepted) {
             reply->abort(); // a refused answer's body is never read: it may not end
@@ -147,7 +146,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     });
 
     if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+        co_await qCoro(reply, &HttpExchange::finished);
     stall.cancel();
     control->reply = nullptr;
     reply->disconnect();
@@ -160,7 +159,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
     decide();
     if (transfer->failure.outcome != Outcome::done)
         co_return transfer->failure;
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->failure() != HttpExchange::Failure::none)
         co_return Attempt{Outcome::retryResuming, reply->errorString()};
     if (!transfer->file.flush())
         co_return Attempt{Outcome::fatal, QStringLiteral("Cannot write %1: %2").arg(destination, transfer->file.errorString())};
@@ -171,7 +170,7 @@ QCoro::Task<Attempt> fetchOnce(QNetworkAccessManager &network, Clock &clock, con
 
 }
 
-QCoro::Task<Result<void, QString>> downloadFile(QNetworkAccessManager &network, Clock &clock, QUrl url,
+QCoro::Task<Result<void, QString>> downloadFile(HttpTransport &network, Clock &clock, QUrl url,
                                                 QString destination, qint64 size, std::function<void(double)> progress,
                                                 DownloadControl *control, DownloadPolicy policy)
 {

@@ -2,6 +2,7 @@
 
 #include "Domain/Result.h"
 #include "Platform/Clock.h"
+#include "Platform/HttpTransport.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -11,8 +12,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Cancellation of a running download: aborts the request in flight and ends a pause between
 // attempts at once. One per installation, shared by its coroutine and whoever may cancel it.
@@ -23,7 +22,7 @@ public:
     bool cancelled() const { return m_cancelled; }
     void cancel();
 
-    QPointer<QNetworkReply> reply; // the request in flight, if any
+    QPointer<HttpExchange> reply; // the request in flight, if any
 
 Q_SIGNALS:
     void wake(); // ends a pause
@@ -48,6 +47,6 @@ struct DownloadPolicy
     double stallLimit = 60;
 };
 
-QCoro::Task<Result<void, QString>> downloadFile(QNetworkAccessManager &network, Clock &clock, QUrl url,
+QCoro::Task<Result<void, QString>> downloadFile(HttpTransport &network, Clock &clock, QUrl url,
                                                 QString destination, qint64 size, std::function<void(double)> progress,
                                                 DownloadControl *control, DownloadPolicy policy = {});

@@ -21,7 +21,7 @@ class BrowserCallback;
 class Clock;
 class DefaultsStore;
 class NetworkMonitor;
-class QNetworkAccessManager;
+class HttpTransport;
 class SecretStore;
 class SleepMonitor;
 
@@ -34,7 +34,7 @@ struct GoogleCalendarDependencies
     BrowserCallback &browser;
     SleepMonitor &sleep;
     NetworkMonitor &network;
-    QNetworkAccessManager &networkAccess;
+    HttpTransport &networkAccess;
     GoogleEndpoints endpoints = {};
     // The user's current time zone (month windows, all-day dates); the system's by default.
     std::function<QTimeZone()> timeZone = {};

@@ -3,9 +3,6 @@
 #include "Platform/Clock.h"
 #include "Platform/ReplyLimits.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <coroutine>
@@ -20,14 +17,14 @@ using Stop = ReplyLimits::Stop;
 // other way it resumes on the next turn of the event loop, outside the network code's signal.
 struct ReplyFinished
 {
-    QNetworkReply *reply;
+    HttpExchange *reply;
     std::shared_ptr<const Stop> stop;
     QMetaObject::Connection connection{};
 
     bool await_ready() const { return reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        connection = QObject::connect(reply, &QNetworkReply::finished, [this, handle] {
+        connection = QObject::connect(reply, &HttpExchange::finished, [this, handle] {
             QObject::disconnect(connection);
             if (*stop == Stop::cancel)
                 handle.resume();
@@ -38,14 +35,14 @@ struct ReplyFinished
     void await_resume() const noexcept {}
 };
 
-ReplyFinished finishedOf(QNetworkReply *reply, std::shared_ptr<const Stop> stop)
+ReplyFinished finishedOf(HttpExchange *reply, std::shared_ptr<const Stop> stop)
 {
     return ReplyFinished{reply, std::move(stop)};
 }
 
 }
 
-HttpClient::HttpClient(QNetworkAccessManager &network, Clock &clock)
+HttpClient::HttpClient(HttpTransport &network, Clock &clock)
     : m_network(network)
     , m_clock(clock)
 {
@@ -69,17 +66,11 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
     if (cancel.isCancelled())
         co_return GoogleAuthError::cancelled();
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    // Redirects are never followed: Qt would send the bearer token, or post the refresh token,
+    // Redirects are never followed: the bearer token, or the refresh token's POST, would go
     // again to wherever the answer points. A redirect answer fails the request below.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        verb == "POST" ? m_network.post(request, body) : m_network.get(request),
-        [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> reply(
+        m_network.send({verb, url, headers, body, HttpRequest::Redirects::never}),
+        [](HttpExchange *r) { r->deleteLater(); });
 
     ReplyLimits limits(reply.get(), m_clock, timeoutSeconds, maxBodyBytes);
     auto subscription = cancel.onCancel([stop = limits.stopper()] { stop(Stop::cancel); });
@@ -97,12 +88,12 @@ QCoro::Task<GoogleResult<HttpResponse>> HttpClient::send(QUrl url, Headers heade
     case Stop::none:
         break;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Errors below 200 are of the connection or the proxy (a reply cut short among them);
-    // the others stand for an HTTP status and come with a response.
-    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
+    const int status = reply->status();
+    // A failure of the connection or the proxy (a reply cut short among them) has no response;
+    // an HTTP error status comes with one.
+    if (status == 0 || reply->failure() == HttpExchange::Failure::connection)
         co_return GoogleAuthError::transport(reply->errorString());
-    if (status.toInt() >= 300 && status.toInt() < 400)
+    if (status >= 300 && status < 400)
         co_return GoogleAuthError::transport(QStringLiteral("The server redirected the request."));
-    co_return HttpResponse{status.toInt(), reply->readAll()};
+    co_return HttpResponse{status, reply->readAll()};
 }

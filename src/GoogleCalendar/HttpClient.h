@@ -11,7 +11,7 @@
 #include <QCoro/QCoroTask>
 
 class Clock;
-class QNetworkAccessManager;
+class HttpTransport;
 
 struct HttpResponse
 {
@@ -27,7 +27,7 @@ class HttpClient
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    HttpClient(QNetworkAccessManager &network, Clock &clock);
+    HttpClient(HttpTransport &network, Clock &clock);
 
     QCoro::Task<GoogleResult<HttpResponse>> get(QUrl url, Headers headers, CancelToken cancel = {});
     QCoro::Task<GoogleResult<HttpResponse>> post(QUrl url, Headers headers, QByteArray body,
@@ -42,6 +42,6 @@ private:
     QCoro::Task<GoogleResult<HttpResponse>> send(QUrl url, Headers headers, QByteArray verb,
                                                  QByteArray body, CancelToken cancel);
 
-    QNetworkAccessManager &m_network;
+    HttpTransport &m_network;
     Clock &m_clock;
 };

@@ -1,10 +1,9 @@
 #include "MediaMonitor/ArtworkFetcher.h"
 
+#include "Platform/ModuleHttpTransport.h"
+
 #include <QFile>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +24,11 @@ struct ArtworkFetcher::FileReads
     int running = 0;
 };
 
-ArtworkFetcher::ArtworkFetcher(Clock &clock, qint64 cap, QObject *parent)
+ArtworkFetcher::ArtworkFetcher(Clock &clock, qint64 cap, QObject *parent, HttpTransport *transport)
     : QObject(parent)
     , m_clock(clock)
     , m_cap(cap)
+    , m_network(transport)
     , m_files(std::make_shared<FileReads>())
 {
     m_files->owner = this;
@@ -37,8 +37,13 @@ ArtworkFetcher::ArtworkFetcher(Clock &clock, qint64 cap, QObject *parent)
 ArtworkFetcher::~ArtworkFetcher()
 {
     // Reads still running drop their results; results already posted go with this object.
-    std::lock_guard guard(m_files->lock);
-    m_files->owner = nullptr;
+    {
+        std::lock_guard guard(m_files->lock);
+        m_files->owner = nullptr;
+    }
+    // Downloads still running go before the transport they came from.
+    while (!m_pending.empty())
+        cancel(m_pending.begin()->first);
 }
 
 bool ArtworkFetcher::isAllowed(const QUrl &url)
@@ -91,7 +96,7 @@ void ArtworkFetcher::cancel(const QString &slot)
     auto it = m_pending.find(slot);
     if (it == m_pending.end())
         return;
-    if (QNetworkReply *reply = it->second.reply) {
+    if (HttpExchange *reply = it->second.reply) {
         reply->disconnect(this);
         if (!reply->isFinished())
             reply->abort();
@@ -179,20 +184,23 @@ void ArtworkFetcher::download(const QString &slot, quint64 id, const QUrl &url)
         finishLater(slot, id);
         return;
     }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
+    if (!m_network) {
+        m_ownNetwork = std::make_unique<ModuleHttpTransport>();
+        m_network = m_ownNetwork.get();
+    }
+    HttpRequest request;
+    request.url = url;
     // Redirects may only lead to another http/https address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    QNetworkReply *reply = m_network->get(request);
+    request.redirects = HttpRequest::Redirects::noLessSafe;
+    request.maxRedirects = 5;
+    HttpExchange *reply = m_network->send(request);
     Pending &pending = m_pending[slot];
     pending.reply = reply;
     // From the request to the last byte, so a server that sends a byte now and then cannot keep
     // a download open.
     pending.deadline = m_clock.after(downloadDeadline, [this, slot, id] { finish(slot, id, std::nullopt); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, slot, id] { received(slot, id, false); });
-    connect(reply, &QNetworkReply::finished, this, [this, slot, id] { received(slot, id, true); });
+    connect(reply, &HttpExchange::readyRead, this, [this, slot, id] { received(slot, id, false); });
+    connect(reply, &HttpExchange::finished, this, [this, slot, id] { received(slot, id, true); });
 }
 
 void ArtworkFetcher::received(const QString &slot, quint64 id, bool finished)
@@ -201,7 +209,7 @@ void ArtworkFetcher::received(const QString &slot, quint64 id, bool finished)
     if (it == m_pending.end() || it->second.id != id || !it->second.reply)
         return;
     Pending &pending = it->second;
-    if (finished && pending.reply->error() != QNetworkReply::NoError) {
+    if (finished && pending.reply->failure() != HttpExchange::Failure::none) {
         finish(slot, id, std::nullopt);
         return;
     }

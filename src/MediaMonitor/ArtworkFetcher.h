@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpExchange;
+class HttpTransport;
 
 // Reads a player's cover image from its art URL: a local file (file://) or an http/https
 // download, at most `cap` bytes either way. Other schemes are ignored, and a cover larger than
@@ -29,6 +29,9 @@ class QNetworkReply;
 // player would block or act when opened). It is read on a thread of its own: a file on a
 // network mount that stopped answering can block for ever, and must not block the caller's
 // thread. At most `maxFileReads` such reads run at once; more are refused.
+//
+// Downloads go through `transport`, or one of the fetcher's own (ModuleHttpTransport) made on the
+// first download.
 class ArtworkFetcher : public QObject
 {
     Q_OBJECT
@@ -40,7 +43,8 @@ public:
 
     using Done = std::function<void(std::optional<QByteArray>)>;
 
-    explicit ArtworkFetcher(Clock &clock, qint64 cap = defaultCap, QObject *parent = nullptr);
+    explicit ArtworkFetcher(Clock &clock, qint64 cap = defaultCap, QObject *parent = nullptr,
+                            HttpTransport *transport = nullptr);
     ~ArtworkFetcher() override;
 
     // Whether `url` is one we read at all.
@@ -65,7 +69,7 @@ private:
     {
         quint64 id = 0;
         Done done;
-        QNetworkReply *reply = nullptr; // while downloading
+        HttpExchange *reply = nullptr; // while downloading
         ClockTimer deadline;
         QByteArray body;
     };
@@ -78,7 +82,8 @@ private:
 
     Clock &m_clock;
     qint64 m_cap;
-    QNetworkAccessManager *m_network = nullptr;
+    HttpTransport *m_network;
+    std::unique_ptr<HttpTransport> m_ownNetwork;
     std::shared_ptr<FileReads> m_files;
     std::map<QString, Pending> m_pending; // by slot
     quint64 m_nextId = 0;

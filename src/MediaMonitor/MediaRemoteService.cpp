@@ -19,7 +19,7 @@ MediaRemoteService::MediaRemoteService(MediaRemoteServiceOptions options, QObjec
     : QObject(parent)
     , m_options(std::move(options))
     , m_clock(m_options.clock)
-    , m_artFetcher(new ArtworkFetcher(m_clock, ArtworkFetcher::defaultCap, this))
+    , m_artFetcher(new ArtworkFetcher(m_clock, ArtworkFetcher::defaultCap, this, m_options.network))
 {
     if (m_options.adapterProgram.isEmpty())
         m_options.adapterProgram = defaultAdapterProgram();

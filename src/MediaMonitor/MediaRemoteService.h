@@ -13,6 +13,7 @@
 
 class AdapterProcess;
 class ArtworkFetcher;
+class HttpTransport;
 class AudioSystem;
 class QDBusMessage;
 
@@ -27,6 +28,9 @@ struct MediaRemoteServiceOptions
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Audio devices and the applications producing sound; none gives an empty route.
     AudioSystem *audio = nullptr;
+    // Where covers are downloaded; none: a transport of the service's own, made on the first
+    // download (ArtworkFetcher).
+    HttpTransport *network = nullptr;
     qsizetype lineCap = AdapterLineReader::defaultCap;
 };
 

@@ -41,6 +41,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceRegistry.h"
 #include "Platform/LoginItem.h"
+#include "Platform/HttpTransport.h"
 #include "Platform/NetworkMonitor.h"
 #include "Platform/NotchSpace.h"
 #include "Platform/NotificationBus.h"
@@ -52,7 +53,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 # cmake --install: the program, its desktop entries and its icons under the prefix.
 #   bin/nuvek
 #   <libdir>/nuvek/nuvek-wayland.so                   (the compositor's sources; src/Platform/Wayland)
+#   <libdir>/nuvek/nuvek-network.so                   (HTTP and reachability on Qt Network; src/Platform/Network)
 #   share/applications/app.nuvek.Nuvek.desktop      (sign-in redirect scheme, Settings action)
 #   share/applications/app.nuvek.Nuvek.Settings.desktop (the settings window's entry, not listed)
 #   etc/xdg/autostart/app.nuvek.Nuvek.desktop       (off until the user turns start at login on)
@@ -8,8 +9,8 @@
 include(GNUInstallDirs)
 if(TARGET nuvek)
   install(TARGETS nuvek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The program loads its module from beside itself in the build tree.
-  add_dependencies(nuvek nuvek-wayland)
+  # The program loads its modules from beside itself in the build tree.
+  add_dependencies(nuvek nuvek-wayland nuvek-network)
 endif()
 install(FILES ${PROJECT_BINARY_DIR}/resources/app.nuvek.Nuvek.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -31,6 +31,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/LoginItem.h"
 #include "Platform/LogindSleepMonitor.h"
+#include "Platform/ModuleHttpTransport.h"
 #include "Platform/QtNetworkMonitor.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SecretServiceStore.h"
@@ -44,7 +45,6 @@
 #include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -163,7 +163,7 @@ void AppDelegate::makeSharedServices()
     m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
     m_sleep = std::make_unique<LogindSleepMonitor>();
     m_network = std::make_unique<QtNetworkMonitor>();
-    m_networkAccess = std::make_unique<QNetworkAccessManager>();
+    m_networkAccess = std::make_unique<ModuleHttpTransport>(); // Qt Network is loaded on the first request
     stepDone("services");
 }
 

@@ -5,16 +5,13 @@
 #include "Platform/ReplyLimits.h"
 #include "Platform/SecretStore.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
+#include <arpa/inet.h>
 #include <memory>
 
 #ifndef NUVEK_REPORT_SERVER_URL
@@ -27,8 +24,20 @@ bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    // An address as Qt Network would read it: dotted IPv4 (127.0.0.0/8), or IPv6 (::1 and
+    // ::ffff:127.0.0.0/104), with or without the URL's brackets.
+    QByteArray text = host.toLatin1();
+    if (text.startsWith('[') && text.endsWith(']'))
+        text = text.mid(1, text.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 // Any JSON text as a value. Qt's documents hold only objects and arrays, so the text is read
@@ -44,7 +53,7 @@ std::optional<QJsonValue> jsonValue(const QByteArray &text)
 
 } // namespace
 
-ReportClient::ReportClient(const QString &baseURL, QNetworkAccessManager &network, Clock &clock, SecretStore &secrets)
+ReportClient::ReportClient(const QString &baseURL, HttpTransport &network, Clock &clock, SecretStore &secrets)
     : m_base(serverURL(baseURL))
     , m_network(network)
     , m_clock(clock)
@@ -144,16 +153,13 @@ QCoro::Task<std::optional<QString>> ReportClient::readToken()
 
 QCoro::Task<ReportClient::Reply> ReportClient::post(QUrl url, QByteArray body)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network.post(request, body), [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<HttpExchange, void (*)(HttpExchange *)> reply(
+        m_network.send({"POST", url, {{"Content-Type", "application/json"}}, body, HttpRequest::Redirects::never}),
+        [](HttpExchange *r) { r->deleteLater(); });
 
     ReplyLimits limits(reply.get(), m_clock, timeoutSeconds, maxReplyBytes);
     if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+        co_await qCoro(reply.get(), &HttpExchange::finished);
     limits.finished();
 
     switch (limits.stop()) {
@@ -165,10 +171,9 @@ QCoro::Task<ReportClient::Reply> ReportClient::post(QUrl url, QByteArray body)
     case ReplyLimits::Stop::cancel: // a report is never cancelled
         break;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Errors below 200 belong to the connection (refused, reset, cut short, TLS); the others
-    // stand for an HTTP status and come with an answer.
-    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
+    // A failure of the connection (refused, reset, cut short, TLS) has no answer; an HTTP error
+    // status comes with one.
+    if (reply->status() == 0 || reply->failure() == HttpExchange::Failure::connection)
         co_return Reply{false, 0, {}, reply->errorString()};
-    co_return Reply{true, status.toInt(), reply->read(maxReplyBytes), {}};
+    co_return Reply{true, reply->status(), reply->read(maxReplyBytes), {}};
 }

@@ -11,7 +11,7 @@
 #include <optional>
 
 class Clock;
-class QNetworkAccessManager;
+class HttpTransport;
 class SecretStore;
 
 // The client of the product's report server: feedback written in the feedback window and crash
@@ -30,7 +30,7 @@ class SecretStore;
 class ReportClient
 {
 public:
-    ReportClient(const QString &baseURL, QNetworkAccessManager &network, Clock &clock, SecretStore &secrets);
+    ReportClient(const QString &baseURL, HttpTransport &network, Clock &clock, SecretStore &secrets);
 
     // The report server this build was configured with (CMake's NUVEK_REPORT_SERVER_URL),
     // possibly empty.
@@ -75,7 +75,7 @@ private:
     QCoro::Task<std::optional<QString>> readToken();
 
     std::optional<QUrl> m_base;
-    QNetworkAccessManager &m_network;
+    HttpTransport &m_network;
     Clock &m_clock;
     SecretStore &m_secrets;
 };

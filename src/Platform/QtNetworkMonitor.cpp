@@ -1,5 +1,7 @@
 #include "Platform/QtNetworkMonitor.h"
 
+#include "Platform/ModuleHttpTransport.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -7,7 +9,6 @@
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QNetworkInformation>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNetwork, "app.nuvek.network")
@@ -22,16 +23,12 @@ bool satisfiedInState(uint state)
 {
     return state != 20 && state != 30;
 }
-
-bool satisfied(QNetworkInformation::Reachability r)
-{
-    return r != QNetworkInformation::Reachability::Disconnected;
-}
 }
 
-QtNetworkMonitor::QtNetworkMonitor(QDBusConnection systemBus, QObject *parent)
+QtNetworkMonitor::QtNetworkMonitor(QDBusConnection systemBus, QString module, QObject *parent)
     : NetworkMonitor(parent)
     , m_bus(std::move(systemBus))
+    , m_module(std::move(module))
 {
 }
 
@@ -99,15 +96,9 @@ void QtNetworkMonitor::onStateChanged(uint state)
 
 void QtNetworkMonitor::useQtBackend()
 {
-    QNetworkInformation *info = nullptr;
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        info = QNetworkInformation::instance();
-    if (info) {
-        m_backend = info->backendName();
-        connect(info, &QNetworkInformation::reachabilityChanged, this,
-                [this](QNetworkInformation::Reachability r) { report(satisfied(r)); });
-    }
-    report(info ? satisfied(info->reachability()) : true);
+    bool satisfied = true;
+    m_backend = followQtReachability(this, [this](bool now) { report(now); }, satisfied, m_module).value_or(QString());
+    report(satisfied);
 }
 
 void QtNetworkMonitor::report(bool satisfied)

@@ -21,11 +21,14 @@
 //
 // Only what the machine uses is loaded: Qt 6.4's QNetworkInformation loads every plugin it has
 // (GLib's with libgio) even to choose one by name, so it is not asked while NetworkManager answers.
+// It is reached through the network module (Platform/ModuleHttpTransport.h; `module` names its
+// file instead of the default search); where that cannot be loaded the path counts as satisfied.
 class QtNetworkMonitor final : public NetworkMonitor
 {
     Q_OBJECT
 public:
-    explicit QtNetworkMonitor(QDBusConnection systemBus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    explicit QtNetworkMonitor(QDBusConnection systemBus = QDBusConnection::systemBus(), QString module = {},
+                              QObject *parent = nullptr);
 
     void start() override;
 
@@ -42,6 +45,7 @@ private:
     void report(bool satisfied);
 
     QDBusConnection m_bus;
+    QString m_module;
     bool m_started = false;
     bool m_following = false; // NetworkManager's state was read; its changes count from then on
     std::optional<bool> m_reported;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Platform/HttpTransport.h"
 
-#include <QNetworkReply>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
-// The limits of one network reply: it is aborted once `timeoutSeconds` pass on the clock, once
+// The limits of one HTTP exchange: it is aborted once `timeoutSeconds` pass on the clock, once
 // its body grows past `maxBytes`, or when its owner stops it for a reason of its own (a cancel).
 // The first reason it was stopped for is kept, so the owner can tell its error apart from a
 // transport failure. The time limit ends with this object or with finished().
@@ -17,11 +17,11 @@ class ReplyLimits
 public:
     enum class Stop { none, timeout, tooLarge, cancel };
 
-    ReplyLimits(QNetworkReply *reply, Clock &clock, double timeoutSeconds, qint64 maxBytes)
+    ReplyLimits(HttpExchange *reply, Clock &clock, double timeoutSeconds, qint64 maxBytes)
         : m_state(std::make_shared<State>(State{Stop::none, reply}))
     {
         m_timer = clock.after(timeoutSeconds, [stop = stopper()] { stop(Stop::timeout); });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop = stopper(), maxBytes](qint64 received, qint64) {
+        QObject::connect(reply, &HttpExchange::downloadProgress, reply, [stop = stopper(), maxBytes](qint64 received) {
             if (received > maxBytes)
                 stop(Stop::tooLarge);
         });
@@ -50,7 +50,7 @@ private:
     struct State
     {
         Stop stop;
-        QPointer<QNetworkReply> reply;
+        QPointer<HttpExchange> reply;
     };
     std::shared_ptr<State> m_state;
     ClockTimer m_timer;

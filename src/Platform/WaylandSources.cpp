@@ -2,10 +2,6 @@
 
 #include "Platform/LibraryFunctions.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 
 namespace {
@@ -21,44 +17,20 @@ struct Module
     QString error; // empty when every function is there
 };
 
-QString defaultModule()
-{
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QString beside = program.filePath(kFileName);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(program.filePath(QStringLiteral(NUVEK_MODULES_FROM_PROGRAM "/") + kFileName));
-}
-
-Module load(const QString &file)
-{
-    // Never unloaded: the monitors' code lives there as long as the process.
-    const Module module = LibraryFunctions::load<Module>(file, -1, [](LibraryFunctions &library, Module &m) {
-        library.resolve("nuvek_wayland_interface", m.interfaceVersion);
-        library.resolve("nuvek_wayland_idle_monitor", m.openIdleMonitor);
-        library.resolve("nuvek_wayland_front_application_monitor", m.openFrontApplicationMonitor);
-    });
-    if (!module.error.isEmpty()) {
-        qCWarning(lcWaylandModule).noquote() << "the compositor's sources cannot be loaded:" << module.error;
-        return {};
-    }
-    if (module.interfaceVersion() != WaylandModule::interfaceVersion) {
-        qCWarning(lcWaylandModule).noquote() << "the compositor's sources are not used:" << file
-                                             << "is not the module of this build";
-        return {};
-    }
-    return module;
-}
-
-// Main thread only, as the monitors are.
+// Never unloaded: the monitors' code lives there as long as the process. Main thread only, as
+// the monitors are.
 const Module &module(const QString &file)
 {
-    static QHash<QString, Module> loaded;
-    const QString path = file.isEmpty() ? defaultModule() : file;
-    auto it = loaded.find(path);
-    if (it == loaded.end())
-        it = loaded.insert(path, load(path));
-    return *it;
+    return LibraryFunctions::loadModule<Module>(
+        kFileName, file, WaylandModule::interfaceVersion,
+        [](LibraryFunctions &library, Module &m) {
+            library.resolve("nuvek_wayland_interface", m.interfaceVersion);
+            library.resolve("nuvek_wayland_idle_monitor", m.openIdleMonitor);
+            library.resolve("nuvek_wayland_front_application_monitor", m.openFrontApplicationMonitor);
+        },
+        [](const QString &error) {
+            qCWarning(lcWaylandModule).noquote() << "the compositor's sources cannot be loaded:" << error;
+        });
 }
 }
 

@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +138,7 @@ private:
     QString m_models;
     std::unique_ptr<ModelServer> m_server;
     std::unique_ptr<ManualClock> m_clock;
-    QNetworkAccessManager m_network;
+    QtHttpTransport m_network;
     QString m_digest;
     QList<qint64> m_partSizes;
 };

@@ -5,7 +5,7 @@
 #include "Support/AwaitTask.h"
 #include "Support/ManualClock.h"
 
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QTest>
 
 // Declared before the JSON fixtures and defined out of line: moc misreads raw string literals
@@ -44,7 +44,7 @@ struct ApiFixture
 {
     ManualClock clock{utc("2025-03-10T12:00:00Z")};
     FakeGoogleServer server;
-    QNetworkAccessManager network;
+    QtHttpTransport network;
     HttpClient http{network, clock};
     CalendarApi api{http, clock, server.baseURL()};
 

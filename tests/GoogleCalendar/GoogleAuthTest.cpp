@@ -11,7 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QRegularExpression>
 #include <QTest>
 
@@ -28,7 +28,7 @@ struct AuthFixture
     FakeGoogleServer server;
     FakeNotificationHub hub;
     FakeNotificationBus bus{hub};
-    QNetworkAccessManager network;
+    QtHttpTransport network;
     HttpClient http{network, clock};
     QList<QUrl> opened;
     QStringList closedTabs;
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         ManualClock clock;
-        QNetworkAccessManager network;
+        QtHttpTransport network;
         HttpClient http(network, clock);
         const auto refused = *runUntilDone(http.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), {}));
         QCOMPARE(refused.error().kind, GoogleAuthError::Kind::transport);

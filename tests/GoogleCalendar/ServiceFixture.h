@@ -15,7 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QSet>
 
 #include <functional>
@@ -68,7 +68,7 @@ public:
     FakeNotificationBus bus{hub};
     FakeSleepMonitor sleepMonitor;
     FakeNetworkMonitor network;
-    QNetworkAccessManager networkAccess;
+    QtHttpTransport networkAccess;
     QList<QUrl> opened;
     BrowserCallback browser;
     std::unique_ptr<GoogleCalendarService> service;

@@ -1,4 +1,5 @@
 #include "MediaMonitor/ArtworkFetcher.h"
+#include "Platform/Network/QtHttpTransport.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ManualClock.h"
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
 
 private:
     ManualClock clock;
+    QtHttpTransport transport;
 };
 
 void ArtworkFetcherTest::files_data()
@@ -137,7 +139,7 @@ void ArtworkFetcherTest::downloadsCapped()
     server.handler = [size](const LoopbackHttpServer::Request &) {
         return LoopbackHttpServer::Response{200, QByteArray(size, 'x'), {{"Content-Type", "image/png"}}};
     };
-    ArtworkFetcher fetcher(clock, 100000);
+    ArtworkFetcher fetcher(clock, 100000, nullptr, &transport);
     const auto bytes = fetch(fetcher, server.url(QStringLiteral("/cover.png")));
     QCOMPARE(bytes.has_value(), read);
     if (read)
@@ -149,7 +151,7 @@ void ArtworkFetcherTest::downloadsBounded()
     using Response = LoopbackHttpServer::Response;
     LoopbackHttpServer server;
     server.handler = [](const LoopbackHttpServer::Request &) { return Response::wait(); };
-    ArtworkFetcher fetcher(clock);
+    ArtworkFetcher fetcher(clock, ArtworkFetcher::defaultCap, nullptr, &transport);
     QStringList finished;
     auto fetchFor = [&](const QString &slot, int n) {
         fetcher.fetch(slot, server.url(QStringLiteral("/%1.png").arg(n)), [&finished, slot, n](std::optional<QByteArray> bytes) {

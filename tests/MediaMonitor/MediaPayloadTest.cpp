@@ -1,5 +1,6 @@
 #include "MediaMonitor/MediaPayload.h"
 #include "MediaMonitor/MediaRemoteService.h"
+#include "Platform/Network/QtHttpTransport.h"
 #include "ShownValue.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ManualClock.h"
@@ -289,7 +290,9 @@ void MediaPayloadTest::adapterCoversInARowHoldOneDownload()
     LoopbackHttpServer server;
     server.handler = [](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Response::wait(); };
     ManualClock clock;
-    MediaRemoteService service({.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter")});
+    QtHttpTransport transport;
+    MediaRemoteService service(
+        {.clock = clock, .adapterProgram = QStringLiteral("/nonexistent/adapter"), .network = &transport});
     auto stream = service.nowPlaying();
     ShownValue latest(stream);
 

@@ -13,7 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -179,7 +179,7 @@ void CrashCaptureTest::roundTripToTheServer()
     const auto cleanup = qScopeGuard([&] { awaitTask(keyring.remove(service, account)); });
 
     ManualClock clock;
-    QNetworkAccessManager network;
+    QtHttpTransport network;
     FakeReportServer server;
     ReportClient client(server.url(QStringLiteral("/reports/")).toString(), network, clock, keyring);
     CrashReports reports(client);

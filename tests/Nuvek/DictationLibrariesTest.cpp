@@ -6,7 +6,8 @@
 // reads, stays on disk until the card shows one), and no image-format plugin. Nor does it map
 // what a feature loads when first used: libcrypto (the scratchpad's sealed file, and the home
 // has none), the compositor's sources with libwayland-client (Wayland sessions only), GLib's
-// network backend with libgio (NetworkManager answers), libcanberra (the end sound). It runs twice, on two offscreen screens
+// network backend with libgio (NetworkManager answers), libcanberra (the end sound), Qt Network
+// with Kerberos and libproxy (the first request). It runs twice, on two offscreen screens
 // and on the X display of the test's own session (private-session.sh), with NetworkManager as
 // python3-dbusmock plays it on the session bus, which stands in for the system bus.
 #include "AppTestDoubles.h"
@@ -163,7 +164,8 @@ void DictationLibrariesTest::runningProgramCarriesNoUnusedLibrary_data()
         row(QStringLiteral("libicudata.so"), 256);
         // Loaded when a feature first needs them.
         for (const char *library : {"libcrypto.so", "nuvek-wayland.so", "libwayland-client.so", "libqglib.so",
-                                    "libgio-2.0.so", "libcanberra.so"})
+                                    "libgio-2.0.so", "libcanberra.so", "nuvek-network.so", "libQt6Network.so",
+                                    "libgssapi_krb5.so", "libproxy.so"})
             row(QString::fromLatin1(library), -1);
     }
 }

@@ -13,7 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +30,7 @@ const QString tokenAccount = QString::fromLatin1(ReportClient::tokenAccount);
 struct Rig
 {
     ManualClock clock;
-    QNetworkAccessManager network;
+    QtHttpTransport network;
     FakeSecretStore secrets;
     FakeReportServer server;
     std::unique_ptr<ReportClient> client;

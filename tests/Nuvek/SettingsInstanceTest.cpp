@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
+#include "Platform/Network/QtHttpTransport.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -202,7 +202,7 @@ private:
     FakeSecretStore m_secrets;
     FakeSleepMonitor m_sleep;
     FakeNetworkMonitor m_network;
-    QNetworkAccessManager m_networkAccess;
+    QtHttpTransport m_networkAccess;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<FakeNotificationBus> m_settingsBus, m_notchBus;

@@ -131,27 +131,38 @@ private Q_SLOTS:
 
         QCOMPARE(mappedLibraries(QStringLiteral("libqglib")), QStringList());
         QCOMPARE(mappedLibraries(QStringLiteral("libgio-2.0")), QStringList());
+        QCOMPARE(mappedLibraries(QStringLiteral("nuvek-network")), QStringList());
     }
 
     // Last: Qt's choice loads every plugin it has. Without NetworkManager, or without a bus,
     // a first report still comes.
+    // Qt's choice is made in the network module; where that cannot be loaded, the path counts as
+    // satisfied.
     void withoutNetworkManager_data()
     {
         QTest::addColumn<bool>("bus");
-        QTest::newRow("no NetworkManager") << true;
-        QTest::newRow("no bus") << false;
+        QTest::addColumn<QString>("module");
+        QTest::newRow("no NetworkManager") << true << QStringLiteral(NETWORK_MODULE);
+        QTest::newRow("no bus") << false << QStringLiteral(NETWORK_MODULE);
+        QTest::newRow("no module") << false << QStringLiteral("/nonexistent/nuvek-network.so");
     }
     void withoutNetworkManager()
     {
         QFETCH(bool, bus);
+        QFETCH(QString, module);
         QtNetworkMonitor monitor(bus ? QDBusConnection::sessionBus()
                                      : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
-                                                                     QStringLiteral("none")));
+                                                                     QStringLiteral("none")),
+                                 module);
         QSignalSpy path(&monitor, &NetworkMonitor::pathChanged);
         monitor.start();
         QCOMPARE(path.count(), 0);
         QTRY_COMPARE(path.count(), 1);
         QVERIFY(monitor.backend() != QStringLiteral("networkmanager"));
+        if (module.startsWith(QLatin1String("/nonexistent"))) {
+            QCOMPARE(monitor.backend(), QString());
+            QCOMPARE(path.first().first().toBool(), true);
+        }
     }
 };
 
