@@ -35,6 +35,7 @@ private Q_SLOTS:
     void initTestCase();
     void runningProgramCarriesNoUnusedLibrary_data();
     void runningProgramCarriesNoUnusedLibrary();
+    void programLinksNothingItLoadsLater();
     void cleanupTestCase();
 
 private:
@@ -183,6 +184,20 @@ void DictationLibrariesTest::runningProgramCarriesNoUnusedLibrary()
         QVERIFY2(it.value() <= maxResidentKb,
                  qPrintable(QStringLiteral("%1: %2 kB resident").arg(it.key()).arg(it.value())));
     }
+}
+
+// What the program loads when first used is not among the libraries it links, which the dynamic
+// linker maps before `main`: libpulse is used from the launch on, but only after the first window.
+void DictationLibrariesTest::programLinksNothingItLoadsLater()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral(NUVEK_PROGRAM)});
+    QVERIFY2(readelf.waitForFinished(10000) && readelf.exitCode() == 0, "readelf could not read the program");
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    QVERIFY2(dynamic.contains(QLatin1String("[libQt6Core.so")), qPrintable(dynamic));
+    for (const char *library : {"libpulse.so", "libpulse-mainloop-glib.so", "libQt6Network.so", "libcrypto.so",
+                                "libcanberra.so", "libwayland-client.so"})
+        QVERIFY2(!dynamic.contains(QLatin1Char('[') + QLatin1String(library)), library);
 }
 
 void DictationLibrariesTest::cleanupTestCase()
