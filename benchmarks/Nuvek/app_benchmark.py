@@ -393,6 +393,23 @@ def programs_to_measure(args, homes, scratch):
     return programs
 
 
+def start_network_manager():
+    """python3-dbusmock's NetworkManager on the session bus, which every program started later
+    takes for the system bus."""
+    nm = subprocess.Popen([sys.executable, "-m", "dbusmock", "--session", "--template", "networkmanager"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        owner = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.NetworkManager"],
+                               capture_output=True, text=True).stdout
+        if "boolean true" in owner:
+            os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+            return nm
+        time.sleep(0.1)
+    nm.terminate()
+    raise SystemExit("app_benchmark: python3-dbusmock's NetworkManager did not start")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--nuvek", required=True)
@@ -407,12 +424,17 @@ def main():
                     help="also print wake-ups by thread and the threads that started or ended")
     ap.add_argument("--homes", help="keep the programs' homes in this folder, for later runs too "
                                     "(default: a temporary folder, removed at the end)")
+    ap.add_argument("--network-manager", action="store_true",
+                    help="run python3-dbusmock's NetworkManager, on the session bus standing in for the system "
+                         "bus, as most desktops have one (without it the application falls back to Qt's "
+                         "network backends)")
     ap.add_argument("--scan-ms", type=float, default=20.0,
                     help="how often the threads of a measured program are listed, in ms")
     args = ap.parse_args()
     args.scan = args.scan_ms / 1000
     states = {s for s in args.states.split(",") if s}
 
+    network_manager = start_network_manager() if args.network_manager else None
     scratch = tempfile.mkdtemp(prefix="nuvek-bench-")
     homes = os.path.abspath(args.homes) if args.homes else os.path.join(scratch, "homes")
     scr = Screen()
@@ -435,6 +457,9 @@ def main():
             print(f"round {r + 1} of {args.rounds} done (load {load():.2f})", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+        if network_manager:
+            network_manager.terminate()
+            network_manager.wait()
 
     print_table(results, args.threads)
     first_runs = {p.name: p.first_run_files for p in programs}

@@ -8,6 +8,7 @@
 # rounds in alternating order; prints one table of medians and ranges, and its conditions.
 # Usage: benchmarks/Nuvek/app_benchmark.sh [--rounds N] [--seconds N] [--json FILE]
 #        [--states music,session] [--only-nuvek] [--threads] [--homes DIR] [--scan-ms N]
+#        [--network-manager]
 # NUVEK_BUILD_DIR names the build (default build/); NUVEK_BENCH_NO_BUILD=1 measures it as it is.
 # Runs on its own from any checkout: it installs what it needs (scripts/bootstrap.sh), builds the
 # four programs, and starts its own X server, window manager, session bus and keyring. The

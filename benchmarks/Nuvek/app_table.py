@@ -135,6 +135,8 @@ def print_conditions(results, opts, kept_homes, first_runs, at_least):
                  if (n := sum(1 for r in rounds if not all(v for k, v in r.items() if k.endswith("settled"))))]
     if unsettled:
         print(f"  the work was not over within {LONGEST_S:g} s for: " + ", ".join(unsettled))
+    print("- NetworkManager: " + ("python3-dbusmock's, on the session bus standing in for the system bus"
+                                  if opts.network_manager else "none (no system bus)"))
     print(f"- threads and processes started or ended: the process tree listed every {opts.scan_ms:g} ms;"
           " one that lived less than that can be missed")
     for c, rounds in results.items():
