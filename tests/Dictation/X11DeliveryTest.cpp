@@ -93,8 +93,10 @@ void X11DeliveryTest::initTestCase()
     QVERIFY(m_target.waitForStarted(10000));
     m_pid = waitForLine("ready").value("ready").toInteger();
     QCOMPARE(m_pid, m_target.processId());
-    QTRY_COMPARE(m_delivery->frontmostProcess().value_or(-1), m_pid);
-    QTRY_VERIFY(m_delivery->trusted());
+    // The window manager names the active window once it has handled the focus change, which on
+    // a loaded machine (the whole suite running at once) can take seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(m_delivery->frontmostProcess().value_or(-1), m_pid, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_delivery->trusted(), 20000);
 }
 
 void X11DeliveryTest::cleanupTestCase()
