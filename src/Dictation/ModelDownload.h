@@ -12,7 +12,6 @@
 
 #include <functional>
 
-
 // Cancellation of a running download: aborts the request in flight and ends a pause between
 // attempts at once. One per installation, shared by its coroutine and whoever may cancel it.
 class DownloadControl final : public QObject

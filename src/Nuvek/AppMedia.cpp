@@ -57,7 +57,8 @@ void AppDelegate::makeMedia()
         parts.media = m_environment.makeMedia(*parts.audio);
     else
         parts.media = std::make_unique<MediaRemoteService>(
-            MediaRemoteServiceOptions{.clock = m_clock, .adapterProgram = QString(), .audio = parts.audio.get()});
+            MediaRemoteServiceOptions{.clock = m_clock, .adapterProgram = QString(), .audio = parts.audio.get(),
+                                      .network = m_networkAccess.get()});
     parts.music = std::make_unique<MusicActivity>(*parts.media, m_clock);
     watchNowPlaying(*parts.media, *parts.music, m_clock,
                     [this] { ScreenManager::focus(*m_defaults, QStringLiteral("music")); });

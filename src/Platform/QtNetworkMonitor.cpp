@@ -32,7 +32,6 @@ QtNetworkMonitor::QtNetworkMonitor(QDBusConnection systemBus, QString module, QO
 {
 }
 
-
 void QtNetworkMonitor::start()
 {
     if (m_started)

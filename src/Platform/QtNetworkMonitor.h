@@ -6,7 +6,6 @@
 
 #include <optional>
 
-
 // NetworkMonitor on NetworkManager where it runs, else on QNetworkInformation.
 //
 // With "org.freedesktop.NetworkManager" on `systemBus`, its global State is read and followed

@@ -63,8 +63,8 @@ HttpExchange *QtHttpTransport::send(const HttpRequest &request)
 {
     QNetworkRequest qt(request.url);
     qt.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    // Never followed: Qt would send the request's headers and body again to wherever the answer
-    // points (a bearer token, a refresh token).
+    // A request carrying a secret (a bearer token, a refresh token) asks for no redirects: Qt would
+    // send its headers and body again to wherever the answer points.
     qt.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.redirects == HttpRequest::Redirects::never
                                                                   ? QNetworkRequest::ManualRedirectPolicy
                                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
