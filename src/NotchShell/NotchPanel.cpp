@@ -14,6 +14,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 constexpr int kGestureGapMs = 150;
 // Wheel "angle" units per pixel for touchpads that report no pixel deltas (120 per notch ≈ 15 px).
@@ -189,6 +191,15 @@ bool NotchPanel::event(QEvent *event)
     if (event->type() == QEvent::UpdateRequest)
         releaseBlankImage();
     return handled;
+}
+
+void NotchPanel::releaseBlankImageAfterThisPaint()
+{
+    // A paint that came with an update request is followed by the release in event(); one that
+    // came with an expose is not, so the release is queued behind it.
+    if (std::exchange(m_releaseAfterPaint, true))
+        return;
+    QMetaObject::invokeMethod(this, &NotchPanel::releaseBlankImage, Qt::QueuedConnection);
 }
 
 void NotchPanel::releaseBlankImage()

@@ -60,6 +60,8 @@ public:
     // hold only transparent pixels (most of the 1000 × 460 panel) are given back to the system.
     // They read the same afterwards, and the next transition takes them again as it paints.
     void releaseBlankImageAfterPaint() { m_releaseAfterPaint = true; }
+    // The same, called from within a paint of the closed notch that reached beyond its shape.
+    void releaseBlankImageAfterThisPaint();
     // The bytes of the panel's image that are resident, and the image's size (0 without an image
     // kept between paints: only X11's backing store keeps one).
     qsizetype residentImageBytes() const;

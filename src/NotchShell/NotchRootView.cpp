@@ -242,11 +242,16 @@ QColor NotchRootView::fillColor() const
     return c;
 }
 
+bool NotchRootView::settledClosed() const
+{
+    return m_controller.phase() == NotchPhase::closed && !m_shape->isAnimating() && !m_cardShown->isAnimating();
+}
+
 void NotchRootView::releaseBlankImageWhenClosed()
 {
     // The closed shape needs a small part of the panel's image; the rest is given back once
     // the last frame of the closing has painted it transparent.
-    if (m_controller.phase() == NotchPhase::closed && !m_shape->isAnimating() && !m_cardShown->isAnimating())
+    if (settledClosed())
         m_panel.releaseBlankImageAfterPaint();
 }
 
@@ -356,11 +361,15 @@ void NotchRootView::layoutBox()
     update();
 }
 
-void NotchRootView::paintEvent(QPaintEvent *)
+void NotchRootView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = outline();
+    // Settled closed, a paint beyond the shape (the launch's pages made and laid out behind it)
+    // wrote transparent pixels over the card's part of the image: those pages go again after it.
+    if (settledClosed() && !path.boundingRect().toAlignedRect().contains(event->rect()))
+        m_panel.releaseBlankImageAfterThisPaint();
     p.fillPath(path, fillColor());
     if (m_cardSnapshot.isNull())
         return;

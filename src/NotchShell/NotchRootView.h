@@ -63,6 +63,7 @@ private:
     void layoutBox();
     void updateCardTransition();
     void releaseBlankImageWhenClosed();
+    bool settledClosed() const;
     Outline targetOutline() const;
     bool pressRecogniserActive() const;
     QWidget *adopt(const NotchViewFactory &factory, QWidget *parent);

@@ -421,6 +421,15 @@ void NotchShellX11Test::quiescentAfterCollapse()
     QVERIFY(p->imageBytes() > 0);
     QCOMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
     QCOMPARE(grab(QRect(p->geometry().topLeft(), QSize(1000, 300))), m_closedShot);
+
+    // A paint of the whole panel while it stays closed (as the launch's pages cause behind the
+    // closed notch) writes transparent pixels everywhere: they are given back after it as well.
+    p->rootView()->removeEventFilter(&counter);
+    p->rootView()->repaint();
+    QTRY_COMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
+    p->rootView()->update();
+    QTRY_COMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
+    QCOMPARE(grab(QRect(p->geometry().topLeft(), QSize(1000, 300))), m_closedShot);
 }
 
 void NotchShellX11Test::settleClosed()
