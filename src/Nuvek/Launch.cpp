@@ -50,11 +50,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
 namespace {
 
+// The launch runs before the event loop starts (main), where QCoreApplication::exit would be
+// lost: the exit waits for the loop's first turn.
+void exitOnceRunning(int code)
+{
+    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
 // Named, so that no temporary closure is captured by the coroutine.
 QCoro::Task<> handOverRedirect(BrowserCallback &browser, QString url)
 {
     co_await browser.receiveAndFlush(std::move(url));
-    QCoreApplication::exit(0);
+    exitOnceRunning(0);
 }
 
 }
@@ -195,7 +202,7 @@ bool AppDelegate::claimsRole()
     if (settingsMode)
         m_messages->showInRunningSettings(SettingsCopy::launchPage(m_environment.arguments));
     m_messages->settle();
-    QCoreApplication::exit(0);
+    exitOnceRunning(0);
     return false;
 }
 
@@ -249,7 +256,7 @@ bool AppDelegate::openStore()
         makeStatusItem();
         m_environment.alert(tr("Nuvek cannot open its data store"),
                             tr("The store failed to load. Nuvek will quit. Your data is not deleted."));
-        QCoreApplication::exit(1);
+        exitOnceRunning(1);
         return false;
     }
     store = std::move(opened.value());

@@ -3,7 +3,6 @@
 #include "Platform/AppPaths.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +13,8 @@ int main(int argc, char **argv)
     // The name window managers show for windows without a title of their own.
     QApplication::setApplicationName(QLatin1String(AppPaths::bundleName));
     AppDelegate delegate(LaunchEnvironment::fromSystem(application.arguments()));
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    // Before the event loop, as a plain Qt program shows its window: what exec() itself sets up
+    // (the accessibility bridge) comes after the closed notch is on screen.
+    delegate.applicationDidFinishLaunching();
     return application.exec();
 }
