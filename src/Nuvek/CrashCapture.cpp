@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QStringView>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -235,11 +237,34 @@ bool install(const QString &dataFolder, const QString &version)
     return installResult;
 }
 
+namespace {
+
+// "crash-<time>-<pid>.json", with 1 to 19 digits of time and 1 to 10 of process id.
+std::optional<std::pair<qlonglong, qlonglong>> recordStamp(QStringView name)
+{
+    const QStringView prefix = u"crash-", suffix = u".json";
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return std::nullopt;
+    const QStringView middle = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const qsizetype dash = middle.indexOf(u'-');
+    if (dash < 0)
+        return std::nullopt;
+    const QStringView time = middle.first(dash), pid = middle.sliced(dash + 1);
+    const auto digits = [](QStringView s, qsizetype most) {
+        return !s.isEmpty() && s.size() <= most
+               && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digits(time, 19) || !digits(pid, 10))
+        return std::nullopt;
+    return std::pair{time.toLongLong(), pid.toLongLong()};
+}
+
+} // namespace
+
 QStringList pendingRecords(const QString &dataFolder)
 {
     if (dataFolder.isEmpty())
         return {};
-    static const QRegularExpression name(QStringLiteral("^crash-(\\d{1,19})-(\\d{1,10})\\.json$"));
     struct Found
     {
         qlonglong time;
@@ -248,10 +273,9 @@ QStringList pendingRecords(const QString &dataFolder)
     };
     QList<Found> found;
     const QDir folder(dataFolder);
-    for (const QFileInfo &info : folder.entryInfoList({QStringLiteral("crash-*.json")}, QDir::Files | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch match = name.match(info.fileName());
-        if (match.hasMatch())
-            found.append({match.captured(1).toLongLong(), match.captured(2).toLongLong(), info.absoluteFilePath()});
+    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        if (const auto stamp = recordStamp(info.fileName()))
+            found.append({stamp->first, stamp->second, info.absoluteFilePath()});
     }
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
         return a.time != b.time ? a.time < b.time : a.pid < b.pid;

@@ -7,29 +7,46 @@
 #include <QLoggingCategory>
 #include <QDBusPendingCall>
 #include <QPointer>
-#include <QRegularExpression>
+#include <QStringView>
 
 #include <QCoro/QCoroDBus>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcNotifications, "app.nuvek.notifications")
 
 namespace {
 
+// One element of a D-Bus interface or member name: [A-Za-z_][A-Za-z0-9_]*.
+bool isNameElement(QStringView element)
+{
+    if (element.isEmpty() || (element.front() >= u'0' && element.front() <= u'9'))
+        return false;
+    return std::all_of(element.begin(), element.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
 // A notification name maps onto a D-Bus interface name and a member name, so it follows
-// their rules.
+// their rules: at least two elements of interface, then the member.
 bool splitName(const QString &name, QString *interface, QString *member)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)+)\.([A-Za-z_][A-Za-z0-9_]*)$)"));
     if (name.size() > 255)
         return false;
-    const auto match = pattern.match(name);
-    if (!match.hasMatch())
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
         return false;
-    *interface = match.captured(1);
-    *member = match.captured(2);
+    const QStringView head = QStringView(name).first(dot);
+    const QStringView tail = QStringView(name).sliced(dot + 1);
+    if (!head.contains(u'.') || !isNameElement(tail))
+        return false;
+    for (const QStringView element : head.tokenize(u'.')) {
+        if (!isNameElement(element))
+            return false;
+    }
+    *interface = head.toString();
+    *member = tail.toString();
     return true;
 }
 

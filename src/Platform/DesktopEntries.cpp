@@ -155,9 +155,13 @@ void DesktopEntries::load()
         m_folderStamps.append({folder, info.exists() ? info.lastModified() : QDateTime()});
         if (!info.isDir())
             continue;
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        // Names are compared here rather than through a name filter, which would compile a
+        // pattern for the lot.
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(u".desktop", Qt::CaseInsensitive))
+                continue;
             // The identifier is the path below the folder with "/" replaced by "-".
             QString id = QDir(folder).relativeFilePath(path);
             id.chop(int(qstrlen(".desktop")));

@@ -219,8 +219,7 @@ void ScratchpadStore::removeStaleTemporaryFiles() const
 {
     // Only this run writes these files, and none of its saves has started yet.
     const QDir folder(m_folder);
-    const QStringList names =
-        folder.entryList({temporaryPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (isOwnTemporary(name))
             QFile::remove(folder.filePath(name));

@@ -145,7 +145,9 @@ void CrashCaptureTest::pendingRecordsOldestFirst()
 {
     QTemporaryDir data;
     for (const char *name : {"crash-100-2.json", "crash-99-5.json", "crash-100-10.json", "crash-abc-1.json",
-                             "crash-1-1.json.part", "other.json", "crash-7-1.txt"}) {
+                             "crash-1-1.json.part", "other.json", "crash-7-1.txt", "crash-1-2-3.json", "crash--1.json",
+                             "crash-1-.json", "crash-.json", "CRASH-5-5.json", "crash-1-12345678901.json",
+                             "crash-12345678901234567890-1.json"}) {
         QFile file(data.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

@@ -106,6 +106,11 @@ private Q_SLOTS:
         QTest::newRow("digit start") << "app.nuvek.1redirect";
         QTest::newRow("dash") << "app.nuvek.re-direct";
         QTest::newRow("trailing dot") << "app.nuvek.";
+        QTest::newRow("leading dot") << ".app.nuvek.redirect";
+        QTest::newRow("interface of one element") << "app.redirect";
+        QTest::newRow("digit start inside") << "app.1nuvek.redirect";
+        QTest::newRow("letter outside ASCII") << QStringLiteral("app.nuvek.r\u00e9direct");
+        QTest::newRow("over 255 characters") << QStringLiteral("app.nuvek.") + QString(246, u'x');
     }
     void rejectsInvalidNames()
     {
