@@ -161,6 +161,7 @@ private:
     void launchLater(std::initializer_list<LaunchStep> steps);
     void runLaterStep();
     void makeSharedServices();
+    void finishSharedServices();
     bool handsOverRedirect();
     bool claimsRole();
     void startSettings();

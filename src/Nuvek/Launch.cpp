@@ -156,6 +156,19 @@ void AppDelegate::makeSharedServices()
     m_messages = std::make_unique<InstanceMessages>(*m_bus, *m_instances, dataFolder);
     m_quitSignals = std::make_unique<QuitSignals>();
     connect(m_quitSignals.get(), &QuitSignals::quitRequested, this, &AppDelegate::terminate);
+    m_sleep = std::make_unique<LogindSleepMonitor>(); // the store follows it; its system bus waits
+    m_network = std::make_unique<QtNetworkMonitor>();
+    m_networkAccess = std::make_unique<ModuleHttpTransport>(); // Qt Network is loaded on the first request
+    stepDone("services");
+}
+
+void AppDelegate::finishSharedServices()
+{
+    // The shared services that need not be there before the notch instance's panels are on
+    // screen (the settings instance and a process that hands a redirect over make them first).
+    if (m_browser)
+        return;
+    static_cast<LogindSleepMonitor &>(*m_sleep).start(); // connects to the system bus
     BrowserCallback::Options browserOptions;
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };
@@ -168,10 +181,6 @@ void AppDelegate::makeSharedServices()
             closeBrowserTabs(needle);
     };
     m_browser = std::make_unique<BrowserCallback>(*m_bus, m_clock, std::move(browserOptions));
-    m_sleep = std::make_unique<LogindSleepMonitor>();
-    m_network = std::make_unique<QtNetworkMonitor>();
-    m_networkAccess = std::make_unique<ModuleHttpTransport>(); // Qt Network is loaded on the first request
-    stepDone("services");
 }
 
 bool AppDelegate::handsOverRedirect()
@@ -182,6 +191,7 @@ bool AppDelegate::handsOverRedirect()
                                                        GoogleAuth::redirectScheme(googleClientID()));
     if (!url)
         return false;
+    finishSharedServices();
     handOverRedirect(*m_browser, *url);
     stepDone("redirect");
     return true;
@@ -208,6 +218,7 @@ bool AppDelegate::claimsRole()
 
 void AppDelegate::startSettings()
 {
+    finishSharedServices();
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
     settings = startSettingsInstance(SettingsInstanceDeps{
         *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), googleClientID(),
@@ -272,6 +283,7 @@ void AppDelegate::makePreferences()
 
 void AppDelegate::makeCalendar()
 {
+    finishSharedServices();
     calendar = std::make_unique<GoogleCalendarService>(calendarDependencies(), googleClientID());
     stepDone("calendar");
 }

@@ -17,15 +17,30 @@ LogindSleepMonitor::LogindSleepMonitor(QDBusConnection bus, QObject *parent)
     : SleepMonitor(parent)
     , m_bus(std::move(bus))
 {
-    if (!m_bus.isConnected()) {
+    start();
+}
+
+LogindSleepMonitor::LogindSleepMonitor(QObject *parent)
+    : SleepMonitor(parent)
+{
+}
+
+void LogindSleepMonitor::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    if (!m_bus->isConnected()) {
         qCWarning(lcSleep) << "system bus unavailable; sleep and wake are not followed:"
-                           << m_bus.lastError().message();
+                           << m_bus->lastError().message();
         return;
     }
     // Naming the service makes the bus library accept the signal only from the name's owner.
-    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
-                       SLOT(onPrepareForSleep(bool)))) {
-        qCWarning(lcSleep) << "cannot follow logind's PrepareForSleep:" << m_bus.lastError().message();
+    if (!m_bus->connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
+                        SLOT(onPrepareForSleep(bool)))) {
+        qCWarning(lcSleep) << "cannot follow logind's PrepareForSleep:" << m_bus->lastError().message();
         return;
     }
     takeDelayLock();
@@ -49,7 +64,7 @@ void LogindSleepMonitor::takeDelayLock()
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Nuvek") << QStringLiteral("Pause the running work session")
          << QStringLiteral("delay");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;

@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 
+#include <optional>
+
 // Sleep and wake from logind: its PrepareForSleep(true) signal becomes aboutToSleep() and
 // PrepareForSleep(false) becomes didWake(). Only signals sent by the owner of
 // "org.freedesktop.login1" are taken.
@@ -17,8 +19,14 @@ class LogindSleepMonitor final : public SleepMonitor
 {
     Q_OBJECT
 public:
-    explicit LogindSleepMonitor(QDBusConnection bus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    // Follows logind on `bus` from now on.
+    explicit LogindSleepMonitor(QDBusConnection bus, QObject *parent = nullptr);
+    // Connects to the system bus when start() is first called: the launch hands the monitor to
+    // the store before the first window and connects once the window is on screen.
+    explicit LogindSleepMonitor(QObject *parent = nullptr);
     ~LogindSleepMonitor() override;
+
+    void start();
 
 private Q_SLOTS:
     void onPrepareForSleep(bool sleeping);
@@ -26,7 +34,8 @@ private Q_SLOTS:
 private:
     void takeDelayLock();
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QDBusUnixFileDescriptor m_lock;
     bool m_lockFailureLogged = false;
+    bool m_started = false;
 };
