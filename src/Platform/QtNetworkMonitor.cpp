@@ -25,7 +25,7 @@ bool satisfiedInState(uint state)
 }
 }
 
-QtNetworkMonitor::QtNetworkMonitor(QDBusConnection systemBus, QString module, QObject *parent)
+QtNetworkMonitor::QtNetworkMonitor(std::optional<QDBusConnection> systemBus, QString module, QObject *parent)
     : NetworkMonitor(parent)
     , m_bus(std::move(systemBus))
     , m_module(std::move(module))
@@ -37,7 +37,9 @@ void QtNetworkMonitor::start()
     if (m_started)
         return;
     m_started = true;
-    if (!m_bus.isConnected()) {
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    if (!m_bus->isConnected()) {
         // Choosing among Qt's plugins loads every one of them (tens of milliseconds): it waits
         // for the next turn of the event loop, out of the caller's (the launch's) turn.
         QMetaObject::invokeMethod(this, &QtNetworkMonitor::useQtBackend, Qt::QueuedConnection);
@@ -45,7 +47,7 @@ void QtNetworkMonitor::start()
     }
     // Naming the service makes the bus library take the signal only from the name's owner. The
     // match is in place before the state is asked for, so no change can fall in between.
-    m_bus.connect(kService, kPath, kService, QStringLiteral("StateChanged"), this, SLOT(onStateChanged(uint)));
+    m_bus->connect(kService, kPath, kService, QStringLiteral("StateChanged"), this, SLOT(onStateChanged(uint)));
     readNetworkManager(true);
 }
 
@@ -54,7 +56,7 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
     QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
     get << kService << QStringLiteral("State");
     get.setAutoStartService(false); // a NetworkManager the system does not run stays off
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, atStart](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *w;
@@ -62,7 +64,7 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
             if (atStart) {
                 qCInfo(lcNetwork) << "NetworkManager does not answer (" << reply.error().name()
                                   << "): the network path from Qt's network information";
-                m_bus.disconnect(kService, kPath, kService, QStringLiteral("StateChanged"), this,
+                m_bus->disconnect(kService, kPath, kService, QStringLiteral("StateChanged"), this,
                                  SLOT(onStateChanged(uint)));
                 useQtBackend();
             }
@@ -72,7 +74,7 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
             qCInfo(lcNetwork) << "the network path from NetworkManager";
             m_backend = QStringLiteral("networkmanager");
             // NetworkManager may restart (an upgrade): while it is gone nothing tells the state.
-            auto *owner = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+            auto *owner = new QDBusServiceWatcher(kService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
             connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
                     [this](const QString &, const QString &, const QString &owner) {
                         m_following = false;

@@ -26,7 +26,9 @@ class QtNetworkMonitor final : public NetworkMonitor
 {
     Q_OBJECT
 public:
-    explicit QtNetworkMonitor(QDBusConnection systemBus = QDBusConnection::systemBus(), QString module = {},
+    // Without `systemBus`, the system bus is connected by start(): a launch makes the monitor
+    // before its first window and has it started after.
+    explicit QtNetworkMonitor(std::optional<QDBusConnection> systemBus = std::nullopt, QString module = {},
                               QObject *parent = nullptr);
 
     void start() override;
@@ -43,7 +45,7 @@ private:
     void useQtBackend();
     void report(bool satisfied);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QString m_module;
     bool m_started = false;
     bool m_following = false; // NetworkManager's state was read; its changes count from then on
