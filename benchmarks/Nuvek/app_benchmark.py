@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures the running application beside two panels a Linux user would otherwise keep running
-and beside the smallest Qt Widgets program with a window like the closed notch.
+and beside the smallest Qt Widgets program with a window like the closed notch ("bare Qt"), also
+with the notch panel's translucent 1000 × 460 frame ("bare Qt panel").
 
 Runs inside a private X display and D-Bus session with an unlocked Secret Service (see
 app_benchmark.sh). Each program runs alone in turn under the same window manager, several rounds
@@ -383,6 +384,7 @@ def programs_to_measure(args, homes, scratch):
         return programs
     if args.bare and os.access(args.bare, os.X_OK):
         programs.append(Program("bare Qt", [args.bare], homes, args))
+        programs.append(Program("bare Qt panel", [args.bare, "--panel"], homes, args))
     else:
         print(f"app_benchmark: no bare Qt window at {args.bare}; measured without it", file=sys.stderr)
     if shutil.which("tint2"):

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the application and measures it beside tint2, polybar and a bare Qt window
-# (BareQtWindow.cpp) on a private X display with a window manager and an unlocked Secret Service:
+# Builds the application and measures it beside tint2, polybar and a bare Qt window, plain and
+# with the notch panel's frame (BareQtWindow.cpp), on a private X display with a window manager and an unlocked Secret Service:
 # start-up time, then, once the launch work is over, wake-ups, context switches, CPU and the
 # threads started or ended while idle, while the pointer moves elsewhere, with music playing and
 # with a work session running (closed and expanded on the timer page), and memory with the other
