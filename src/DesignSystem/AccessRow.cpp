@@ -10,9 +10,32 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 size_t qHash(AccessStatus status, size_t seed)
 {
     return ::qHash(int(status), seed);
+}
+
+AccessIcon::AccessIcon(QImage image, bool isTemplate)
+    : isTemplate(isTemplate)
+    , m_source(std::make_shared<Source>(Source{{}, std::move(image)}))
+{
+}
+
+AccessIcon::AccessIcon(std::function<QImage()> make, bool isTemplate)
+    : isTemplate(isTemplate)
+    , m_source(std::make_shared<Source>(Source{std::move(make), {}}))
+{
+}
+
+QImage AccessIcon::image() const
+{
+    if (!m_source)
+        return {};
+    if (m_source->make)
+        m_source->made = std::exchange(m_source->make, nullptr)();
+    return m_source->made;
 }
 
 namespace {
@@ -38,10 +61,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF box(0, 0, iconSide, iconSide);
-        if (m_icon.image.isNull())
+        const QImage image = m_icon.image();
+        if (image.isNull())
             return;
         if (!m_icon.isTemplate) {
-            p.drawImage(box, m_icon.image);
+            p.drawImage(box, image);
             return;
         }
         QPainterPath square;
@@ -49,7 +73,7 @@ protected:
         p.fillPath(square, QColor(0, 122, 255)); // the desktop's accent blue
         const QRectF inner = box.adjusted(5, 5, -5, -5);
         const qreal dpr = devicePixelRatioF();
-        QImage mask = m_icon.image
+        QImage mask = image
                           .scaled((inner.size() * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter tint(&mask);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -24,13 +25,25 @@ enum class AccessStatus {
 size_t qHash(AccessStatus status, size_t seed = 0);
 
 // The icon of a permission. A template image is a single-colour mask, drawn white on a blue
-// rounded square; any other image is drawn in its own colours.
+// rounded square; any other image is drawn in its own colours. An icon given by how to make it
+// is made when first asked for (a row drawn) and kept, for every copy: items made at launch
+// decode no image and open no symbol font for a window that may never be shown.
 struct AccessIcon
 {
-    QImage image;
+    AccessIcon() = default;
+    AccessIcon(QImage image, bool isTemplate);
+    AccessIcon(std::function<QImage()> make, bool isTemplate);
+
+    QImage image() const;
     bool isTemplate = false;
 
-    bool operator==(const AccessIcon &) const = default;
+private:
+    struct Source
+    {
+        std::function<QImage()> make;
+        QImage made;
+    };
+    std::shared_ptr<Source> m_source;
 };
 
 // One permission, described by the caller with closures that query and request it.

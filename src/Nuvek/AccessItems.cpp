@@ -56,7 +56,7 @@ AccessItem browserItem(const AccessServices &services, const BrowserAccess::Inst
     item.id = bundleId;
     item.name = installed.name;
     item.reason = QStringLiteral("Shows the sites you use and controls Meet calls");
-    item.icon = AccessIcon{installed.icon.pixmap(64).toImage(), false};
+    item.icon = AccessIcon{[icon = installed.icon] { return icon.pixmap(64).toImage(); }, false};
     item.status = [access, setup, defaults, bundleId, callBrowser] {
         std::optional<bool> works;
         if (callBrowser)
@@ -91,7 +91,7 @@ AccessItem calendarAccessItem(CalendarService &calendar, bool canSignIn)
     item.id = QStringLiteral("calendar");
     item.name = QStringLiteral("Google Calendar");
     item.reason = QStringLiteral("Your meetings, with Join links");
-    item.icon = AccessIcon{symbolImage(QStringLiteral("calendar")), true};
+    item.icon = AccessIcon{[] { return symbolImage(QStringLiteral("calendar")); }, true};
     item.status = [service, canSignIn] {
         if (service && !service->accounts().isEmpty())
             return AccessStatus::granted;
@@ -146,7 +146,7 @@ QList<AccessItem> makeAccessItems(const AccessServices &services)
     bluetooth.id = QStringLiteral("bluetooth");
     bluetooth.name = QStringLiteral("Bluetooth");
     bluetooth.reason = QStringLiteral("Shows AirPods and other devices when they connect");
-    bluetooth.icon = AccessIcon{symbolImage(QStringLiteral("dot.radiowaves.left.and.right")), true};
+    bluetooth.icon = AccessIcon{[] { return symbolImage(QStringLiteral("dot.radiowaves.left.and.right")); }, true};
     bluetooth.status = [state = services.bluetooth] {
         return bluetoothAccessStatus(state ? state() : BluetoothState::unknown);
     };

@@ -190,12 +190,16 @@ private Q_SLOTS:
         red.fill(QColor(220, 30, 30));
         AccessItem templated = itemFor(probe, clock);
         AccessItem coloured = itemFor(probe, clock);
-        coloured.icon = AccessIcon{red, false};
+        // Made once, when a row first draws it, whichever copy of the item that row holds.
+        int made = 0;
+        coloured.icon = AccessIcon{[&made, red] { ++made; return red; }, false};
+        const AccessItem copy = coloured;
 
         AccessRow a(templated, clock);
         AccessRow b(coloured, clock);
         a.resize(400, 40);
         b.resize(400, 40);
+        QCOMPARE(made, 0);
         const auto iconPixel = [](AccessRow &row) {
             QImage img = row.grab().toImage();
             const QRect icon = row.childAt(13, row.height() / 2)->geometry();
@@ -205,6 +209,10 @@ private Q_SLOTS:
         QVERIFY2(blue.blue() > 200 && blue.red() < 60, qPrintable(blue.name()));
         const QColor own = iconPixel(b);
         QVERIFY2(own.red() > 200 && own.blue() < 60, qPrintable(own.name()));
+        AccessRow c(copy, clock);
+        c.resize(400, 40);
+        QCOMPARE(iconPixel(c), own);
+        QCOMPARE(made, 1);
     }
 
     // NUVEK_DESIGN_SHOTS=<folder> writes the rows in each state, in a dark window, to look at.

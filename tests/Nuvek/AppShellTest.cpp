@@ -254,7 +254,7 @@ void AppShellTest::calendarItem()
     QCOMPARE(item.ask, QStringLiteral("Connect\u2026"));
     QCOMPARE(item.granted, QStringLiteral("Connected"));
     QVERIFY(item.icon.isTemplate);
-    QVERIFY(!item.icon.image.isNull());
+    QVERIFY(!item.icon.image().isNull());
 
     QCOMPARE(item.status(), AccessStatus::notAsked);
     // One account is enough, even one that must sign in again.
