@@ -27,11 +27,8 @@ LogindSleepMonitor::LogindSleepMonitor(QObject *parent)
 
 void LogindSleepMonitor::start()
 {
-    if (m_started)
+    if (!m_bus.start())
         return;
-    m_started = true;
-    if (!m_bus)
-        m_bus = QDBusConnection::systemBus();
     if (!m_bus->isConnected()) {
         qCWarning(lcSleep) << "system bus unavailable; sleep and wake are not followed:"
                            << m_bus->lastError().message();

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Platform/SleepMonitor.h"
+#include "Platform/SystemBusOnStart.h"
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-
-#include <optional>
 
 // Sleep and wake from logind: its PrepareForSleep(true) signal becomes aboutToSleep() and
 // PrepareForSleep(false) becomes didWake(). Only signals sent by the owner of
@@ -34,8 +33,7 @@ private Q_SLOTS:
 private:
     void takeDelayLock();
 
-    std::optional<QDBusConnection> m_bus;
+    SystemBusOnStart m_bus;
     QDBusUnixFileDescriptor m_lock;
     bool m_lockFailureLogged = false;
-    bool m_started = false;
 };

@@ -34,11 +34,8 @@ QtNetworkMonitor::QtNetworkMonitor(std::optional<QDBusConnection> systemBus, QSt
 
 void QtNetworkMonitor::start()
 {
-    if (m_started)
+    if (!m_bus.start())
         return;
-    m_started = true;
-    if (!m_bus)
-        m_bus = QDBusConnection::systemBus();
     if (!m_bus->isConnected()) {
         // Choosing among Qt's plugins loads every one of them (tens of milliseconds): it waits
         // for the next turn of the event loop, out of the caller's (the launch's) turn.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/NetworkMonitor.h"
+#include "Platform/SystemBusOnStart.h"
 
 #include <QDBusConnection>
 
@@ -45,9 +46,8 @@ private:
     void useQtBackend();
     void report(bool satisfied);
 
-    std::optional<QDBusConnection> m_bus;
+    SystemBusOnStart m_bus;
     QString m_module;
-    bool m_started = false;
     bool m_following = false; // NetworkManager's state was read; its changes count from then on
     std::optional<bool> m_reported;
     QString m_backend;
