@@ -126,8 +126,15 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QStringLiteral("Retry updating events"));
+        // Its size is asked for when the failure row is laid out, so the font is opened only
+        // for a failure.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
         const QFontMetrics fm(NotchFont::system(12, QFont::Medium));
-        setFixedSize(fm.horizontalAdvance(QStringLiteral("Retry")) + 2, fm.height());
+        return {fm.horizontalAdvance(QStringLiteral("Retry")) + 2, fm.height()};
     }
 
 protected:

@@ -81,7 +81,6 @@ JoinButton::JoinButton(const CalendarEvent &event, UrlOpener opener, QWidget *pa
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Join ") + m_event.title);
     connect(this, &QAbstractButton::clicked, this, &JoinButton::open);
-    resize(sizeHint());
 }
 
 void JoinButton::setEvent(const CalendarEvent &event)
