@@ -14,8 +14,6 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include <utility>
-
 namespace {
 constexpr int kGestureGapMs = 150;
 // Wheel "angle" units per pixel for touchpads that report no pixel deltas (120 per notch ≈ 15 px).
@@ -196,9 +194,8 @@ bool NotchPanel::event(QEvent *event)
 void NotchPanel::releaseBlankImageAfterThisPaint()
 {
     // A paint that came with an update request is followed by the release in event(); one that
-    // came with an expose is not, so the release is queued behind it.
-    if (std::exchange(m_releaseAfterPaint, true))
-        return;
+    // came with an expose (the first) is not, so the release is also queued behind it.
+    m_releaseAfterPaint = true;
     QMetaObject::invokeMethod(this, &NotchPanel::releaseBlankImage, Qt::QueuedConnection);
 }
 
@@ -233,9 +230,6 @@ bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
         if (windowHandle()->isExposed()) {
             m_space.setInputRegion(windowHandle(), m_inputRegion);
             applyVisibleShape();
-            // The window paints right after this filter; the release waits for it.
-            if (m_releaseAfterPaint)
-                QMetaObject::invokeMethod(this, &NotchPanel::releaseBlankImage, Qt::QueuedConnection);
         }
         break;
     default:

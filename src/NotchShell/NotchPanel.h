@@ -82,7 +82,7 @@ private:
     NotchSpace &m_space;
     NotchRootView *m_root = nullptr;
     bool m_expanded = false;
-    bool m_releaseAfterPaint = true; // the first paint fills the whole image
+    bool m_releaseAfterPaint = false;
     QRegion m_outline;
     bool m_outlineShown = true; // the outline's fill can be seen
     QRegion m_inputRegion;

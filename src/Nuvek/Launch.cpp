@@ -168,7 +168,7 @@ void AppDelegate::finishSharedServices()
     // screen (the settings instance and a process that hands a redirect over make them first).
     if (m_browser)
         return;
-    static_cast<LogindSleepMonitor &>(*m_sleep).start(); // connects to the system bus
+    m_sleep->start(); // connects to the system bus
     BrowserCallback::Options browserOptions;
     browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     browserOptions.activate = [this] { activateApplication(); };

@@ -13,15 +13,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kInterface = QStringLiteral("org.freedesktop.login1.Manager");
 }
 
-LogindSleepMonitor::LogindSleepMonitor(QDBusConnection bus, QObject *parent)
+LogindSleepMonitor::LogindSleepMonitor(std::optional<QDBusConnection> bus, QObject *parent)
     : SleepMonitor(parent)
     , m_bus(std::move(bus))
-{
-    start();
-}
-
-LogindSleepMonitor::LogindSleepMonitor(QObject *parent)
-    : SleepMonitor(parent)
 {
 }
 

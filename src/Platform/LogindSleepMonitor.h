@@ -6,6 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 
+#include <optional>
+
 // Sleep and wake from logind: its PrepareForSleep(true) signal becomes aboutToSleep() and
 // PrepareForSleep(false) becomes didWake(). Only signals sent by the owner of
 // "org.freedesktop.login1" are taken.
@@ -18,14 +20,12 @@ class LogindSleepMonitor final : public SleepMonitor
 {
     Q_OBJECT
 public:
-    // Follows logind on `bus` from now on.
-    explicit LogindSleepMonitor(QDBusConnection bus, QObject *parent = nullptr);
-    // Connects to the system bus when start() is first called: the launch hands the monitor to
-    // the store before the first window and connects once the window is on screen.
-    explicit LogindSleepMonitor(QObject *parent = nullptr);
+    // Without `bus`, the system bus is connected by start(): the launch hands the monitor to the
+    // store before the first window and starts it once the window is on screen.
+    explicit LogindSleepMonitor(std::optional<QDBusConnection> bus = std::nullopt, QObject *parent = nullptr);
     ~LogindSleepMonitor() override;
 
-    void start();
+    void start() override;
 
 private Q_SLOTS:
     void onPrepareForSleep(bool sleeping);

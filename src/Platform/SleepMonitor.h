@@ -11,6 +11,9 @@ public:
     using QObject::QObject;
     ~SleepMonitor() override = default;
 
+    // Begins following the system: no signal comes before. Later calls do nothing.
+    virtual void start() {}
+
 Q_SIGNALS:
     void aboutToSleep();
     void didWake();

@@ -105,6 +105,7 @@ private Q_SLOTS:
             logind = std::make_unique<MockLogind>(QStringLiteral("mock-logind"));
             QVERIFY(logind->start());
             monitor = std::make_unique<LogindSleepMonitor>(QDBusConnection::sessionBus());
+            monitor->start();
         } else {
             monitor = std::make_unique<FakeSleepMonitor>();
         }
@@ -130,6 +131,7 @@ private Q_SLOTS:
         MockLogind logind(QStringLiteral("mock-logind-lock"));
         QVERIFY(logind.start());
         LogindSleepMonitor monitor(QDBusConnection::sessionBus());
+        monitor.start();
         QTRY_COMPARE(logind.locksGiven(), 1);
         QTRY_VERIFY(logind.newestLockHeld());
 
@@ -153,6 +155,7 @@ private Q_SLOTS:
         MockLogind logind(QStringLiteral("mock-logind-real"));
         QVERIFY(logind.start());
         LogindSleepMonitor monitor(QDBusConnection::sessionBus());
+        monitor.start();
         QSignalSpy slept(&monitor, &SleepMonitor::aboutToSleep);
 
         QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
@@ -170,6 +173,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("system bus unavailable")));
         LogindSleepMonitor monitor(QDBusConnection(QStringLiteral("no-such-connection")));
+        monitor.start();
         QSignalSpy slept(&monitor, &SleepMonitor::aboutToSleep);
         QSignalSpy woke(&monitor, &SleepMonitor::didWake);
         QTest::qWait(20);
