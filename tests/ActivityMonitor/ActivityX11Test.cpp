@@ -102,7 +102,7 @@ class ActivityX11Test : public QObject
     // (another client's watch has told of the touch, and the server answered a request after
     // that): a monitor on this thread has its alarm's event waiting unread. False when the
     // server said nothing within 5 s.
-    bool touchSeenByTheServer()
+    bool touchSeenByTheServer(bool key = false)
     {
         QSemaphore armed;
         QSemaphore seen;
@@ -120,7 +120,10 @@ class ActivityX11Test : public QObject
         }));
         probe->start();
         armed.acquire();
-        touch();
+        if (key)
+            tapKey();
+        else
+            touch();
         const bool told = seen.tryAcquire(1, 5000);
         probe->wait();
         // The server writes the alarms' events to their clients one after another.
@@ -133,6 +136,15 @@ class ActivityX11Test : public QObject
         static int x = 10;
         x = x == 10 ? 20 : 10;
         xcb_test_fake_input(m_conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, qint16(x), 10, 0);
+        xcb_flush(m_conn);
+    }
+
+    // Presses and releases a key (the first the server maps).
+    void tapKey()
+    {
+        const xcb_keycode_t key = xcb_get_setup(m_conn)->min_keycode;
+        xcb_test_fake_input(m_conn, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
+        xcb_test_fake_input(m_conn, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
         xcb_flush(m_conn);
     }
 
@@ -283,11 +295,19 @@ private Q_SLOTS:
         QCOMPARE(resumed.count(), 1);
     }
 
-    // Two reads in one moment share a round trip, but input between them counts: the second
-    // read sees the watch's alarm before the event loop has read it, and the watch still
-    // reports that input once.
+    void inputBetweenTwoReadsInOneMoment_data()
+    {
+        QTest::addColumn<bool>("watching");
+        QTest::newRow("watch armed") << true;
+        QTest::newRow("no watch") << false;
+    }
+
+    // Input between two reads in one moment counts. With the watch armed the second read sees
+    // its alarm before the event loop has read it, and the watch still reports that input
+    // once; without a watch no event tells of the input, so the second read asks the server.
     void inputBetweenTwoReadsInOneMoment()
     {
+        QFETCH(bool, watching);
         X11IdleMonitor idle(m_display);
         QSignalSpy resumed(&idle, &IdleMonitor::inputResumed);
         // Only a pair of reads less than 50 ms apart tests the shared read; a slow machine may
@@ -295,12 +315,13 @@ private Q_SLOTS:
         for (int attempt = 0;; ++attempt) {
             QVERIFY(attempt < 20);
             QTRY_VERIFY(idle.idleSeconds().value_or(0) >= 0.1);
-            idle.watchNextInput();
+            if (watching)
+                idle.watchNextInput();
             QTest::qWait(60);
             QElapsedTimer between;
             between.start();
             const double before = idle.idleSeconds().value_or(0);
-            QVERIFY(touchSeenByTheServer());
+            QVERIFY(touchSeenByTheServer(!watching));
             const double after = idle.idleSeconds().value_or(before);
             if (between.elapsed() >= 40) {
                 idle.cancelWatch();
@@ -311,7 +332,7 @@ private Q_SLOTS:
             QVERIFY2(after < before, qPrintable(QStringLiteral("%1 s, then %2 s").arg(before).arg(after)));
             break;
         }
-        QTRY_COMPARE(resumed.count(), 1);
+        QTRY_COMPARE(resumed.count(), watching ? 1 : 0);
     }
 };
 

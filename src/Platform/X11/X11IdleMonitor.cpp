@@ -118,8 +118,7 @@ void X11IdleMonitor::readEvents()
     }
     if (!fired)
         return;
-    m_sinceRead.invalidate(); // input since the last read
-    cancelWatch();
+    cancelWatch(); // which forgets the read kept before this input
     Q_EMIT inputResumed();
 }
 
@@ -132,9 +131,6 @@ bool X11IdleMonitor::isInputAlarm(const xcb_generic_event_t *event) const
 
 bool X11IdleMonitor::inputAlarmWaiting()
 {
-    // Without an alarm no event tells of input: nothing to read.
-    if (!m_alarm)
-        return false;
     m_queued.takeArrivedFor(m_conn, this, &X11IdleMonitor::readEvents);
     return m_queued.contains([this](const xcb_generic_event_t *event) { return isInputAlarm(event); });
 }
@@ -144,8 +140,9 @@ std::optional<double> X11IdleMonitor::idleSeconds()
     if (!m_conn || !m_hasScreenSaver)
         return std::nullopt;
     constexpr qint64 sameMomentMs = 50;
-    // The alarm's event of input since the last read may have arrived without being read yet;
-    // it is still read on the next turn, which reports the input.
+    // A read is kept only while the input alarm is armed: the alarm's event is then what tells
+    // of input since, and it may have arrived without being read yet (it is still read on the
+    // next turn, which reports the input).
     if (m_sinceRead.isValid() && m_sinceRead.elapsed() < sameMomentMs && !inputAlarmWaiting())
         return (m_readIdleMs + m_sinceRead.elapsed()) / 1000.0;
     XcbReply<xcb_screensaver_query_info_reply_t> info(
@@ -156,7 +153,10 @@ std::optional<double> X11IdleMonitor::idleSeconds()
         return std::nullopt;
     }
     m_readIdleMs = info->ms_since_user_input;
-    m_sinceRead.start();
+    if (m_alarm)
+        m_sinceRead.start();
+    else
+        m_sinceRead.invalidate();
     return info->ms_since_user_input / 1000.0;
 }
 
@@ -206,6 +206,7 @@ void X11IdleMonitor::watchNextInput()
 
 void X11IdleMonitor::cancelWatch()
 {
+    m_sinceRead.invalidate();
     if (!m_conn || !m_alarm)
         return;
     xcb_sync_destroy_alarm(m_conn, std::exchange(m_alarm, 0));

@@ -51,9 +51,10 @@ private:
     quint8 m_syncEvent = 0;
     quint32 m_idleCounter = 0; // 0: no IDLETIME counter
     quint32 m_alarm = 0;       // while armed
-    // The last idle time read and since when: readers that ask in the same moment (the activity
-    // sampler and the away check share a beat) are answered without another round trip, unless
-    // the input alarm fired since.
+    // The last idle time read and since when, kept only while the input alarm is armed: readers
+    // that ask in the same moment are answered without another round trip, unless the alarm
+    // fired since. Without an alarm nothing tells of input between two reads, so each read asks
+    // the server.
     quint32 m_readIdleMs = 0;
     QElapsedTimer m_sinceRead;
     std::unique_ptr<QSocketNotifier> m_notifier;
