@@ -132,13 +132,12 @@ void MusicActivity::startDecode(QByteArray bytes, quint64 request)
     // A cover a page chose can take long to decode however small it is drawn.
     QThreadPool::globalInstance()->start([bytes = std::move(bytes), edge, request, alive = std::weak_ptr(m_alive),
                                           self = this] {
-        const QImage image = decodeCover(bytes, edge);
-        const QColor tint = tintColor(image);
+        const Decoded cover = decodeCover(bytes, edge);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, self, request, image, tint] {
+            [alive, self, request, cover] {
                 if (alive.lock())
-                    self->coverDecoded(request, image, tint);
+                    self->coverDecoded(request, cover.image, cover.tint);
             },
             Qt::QueuedConnection);
     });
@@ -168,24 +167,63 @@ void MusicActivity::setCover(const QImage &image, const QColor &tint)
     }
 }
 
-QImage MusicActivity::decodeCover(const QByteArray &bytes, int edge)
+namespace {
+
+// Reads one image out of bytes; the buffer lives as long as the reader.
+struct CoverReader
 {
+    explicit CoverReader(const QByteArray &bytes)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+    }
     QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
+    QImageReader reader{&buffer};
+};
+
+} // namespace
+
+MusicActivity::Decoded MusicActivity::decodeCover(const QByteArray &bytes, int edge)
+{
+    CoverReader cover(bytes);
+    QImageReader &reader = cover.reader;
     // The size comes from the image's header, before anything is decoded.
     const QSize size = reader.size();
     if (size.isEmpty() || qint64(size.width()) * size.height() > maxCoverPixels)
         return {};
-    if (std::min(size.width(), size.height()) > edge)
-        reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatioByExpanding));
+    // Every view fills a square with the cover, so only its centre square ever shows.
+    const int side = std::min(size.width(), size.height());
+    const QRect centre((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+    const bool whole = centre.size() == size;
+    const int drawn = std::min(side, edge);
+    if (reader.supportsOption(QImageIOHandler::ClipRect)) {
+        // The decoder cuts the square out itself (JPEG's without holding the rest).
+        reader.setClipRect(centre);
+        if (drawn < side)
+            reader.setScaledSize({drawn, drawn});
+    } else if (drawn < side) {
+        // Scaled whole first, which the PNG decoder does a few rows at a time, then the centre
+        // cut out of that.
+        const QSize scaled = size.scaled(drawn, drawn, Qt::KeepAspectRatioByExpanding);
+        reader.setScaledSize(scaled);
+        reader.setScaledClipRect(
+            QRect((scaled.width() - drawn) / 2, (scaled.height() - drawn) / 2, drawn, drawn));
+    } else if (!whole) {
+        // Thin and no wider than drawn: the decoder reads it all for a moment, and only the
+        // centre is kept.
+        reader.setClipRect(centre);
+    }
     QImage image = reader.read();
+    if (image.isNull())
+        return {};
     // In the form the views draw, so no paint converts it.
-    if (!image.isNull())
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image;
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (whole)
+        return {image, tintColor(image)};
+    // The tint is the whole cover's: read again, as the small thumbnail tintColor averages.
+    CoverReader thumbnail(bytes);
+    thumbnail.reader.setScaledSize({std::min(64, size.width()), std::min(64, size.height())});
+    return {image, tintColor(thumbnail.reader.read())};
 }
 
 QColor MusicActivity::tintColor(const QImage &image)

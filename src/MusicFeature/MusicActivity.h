@@ -34,7 +34,8 @@ public:
     static constexpr double swapDelay = 0.18;
     static constexpr double bannerDuration = 1.7;
     // The largest size a cover is drawn at, in points (the music section's). Covers are decoded
-    // to fill it at the highest pixel ratio of the screens, and no larger.
+    // as the views draw them, filling a square of this size at the highest pixel ratio of the
+    // screens, and no larger.
     static constexpr qreal largestCover = 56;
     // A cover of more pixels than this is not decoded at all (no artwork, as for bytes that are
     // not an image).
@@ -68,11 +69,18 @@ public:
     // black (premultiplied average), which gives a mid grey.
     static QColor tintColor(const QImage &image);
 
-    // The image in `bytes`, decoded so that it fills an `edge` × `edge` square and is no larger:
-    // its shorter side scaled down to `edge` (never up), its aspect kept. A null image when the
-    // bytes are not an image, when its size cannot be read before decoding, or when it has more
-    // than maxCoverPixels pixels. Safe on any thread.
-    static QImage decodeCover(const QByteArray &bytes, int edge);
+    // A decoded cover and its tint.
+    struct Decoded
+    {
+        QImage image;
+        QColor tint = Qt::white;
+    };
+    // The image in `bytes` as a view filling an `edge` × `edge` square shows it: its centre
+    // square, scaled down to `edge` (never up). The tint is that of the whole image, not only of
+    // the part shown. A null image and a white tint when the bytes are not an image, when its
+    // size cannot be read before decoding, or when it has more than maxCoverPixels pixels. Safe
+    // on any thread.
+    static Decoded decodeCover(const QByteArray &bytes, int edge);
 
     // The start of `playedAt`: long before anything played.
     static QDateTime distantPast();

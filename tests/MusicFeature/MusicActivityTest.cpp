@@ -8,6 +8,9 @@
 #include <QThreadPool>
 #include <QtMath>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 NowPlaying track(const QString &title, const QString &artist = "Artist", bool playing = true,
@@ -23,13 +26,18 @@ NowPlaying track(const QString &title, const QString &artist = "Artist", bool pl
     return value;
 }
 
-QByteArray png(const QImage &image)
+QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray png(const QImage &image)
+{
+    return encoded(image, "PNG");
 }
 
 QImage filled(QColor color, QSize size = {8, 8})
@@ -37,6 +45,26 @@ QImage filled(QColor color, QSize size = {8, 8})
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     return image;
+}
+
+// A cover whose centre square, the part a square view shows, is blue, and the rest red. A byte
+// a pixel, so even one of 16 million pixels is quick to make and a few kilobytes as a PNG.
+QImage framed(QSize size)
+{
+    QImage image(size, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    image.fill(0);
+    const int side = std::min(size.width(), size.height());
+    const int top = (size.height() - side) / 2;
+    for (int y = top; y < top + side; ++y)
+        std::memset(image.scanLine(y) + (size.width() - side) / 2, 1, side);
+    return image;
+}
+
+bool near(const QColor &got, const QColor &want, double tolerance = 0.01)
+{
+    return qAbs(got.redF() - want.redF()) < tolerance && qAbs(got.greenF() - want.greenF()) < tolerance
+        && qAbs(got.blueF() - want.blueF()) < tolerance && got.alphaF() == want.alphaF();
 }
 
 using Steps = QList<std::optional<NowPlaying>>;
@@ -70,6 +98,8 @@ private Q_SLOTS:
     void artworkAndTintFollowTheBytes();
     void coversDecodedAtTheDrawnSize_data();
     void coversDecodedAtTheDrawnSize();
+    void thinCoversHeldAtTheDrawnSize_data();
+    void thinCoversHeldAtTheDrawnSize();
     void newestCoverWins();
     void tintColor_data();
     void tintColor();
@@ -217,31 +247,80 @@ void MusicActivityTest::artworkAndTintFollowTheBytes()
 
 void MusicActivityTest::coversDecodedAtTheDrawnSize_data()
 {
-    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QColor>("centre"); // of the decoded cover
+    QTest::addColumn<QColor>("tint");   // the whole cover's, not only the part drawn
     const int edge = coverEdge();
+    const QColor red = QColor::fromHsvF(0, 1, 1);
+    const QColor blue = QColor::fromHsvF(240.0 / 360, 1, 1);
     QImage huge(5000, 5000, QImage::Format_Mono); // a few kilobytes as a PNG
     huge.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
     huge.fill(0);
-    QTest::newRow("small: as it is") << filled(Qt::red) << QSize(8, 8);
-    QTest::newRow("large: down to the drawn size") << filled(Qt::red, {1000, 1000}) << QSize(edge, edge);
-    QTest::newRow("wide: shorter side to the drawn size") << filled(Qt::red, {2000, 1000}) << QSize(2 * edge, edge);
-    QTest::newRow("over the pixel limit: refused") << huge << QSize();
+    QTest::newRow("small: as it is") << png(filled(Qt::red)) << QSize(8, 8) << red << red;
+    QTest::newRow("large: down to the drawn size")
+        << png(filled(Qt::red, {1000, 1000})) << QSize(edge, edge) << red << red;
+    // Half of it blue: the mean is (128, 0, 128).
+    const QColor purple = QColor::fromHsvF(300.0 / 360, 1, 0.6);
+    QTest::newRow("wide: its centre, down to the drawn size")
+        << png(framed({2000, 1000})) << QSize(edge, edge) << blue << purple;
+    QTest::newRow("wide JPEG: the decoder cuts the centre out")
+        << encoded(framed({2000, 1000}), "JPEG") << QSize(edge, edge) << blue << purple;
+    // 64 of 160 pixels blue: (153, 0, 102).
+    QTest::newRow("tall and smaller than drawn: its centre as it is")
+        << png(framed({8, 20})) << QSize(8, 8) << blue << QColor::fromHsvF(320.0 / 360, 1, 0.6);
+    QTest::newRow("over the pixel limit: refused") << png(huge) << QSize() << QColor() << QColor(Qt::white);
 }
 
 void MusicActivityTest::coversDecodedAtTheDrawnSize()
 {
-    QFETCH(QImage, image);
+    QFETCH(QByteArray, bytes);
     QFETCH(QSize, decoded);
+    QFETCH(QColor, centre);
+    QFETCH(QColor, tint);
     MusicActivity activity(service, clock);
     NowPlaying value = track("A");
-    value.artwork = png(image);
+    value.artwork = bytes;
     activity.update(value);
     // Not decoded on this thread: the cover comes later, through the event loop.
     QVERIFY(activity.artwork().isNull());
     settle();
-    QCOMPARE(activity.artwork().isNull() ? QSize() : activity.artwork().size(), decoded);
-    QCOMPARE(activity.tint().name(), decoded.isValid() ? QStringLiteral("#ff0000") : QStringLiteral("#ffffff"));
+    const QImage &artwork = activity.artwork();
+    QCOMPARE(artwork.isNull() ? QSize() : artwork.size(), decoded);
+    if (!artwork.isNull()) {
+        const QColor got = artwork.pixelColor(artwork.width() / 2, artwork.height() / 2);
+        QVERIFY2(near(got, centre, 0.05), qPrintable(got.name()));
+    }
+    QVERIFY2(near(activity.tint(), tint, 0.03), qPrintable(activity.tint().name()));
+}
+
+void MusicActivityTest::thinCoversHeldAtTheDrawnSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    // Each just under the pixel limit and well under the download limit as a PNG; held whole,
+    // each took 64 MiB while the track played.
+    QTest::newRow("56 × 299,593") << QSize(56, 299'593);
+    QTest::newRow("299,593 × 56") << QSize(299'593, 56);
+    QTest::newRow("120 × 139,810") << QSize(120, 139'810);
+}
+
+void MusicActivityTest::thinCoversHeldAtTheDrawnSize()
+{
+    QFETCH(QSize, size);
+    QVERIFY(qint64(size.width()) * size.height() <= MusicActivity::maxCoverPixels);
+    const int edge = coverEdge();
+    const int drawn = std::min({size.width(), size.height(), edge});
+    MusicActivity activity(service, clock);
+    NowPlaying value = track("A");
+    value.artwork = png(framed(size));
+    activity.update(value);
+    settle();
+    const QImage &artwork = activity.artwork();
+    QCOMPARE(artwork.size(), QSize(drawn, drawn));
+    QVERIFY(artwork.sizeInBytes() <= qint64(edge) * edge * 4);
+    // The views show its centre, which is blue; the cover as a whole is red.
+    QCOMPARE(artwork.pixelColor(drawn / 2, drawn / 2).name(), QStringLiteral("#0000ff"));
+    QCOMPARE(activity.tint().name(), QStringLiteral("#ff0000"));
 }
 
 void MusicActivityTest::newestCoverWins()
@@ -295,9 +374,7 @@ void MusicActivityTest::tintColor()
     QFETCH(QImage, image);
     QFETCH(QColor, tint);
     const QColor got = MusicActivity::tintColor(image);
-    QVERIFY2(qAbs(got.redF() - tint.redF()) < 0.01 && qAbs(got.greenF() - tint.greenF()) < 0.01
-                 && qAbs(got.blueF() - tint.blueF()) < 0.01 && got.alphaF() == 1,
-             qPrintable(got.name() + " vs " + tint.name()));
+    QVERIFY2(near(got, tint), qPrintable(got.name() + " vs " + tint.name()));
 }
 
 void MusicActivityTest::equalRouteChangesNothing()
