@@ -200,6 +200,7 @@ FeedbackView::FeedbackView(FeedbackSend send, std::function<void()> close, Clock
     , m_info(new InfoButton(nullptr))
     , m_address(new ToneLabel(QStringLiteral("To ") + ProductInfo::supportAddress(), NotchFont::style(TextStyle::callout),
                               SettingsStyle::Tone::secondary))
+    , m_failure(new ToneLabel(QString(), NotchFont::style(TextStyle::callout), SettingsStyle::Tone::red))
     , m_cancel(new QPushButton(QStringLiteral("Cancel")))
     , m_send(new QPushButton(QStringLiteral("Send")))
     , m_confirmation(new QWidget(this))
@@ -259,6 +260,13 @@ FeedbackView::FeedbackView(FeedbackSend send, std::function<void()> close, Clock
     diagnosticsRow->addWidget(m_info);
     diagnosticsRow->addStretch(1);
     column->addLayout(diagnosticsRow);
+
+    // Why the last send failed, shown only then.
+    m_failure->setParent(m_form);
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failure->hide();
+    column->addWidget(m_failure);
 
     // To the support address, Cancel and Send.
     auto *buttons = new QHBoxLayout;
@@ -350,6 +358,11 @@ void FeedbackView::refresh()
     m_editor->setPlaceholderText(feedbackPlaceholder(m_kind));
     m_send->setText(m_failed ? QStringLiteral("Try Again") : QStringLiteral("Send"));
     m_send->setEnabled(!m_sending && !text().trimmed().isEmpty());
+    // While a retry runs the reason is hidden but keeps its place, so the editor does not jump.
+    QSizePolicy failurePolicy = m_failure->sizePolicy();
+    failurePolicy.setRetainSizeWhenHidden(m_failed);
+    m_failure->setSizePolicy(failurePolicy);
+    m_failure->setVisible(m_failed && !m_sending);
     // The form keeps its place under the confirmation, so nothing moves.
     m_form->setVisible(!m_sentID);
     m_confirmation->setVisible(m_sentID.has_value());
@@ -379,13 +392,15 @@ QCoro::Task<> FeedbackView::run(QPointer<FeedbackView> view, FeedbackSend send, 
     if (*result)
         view->sendSucceeded(result->value());
     else
-        view->sendFailed();
+        view->sendFailed(result->error());
 }
 
-void FeedbackView::sendFailed()
+void FeedbackView::sendFailed(const QString &reason)
 {
     m_failed = true;
     m_sending = false;
+    const QString why = reason.trimmed();
+    m_failure->setText(why.isEmpty() ? QStringLiteral("Not sent.") : QStringLiteral("Not sent: ") + why);
     refresh();
 }
 

@@ -34,8 +34,8 @@ std::optional<FeedbackKind> feedbackKindFromRaw(const QString &raw);
 QString feedbackPlaceholder(FeedbackKind kind);
 
 // Sends one message: the kind, the text with white space trimmed from both ends, and whether to
-// attach diagnostics. Gives the identifier the report server gave the message; any failure's
-// text is dropped by the form. Called on the main thread.
+// attach diagnostics. Gives the identifier the report server gave the message, or a failure whose
+// text the form shows as the reason. Called on the main thread.
 using FeedbackSend = std::function<QCoro::Task<Result<QString>>(FeedbackKind kind, QString text, bool includeDiagnostics)>;
 
 // The form of the feedback window: the kind control, the text editor with the kind's
@@ -43,7 +43,8 @@ using FeedbackSend = std::function<QCoro::Task<Result<QString>>(FeedbackKind kin
 // address, "Cancel" (Escape) and "Send" (Return).
 //
 // "Send" is disabled while a send runs and while the text is empty once trimmed. A send that
-// fails keeps everything and renames the button "Try Again". A send that succeeds hides the form
+// fails keeps everything, renames the button "Try Again" and shows why in red above the buttons
+// ("Not sent: " and the failure's text) until the next send starts. A send that succeeds hides the form
 // (it keeps its place) and shows the confirmation with the identifier for 3 s on the Clock; then
 // the text is emptied and focused again, and the kind and the checkbox stay as they were. A send
 // keeps running when the window closes or the view goes; it then changes nothing.
@@ -73,6 +74,7 @@ public:
     QAbstractButton *infoButton() const { return m_info; }
     QWidget *diagnosticsPopup() const { return m_popup; } // null until first opened
     QLabel *addressLabel() const { return m_address; }
+    QLabel *failureLabel() const { return m_failure; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *sendButton() const { return m_send; }
     QWidget *form() const { return m_form; }
@@ -83,7 +85,7 @@ private:
     static QCoro::Task<> run(QPointer<FeedbackView> view, FeedbackSend send, FeedbackKind kind, QString text,
                              bool includeDiagnostics);
     void startSend();
-    void sendFailed();
+    void sendFailed(const QString &reason);
     void sendSucceeded(const QString &id);
     void confirmationEnded();
     void openDiagnosticsInfo();
@@ -106,6 +108,7 @@ private:
     QAbstractButton *m_info;
     QWidget *m_popup = nullptr;
     QLabel *m_address;
+    QLabel *m_failure;
     QPushButton *m_cancel;
     QPushButton *m_send;
     QWidget *m_confirmation;

@@ -183,7 +183,8 @@ private Q_SLOTS:
         click(view->sendButton());
         QCOMPARE(rig.send.calls.size(), 1);
 
-        // A failure keeps everything and offers to try again.
+        // A failure keeps everything, says why above the buttons and offers to try again.
+        QVERIFY(!view->failureLabel()->isVisible());
         rig.clock.advance(1);
         QVERIFY(view->hasFailed());
         QCOMPARE(view->sendButton()->text(), QStringLiteral("Try Again"));
@@ -191,13 +192,23 @@ private Q_SLOTS:
         QCOMPARE(view->text(), QStringLiteral("  Dark mode\nplease \n"));
         QCOMPARE(view->kind(), FeedbackKind::idea);
         QVERIFY(view->form()->isVisible());
+        QVERIFY(view->failureLabel()->isVisible());
+        QCOMPARE(view->failureLabel()->text(), QStringLiteral("Not sent: offline"));
+
+        // Trying again fails again with another reason: the old one goes while the send runs.
+        rig.send.outcomes.enqueue(Failure<QString>{QStringLiteral("This build has no report server.")});
+        click(view->sendButton());
+        QVERIFY(!view->failureLabel()->isVisible());
+        rig.clock.advance(1);
+        QCOMPARE(view->failureLabel()->text(), QStringLiteral("Not sent: This build has no report server."));
+        QVERIFY(view->failureLabel()->isVisible());
 
         // The retry succeeds: the confirmation shows the identifier for three seconds.
         click(view->diagnosticsBox());
         rig.send.outcomes.enqueue(QStringLiteral("FB-2041"));
         click(view->sendButton());
-        QCOMPARE(rig.send.calls.size(), 2);
-        QCOMPARE(rig.send.calls[1].diagnostics, false);
+        QCOMPARE(rig.send.calls.size(), 3);
+        QCOMPARE(rig.send.calls[2].diagnostics, false);
         rig.clock.advance(1);
         QCOMPARE(view->sentID(), std::optional<QString>(QStringLiteral("FB-2041")));
         QVERIFY(view->confirmation()->isVisible());
@@ -206,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(view->idLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(!view->sendButton()->isEnabled());
         QTest::keyClick(rig.controller.window(), Qt::Key_Return);
-        QCOMPARE(rig.send.calls.size(), 2);
+        QCOMPARE(rig.send.calls.size(), 3);
 
         rig.clock.advance(FeedbackView::confirmationSeconds - 0.01);
         QVERIFY(view->confirmation()->isVisible());
@@ -218,6 +229,7 @@ private Q_SLOTS:
         QCOMPARE(view->sendButton()->text(), QStringLiteral("Send"));
         QVERIFY(!view->sendButton()->isEnabled());
         QVERIFY(!view->isSending());
+        QVERIFY(!view->failureLabel()->isVisible());
         // The kind and the checkbox stay as they were for the message just sent.
         QCOMPARE(view->kind(), FeedbackKind::idea);
         QVERIFY(!view->diagnosticsBox()->isChecked());
