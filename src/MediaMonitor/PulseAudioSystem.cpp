@@ -3,6 +3,9 @@
 #include "Platform/PulseLibrary.h"
 
 #include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudio, "app.nuvek.audio")
 
@@ -124,27 +127,37 @@ PulseAudioSystem::PulseAudioSystem(const QString &server, QObject *parent)
     , m_server(server)
 {
     if (!pa().loaded()) {
-        qCWarning(lcAudio) << "no sound server:" << pa().error;
+        tellNoServer(pa().error);
         return;
     }
     m_loop = pa().glib_mainloop_new(nullptr);
-    connectToServer();
+    connectToServer(false);
 }
 
 PulseAudioSystem::~PulseAudioSystem()
 {
-    if (m_context) {
-        pa().context_set_state_callback(m_context, nullptr, nullptr);
-        pa().context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa().context_disconnect(m_context);
-        pa().context_unref(m_context);
-    }
+    releaseContext();
     if (m_loop)
         pa().glib_mainloop_free(m_loop);
 }
 
-void PulseAudioSystem::connectToServer()
+void PulseAudioSystem::releaseContext()
 {
+    if (!m_context)
+        return;
+    pa().context_set_state_callback(m_context, nullptr, nullptr);
+    pa().context_set_subscribe_callback(m_context, nullptr, nullptr);
+    pa().context_disconnect(m_context);
+    pa().context_unref(m_context);
+    m_context = nullptr;
+}
+
+// The first connection fails where no server answers, which is the moment to say so: with
+// PA_CONTEXT_NOFAIL libpulse would wait for the default server on the session bus in silence.
+// The connection made after it waits that way.
+void PulseAudioSystem::connectToServer(bool waitForServer)
+{
+    m_waitsForServer = waitForServer;
     pa_proplist *props = pa().proplist_new();
     pa().proplist_sets(props, PA_PROP_APPLICATION_NAME, "Nuvek");
     pa().proplist_sets(props, PA_PROP_APPLICATION_ID, "app.nuvek.Nuvek");
@@ -152,14 +165,25 @@ void PulseAudioSystem::connectToServer()
     pa().proplist_free(props);
     pa().context_set_state_callback(m_context, &PulseCallbacks::state, this);
     const QByteArray server = m_server.toUtf8();
-    if (pa().context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOFAIL, nullptr) < 0)
-        qCWarning(lcAudio) << "no sound server:" << pa().strerror(pa().context_errno(m_context));
+    // A connection that fails at once fails the context inside context_connect(), whose state
+    // callback has then said so and arranged the wait.
+    if (pa().context_connect(m_context, m_server.isEmpty() ? nullptr : server.constData(),
+                             waitForServer ? PA_CONTEXT_NOFAIL : PA_CONTEXT_NOFLAGS, nullptr)
+        < 0)
+        tellNoServer(QString::fromUtf8(pa().strerror(pa().context_errno(m_context))));
+}
+
+void PulseAudioSystem::tellNoServer(const QString &reason)
+{
+    if (!std::exchange(m_toldNoServer, true))
+        qCWarning(lcAudio, "no sound server: %s", qUtf8Printable(reason));
 }
 
 void PulseAudioSystem::onState()
 {
     switch (pa().context_get_state(m_context)) {
     case PA_CONTEXT_READY:
+        m_wasReady = true;
         pa().context_set_subscribe_callback(m_context, &PulseCallbacks::event, this);
         pa().operation_unref(pa().context_subscribe(
             m_context,
@@ -171,9 +195,25 @@ void PulseAudioSystem::onState()
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        // With PA_CONTEXT_NOFAIL libpulse waits for a server to appear; a failure here means the
-        // context is unusable: keep the last snapshot until the application restarts.
-        qCWarning(lcAudio) << "sound server connection ended:" << pa().strerror(pa().context_errno(m_context));
+        if (m_wasReady) {
+            // Once connected, a failure means the context is unusable: keep the last snapshot
+            // until the application restarts.
+            qCWarning(lcAudio) << "sound server connection ended:" << pa().strerror(pa().context_errno(m_context));
+            break;
+        }
+        tellNoServer(QString::fromUtf8(pa().strerror(pa().context_errno(m_context))));
+        if (!m_waitsForServer) {
+            // A failed context cannot connect again; it is replaced on the next turn, outside
+            // libpulse's callback.
+            m_waitsForServer = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    releaseContext();
+                    connectToServer(true);
+                },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;

@@ -30,6 +30,10 @@ std::optional<QString> symbolFor(const AudioDeviceFacts &device, bool isOutput);
 // The audio route from a PulseAudio server (PipeWire's pulse server too) through libpulse on the
 // application's GLib main loop. libpulse answers asynchronously, so a snapshot is kept and renewed
 // after each subscription event; currentRoute() and outputApplications() read the snapshot.
+//
+// Where no server answers at first, "no sound server" is logged once and a second connection
+// waits for one to appear (libpulse watches the session bus for the user's default server). A
+// connection that ends after it was ready is logged as such and not made again.
 class PulseAudioSystem final : public AudioSystem
 {
     Q_OBJECT
@@ -67,7 +71,9 @@ private:
         QString defaultSink, defaultSource;
     };
 
-    void connectToServer();
+    void connectToServer(bool waitForServer);
+    void releaseContext();
+    void tellNoServer(const QString &reason);
     void onState();
     void reload();
     void finishOne();
@@ -81,6 +87,9 @@ private:
     int m_pending = 0;
     bool m_reloadAgain = false;
     bool m_loaded = false;
+    bool m_waitsForServer = false; // the connection that waits for a server is made or arranged
+    bool m_wasReady = false;
+    bool m_toldNoServer = false;
 
     friend struct PulseCallbacks;
 };

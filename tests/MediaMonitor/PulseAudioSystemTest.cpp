@@ -1,11 +1,14 @@
 #include "MediaMonitor/PulseAudioSystem.h"
+#include "Support/CapturedMessages.h"
 #include "Support/PulseTestServer.h"
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <pulse/def.h>
 
 namespace {
@@ -19,6 +22,31 @@ update-source-proplist mic device.description="Built-in Microphone" device.class
 set-default-sink speakers
 set-default-source mic
 )";
+
+// Sets (or with none, removes) an environment variable for the scope, as it was before afterwards.
+struct ScopedEnv
+{
+    ScopedEnv(const char *name, const std::optional<QByteArray> &value)
+        : name(name)
+        , had(qEnvironmentVariableIsSet(name))
+        , old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    const char *name;
+    bool had;
+    QByteArray old;
+};
 }
 
 class PulseAudioSystemTest : public QObject
@@ -31,6 +59,8 @@ private Q_SLOTS:
     void cleanup();
     void routeFromServer();
     void selectingMovesStreams();
+    void noServer_data();
+    void noServer();
 
 private:
     QString server() const { return m_pulse->address(); }
@@ -81,7 +111,8 @@ void PulseAudioSystemTest::symbols()
 
 void PulseAudioSystemTest::init()
 {
-    if (QString(QTest::currentTestFunction()).startsWith(QLatin1String("symbols")))
+    const QString test = QString::fromLatin1(QTest::currentTestFunction());
+    if (test.startsWith(QLatin1String("symbols")) || test.startsWith(QLatin1String("noServer")))
         return;
     QVERIFY2(PulseTestServer::available(), "pulseaudio is missing: run scripts/bootstrap.sh");
     m_pulse = std::make_unique<PulseTestServer>();
@@ -118,6 +149,7 @@ QString PulseAudioSystemTest::pactl(const QStringList &args)
 
 void PulseAudioSystemTest::routeFromServer()
 {
+    const CapturedMessages messages;
     PulseAudioSystem audio(server());
     QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
 
@@ -138,6 +170,12 @@ void PulseAudioSystemTest::routeFromServer()
     m_clients.push_back(client(QStringLiteral("pacat"), {QStringLiteral("-d"), QStringLiteral("speakers")}));
     QTRY_VERIFY_WITH_TIMEOUT(audio.currentRoute().isMicInUse, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(audio.outputApplications(), QStringList{QStringLiteral("pacat")}, 10000);
+
+    // The server goes away: said once, and not as a missing server.
+    QCOMPARE(messages.of(QStringLiteral("app.nuvek.audio")), QStringList());
+    m_pulse.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(messages.of(QStringLiteral("app.nuvek.audio")),
+                              QStringList{QStringLiteral("sound server connection ended: Connection terminated")}, 10000);
 }
 
 void PulseAudioSystemTest::selectingMovesStreams()
@@ -159,6 +197,71 @@ void PulseAudioSystemTest::selectingMovesStreams()
     QTRY_VERIFY_WITH_TIMEOUT(pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
                                  .section(QLatin1Char('\t'), 1, 1) == QLatin1String("1"),
                              10000);
+}
+
+void PulseAudioSystemTest::noServer_data()
+{
+    QTest::addColumn<QString>("server");
+    // The user's default server, as the application asks for it: where none runs, libpulse can
+    // wait for one without a word.
+    QTest::newRow("default server") << QString();
+    QTest::newRow("given address") << QStringLiteral("unix:/nonexistent/nuvek-test/native");
+}
+
+void PulseAudioSystemTest::noServer()
+{
+    QFETCH(QString, server);
+    // No server where libpulse looks by default, none started for us, and none autospawned.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QFile config(runtime.filePath(QStringLiteral("client.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("autospawn = no\n");
+    config.close();
+    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const ScopedEnv clientConfig("PULSE_CLIENTCONFIG", config.fileName().toUtf8());
+    const ScopedEnv defaultServer("PULSE_SERVER", std::nullopt);
+
+    const CapturedMessages messages;
+    const QStringList noServerLine{QStringLiteral("no sound server: Connection refused")};
+    QProcess late;
+    {
+        PulseAudioSystem audio(server);
+        // The connection that waits is made on the next turn; a moment for anything it says.
+        QTest::qWait(100);
+        QCOMPARE(messages.of(QStringLiteral("app.nuvek.audio")), noServerLine);
+        QVERIFY(!audio.isReady());
+        QCOMPARE(audio.currentRoute().outputs, QList<AudioDevice>());
+
+        if (server.isEmpty()) {
+            // A server that starts later as the user's default (its socket in the runtime folder,
+            // its name on this test's own session bus) is still found.
+            QVERIFY2(PulseTestServer::available(), "pulseaudio is missing: run scripts/bootstrap.sh");
+            QFile script(runtime.filePath(QStringLiteral("late.pa")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("load-module module-native-protocol-unix auth-anonymous=1\n");
+            script.write(QByteArray(kScript).left(QByteArray(kScript).indexOf('\n') + 1));
+            script.close();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"HOME", "XDG_CONFIG_HOME"})
+                env.insert(QLatin1String(name), runtime.path());
+            late.setProcessEnvironment(env);
+            late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            late.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
+            QVERIFY(late.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
+            const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker")}};
+            QCOMPARE(audio.currentRoute().outputs, outputs);
+        }
+    }
+    QCOMPARE(messages.of(QStringLiteral("app.nuvek.audio")), noServerLine);
+    if (late.state() != QProcess::NotRunning) {
+        late.terminate();
+        QVERIFY(late.waitForFinished(5000));
+    }
 }
 
 QTEST_GUILESS_MAIN(PulseAudioSystemTest)
