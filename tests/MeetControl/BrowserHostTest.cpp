@@ -266,13 +266,20 @@ void BrowserHostTest::takesRequestsOnlyFromTheApplication()
 void BrowserHostTest::programRefusesAnotherCaller()
 {
     QProcess host;
+    // Each refusal is one whole line on the standard error, and nothing goes to the browser.
+    const auto refused = [&host](const QByteArray &why) {
+        QVERIFY(host.waitForFinished(10000));
+        QCOMPARE(host.exitCode(), 1);
+        QCOMPARE(host.readAllStandardOutput(), QByteArray());
+        const QByteArray said = host.readAllStandardError();
+        QVERIFY2(said.endsWith("nuvek-browser-host: " + why + "\n"), said.constData());
+        QCOMPARE(said.count('\n'), 1);
+    };
     host.start(QStringLiteral(BROWSER_HOST_PROGRAM), {QStringLiteral("chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/")});
-    QVERIFY(host.waitForFinished(10000));
-    QCOMPARE(host.exitCode(), 1);
+    refused("started by something other than the Nuvek extension");
     // The right origin but a parent that is no browser (this test) is refused as well.
     host.start(QStringLiteral(BROWSER_HOST_PROGRAM), {NativeHostManifest::allowedOrigin()});
-    QVERIFY(host.waitForFinished(10000));
-    QCOMPARE(host.exitCode(), 1);
+    refused("not started by a supported browser");
 }
 
 QTEST_GUILESS_MAIN(BrowserHostTest)
