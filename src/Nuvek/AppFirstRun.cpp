@@ -62,15 +62,23 @@ QList<TourStop> tourStops()
 
 void AppDelegate::makeOnboardingWindow()
 {
-    QList<AccessItem> access{calendarAccessItem(*calendar, GoogleAuth::canSignIn(googleClientID()))};
-    access += makeAccessItems(accessServices());
     // A first run shows the access window: its Bluetooth row then shows the answer at once, not
     // an "Allow…" that turns into it. Other launches never ask BlueZ unless a row is drawn.
     if (m_welcome->showing() && live().bluetooth)
         live().bluetooth->state();
     const QPointer<AppDelegate> self(this);
+    // The items are made as each window is, not at launch: a desktop often gets its default
+    // browser after the application started, and a replayed tour shows the one it has now.
+    const auto accessItems = [self] {
+        QList<AccessItem> access;
+        if (!self)
+            return access;
+        access << calendarAccessItem(*self->calendar, GoogleAuth::canSignIn(self->googleClientID()));
+        access += makeAccessItems(self->accessServices());
+        return access;
+    };
     onboarding = std::make_unique<OnboardingWindowController>(
-        std::move(access),
+        accessItems,
         BoolBinding::of<PreferencesService>(m_preferences.get(), &PreferencesService::launchAtLogin,
                                             &PreferencesService::setLaunchAtLogin,
                                             &PreferencesService::launchAtLoginChanged),

@@ -108,7 +108,7 @@ void FirstRun::pass()
         // The tour shows the feature sections, which the welcome hides.
         tour.end();
     } else if (const std::optional<TourStop> stop = tour.current()) {
-        qCInfo(lcApp).noquote() << "first run: tour at" << stop->id;
+        qCDebug(lcApp).noquote() << "first run: tour at" << stop->id;
         if (m_hadStop) {
             if (m_inputs.select)
                 m_inputs.select(stop->id);

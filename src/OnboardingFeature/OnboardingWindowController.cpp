@@ -88,8 +88,8 @@ private:
     bool m_appeared = false;
 };
 
-OnboardingWindowController::OnboardingWindowController(QList<AccessItem> access, BoolBinding startAtLogin,
-                                                       std::function<void()> onFinish,
+OnboardingWindowController::OnboardingWindowController(std::function<QList<AccessItem>()> access,
+                                                       BoolBinding startAtLogin, std::function<void()> onFinish,
                                                        std::function<QString()> welcomeTitle,
                                                        Environment environment, QObject *parent)
     : QObject(parent)
@@ -143,7 +143,7 @@ void OnboardingWindowController::show()
     // The page closes its window through a weak reference: the window owns the page.
     auto window = std::make_shared<QPointer<Window>>();
     const QString title = m_welcomeTitle ? m_welcomeTitle() : QString();
-    auto *step = new AccessStep(title, m_access, m_startAtLogin,
+    auto *step = new AccessStep(title, m_access ? m_access() : QList<AccessItem>(), m_startAtLogin,
                                 [window] {
                                     if (*window)
                                         (*window)->close();

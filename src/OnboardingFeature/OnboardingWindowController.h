@@ -23,7 +23,9 @@ class QWidget;
 // show() brings a visible window to the front as it is; otherwise it makes a new window with a
 // fresh page (dropping the one made before), 480 × 360 and centred on the screen under the
 // pointer, which grows to 480 × 520 and is centred again on the next turn of the event loop
-// after it first appears.
+// after it first appears. `access` gives the permission items each time a new page is made, so
+// the rows follow what the desktop offers at that moment (such as its default browser), not
+// what it offered at launch.
 //
 // Every close of a window of this controller, by "Continue", Return or the title bar's close
 // button, calls onFinish once, as the window is about to close; the controller keeps no record
@@ -44,7 +46,8 @@ public:
         FrontWindow &frontWindow; // brings the window to the user
     };
 
-    OnboardingWindowController(QList<AccessItem> access, BoolBinding startAtLogin, std::function<void()> onFinish,
+    OnboardingWindowController(std::function<QList<AccessItem>()> access, BoolBinding startAtLogin,
+                               std::function<void()> onFinish,
                                std::function<QString()> welcomeTitle, Environment environment,
                                QObject *parent = nullptr);
     ~OnboardingWindowController() override;
@@ -62,7 +65,7 @@ protected:
 private:
     class Window;
 
-    QList<AccessItem> m_access;
+    std::function<QList<AccessItem>()> m_access;
     BoolBinding m_startAtLogin;
     std::function<void()> m_onFinish;
     std::function<QString()> m_welcomeTitle;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -55,6 +56,8 @@ void FirstRunProcessTest::initTestCase()
     const QString error = m_desktop.start(QStringLiteral("firstRun"), true);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_environment = m_desktop.environment();
+    // The tour's stops are followed by the program's debug lines.
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.nuvek.app.debug=true"));
 }
 
 void FirstRunProcessTest::cleanupTestCase()
@@ -85,12 +88,22 @@ void FirstRunProcessTest::firstRunFromWelcomeToDone()
             QVERIFY(waitForLine(nuvek, QStringLiteral("first run: tour at ") + QLatin1String(stop)));
         }
         screenshot(QStringLiteral("3-tour-ready"));
+        // The desktop gets its default browser only now, long after the launch.
+        QFile mimeapps(m_environment.value("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"));
+        QVERIFY(mimeapps.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mimeapps.write("[Default Applications]\nx-scheme-handler/http=chromium.desktop\n"
+                       "x-scheme-handler/https=chromium.desktop\n");
+        mimeapps.close();
         QCOMPARE(storedDefault(defaultsFile, QStringLiteral("onboarding.done")), QJsonValue(QJsonValue::Undefined));
 
         // The tour's end opens the onboarding window; "Continue" finishes the onboarding.
         QVERIFY(press(nuvek, QStringLiteral("Done")));
         QVERIFY(waitForLine(nuvek, QStringLiteral("first run: tour ended")));
         QTRY_VERIFY_WITH_TIMEOUT(present(nuvek, QStringLiteral("Continue")), 20000);
+        // Where Chromium is installed, the window has a row for it.
+        const QStringList path = m_environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        if (!QStandardPaths::findExecutable(QStringLiteral("chromium"), path).isEmpty())
+            QVERIFY(present(nuvek, QStringLiteral("Chromium")));
         screenshot(QStringLiteral("4-onboarding-window"));
         QVERIFY(press(nuvek, QStringLiteral("Continue")));
         QVERIFY(waitForLine(nuvek, QStringLiteral("first run: onboarding done")));

@@ -23,6 +23,8 @@
 #include "OnboardingFeature/OnboardingWindowController.h"
 #include "Platform/EventSound.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void signInTabClosesThroughTheBridge();
     void accessWindowSaysWhatCannotBeAskedHere_data();
     void accessWindowSaysWhatCannotBeAskedHere();
+    void accessWindowReadsTheDefaultBrowserWhenShown();
 };
 
 namespace {
@@ -302,6 +305,51 @@ void LiveLaunchTest::accessWindowSaysWhatCannotBeAskedHere()
         controls << (r.button()->isVisible() ? "button: " + r.button()->text() : "text: " + r.statusLabel()->text());
     }
     QCOMPARE(controls, shown);
+}
+
+// The desktop often gets its default browser after the program started (or the user changes
+// it before a replayed tour): the access window lists the browser it has when the window shows.
+void LiveLaunchTest::accessWindowReadsTheDefaultBrowserWhenShown()
+{
+    TemporaryHome home;
+    ManualClock clock;
+    Stand stand;
+    LaunchEnvironment environment = stand.environment(&clock);
+    environment.makeBridge = [] {
+        auto fake = std::make_unique<FakeBrowserBridge>();
+        fake->installedKinds = {BrowserKind::chromium, BrowserKind::brave};
+        return fake;
+    };
+    AppDelegate delegate(std::move(environment));
+    QVERIFY(launch(delegate));
+    OnboardingWindowController &onboarding = *delegate.onboardingObject();
+    const auto setDefaultBrowser = [&home](const QString &entry) {
+        QDir().mkpath(home.configFolder());
+        QFile list(home.configFolder() + QStringLiteral("/mimeapps.list"));
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write("[Default Applications]\ntext/html=" + entry.toUtf8() + "\nx-scheme-handler/http=" + entry.toUtf8()
+                   + "\nx-scheme-handler/https=" + entry.toUtf8() + "\n");
+    };
+    const auto rows = [&onboarding] {
+        QStringList names;
+        for (const AccessRow *row : onboarding.window()->findChildren<AccessRow *>())
+            names << row->item().name;
+        return names;
+    };
+
+    setDefaultBrowser(QStringLiteral("chromium.desktop"));
+    onboarding.show();
+    QCOMPARE(rows(), (QStringList{"Google Calendar", "Chromium", "Bluetooth"}));
+
+    // Shown again after a close: the browser the desktop has now, or none it supports.
+    onboarding.window()->close();
+    setDefaultBrowser(QStringLiteral("brave-browser.desktop"));
+    onboarding.show();
+    QCOMPARE(rows(), (QStringList{"Google Calendar", "Brave Browser", "Bluetooth"}));
+    onboarding.window()->close();
+    setDefaultBrowser(QStringLiteral("firefox.desktop"));
+    onboarding.show();
+    QCOMPARE(rows(), (QStringList{"Google Calendar", "Bluetooth"}));
 }
 
 QTEST_MAIN(LiveLaunchTest)

@@ -58,7 +58,7 @@ AccessItem item(const QString &id)
 struct Rig
 {
     explicit Rig(QList<AccessItem> access = {item(QStringLiteral("calendar")), item(QStringLiteral("bluetooth"))})
-        : controller(std::move(access),
+        : controller([access] { return access; },
                      BoolBinding::of(&login, &FakeLoginSetting::value, &FakeLoginSetting::setValue,
                                      &FakeLoginSetting::valueChanged),
                      [this] { ++finished; },
