@@ -140,6 +140,16 @@ CalendarView::CalendarView(CalendarViewInputs inputs, QWidget *parent)
     m_signIn = new PillButton(QStringLiteral("Sign in again"), false, std::nullopt, openSettings, right);
     dayColumn->addWidget(m_connect, 0, Qt::AlignLeft | Qt::AlignTop);
     dayColumn->addWidget(m_signIn, 0, Qt::AlignLeft | Qt::AlignTop);
+    if (!m_in.canSignIn) {
+        // Both buttons lead to a sign-in that this build cannot do.
+        m_unavailable = new QLabel(QStringLiteral("Not available in this build"), right);
+        m_unavailable->setTextFormat(Qt::PlainText);
+        m_unavailable->setFont(NotchFont::system(13));
+        QPalette unavailable = m_unavailable->palette();
+        unavailable.setColor(QPalette::WindowText, CalendarPalette::secondary);
+        m_unavailable->setPalette(unavailable);
+        dayColumn->addWidget(m_unavailable, 0, Qt::AlignLeft | Qt::AlignTop);
+    }
     dayColumn->addStretch(0);
     row->addWidget(right, 1);
 
@@ -212,12 +222,14 @@ void CalendarView::render()
     m_sync->setVisible(signedIn);
 
     const bool sample = !signedIn && m_in.sample && m_in.sample();
-    const bool showConnect = !sample && accounts.isEmpty();
-    const bool showSignIn = !sample && !accounts.isEmpty() && !signedIn;
-    m_connect->setVisible(showConnect);
-    m_signIn->setVisible(showSignIn);
-    m_timeline->setVisible(!showConnect && !showSignIn);
-    if (!showConnect && !showSignIn)
+    // Nothing to show for the day: no account is signed in and the tour shows no sample.
+    const bool noDay = !sample && !signedIn;
+    m_connect->setVisible(noDay && m_in.canSignIn && accounts.isEmpty());
+    m_signIn->setVisible(noDay && m_in.canSignIn && !accounts.isEmpty());
+    if (m_unavailable)
+        m_unavailable->setVisible(noDay);
+    m_timeline->setVisible(!noDay);
+    if (!noDay)
         m_timeline->setDay(dayStart, now,
                            sample ? DayLayout::sampleEvents(dayStart) : DayLayout::dayEvents(source, dayStart, dayEnd));
 }

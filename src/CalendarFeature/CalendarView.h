@@ -30,12 +30,16 @@ struct CalendarViewInputs
     UrlOpener openURL;
     CalendarSystem cal = CalendarSystem();
     bool reduceMotion = false;
+    // False in a build that cannot sign in to Google (it has no client identifier): the card
+    // then says so where it would offer to connect or to sign in again.
+    bool canSignIn = true;
 };
 
 // The calendar card: on the left the month title (a button that switches to the month picker)
 // over the month grid; on the right "Today" or the chosen day with the sync status, over the
 // day's timeline, or a button to the calendar settings when no account is connected or every
-// account must sign in again.
+// account must sign in again ("Not available in this build" in its place where signing in
+// cannot work).
 //
 // Keys while it has focus: Left/Right step the month, T returns to today, Ctrl+R syncs, Escape
 // closes the month picker or the event preview (and is left to the notch otherwise). It syncs
@@ -61,6 +65,8 @@ public:
     QAbstractButton *monthTitleButton() const { return m_title; }
     // The settings button shown in place of the timeline, if any.
     PillButton *settingsButton() const;
+    // The text shown in its place in a build that cannot sign in; null in one that can.
+    QLabel *signInUnavailableLabel() const { return m_unavailable; }
 
     // Operations of the card.
     void showMonth(const QDateTime &date);
@@ -96,5 +102,6 @@ private:
     DayTimeline *m_timeline;
     PillButton *m_connect;
     PillButton *m_signIn;
+    QLabel *m_unavailable = nullptr;
     ClockTimer m_minute;
 };

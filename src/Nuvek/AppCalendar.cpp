@@ -5,6 +5,7 @@
 #include "CalendarFeature/CalendarSection.h"
 #include "CalendarFeature/CalendarSystem.h"
 #include "DesignSystem/Motion.h"
+#include "GoogleCalendar/GoogleAuth.h"
 #include "GoogleCalendar/GoogleCalendarService.h"
 #include "MeetingFeature/MeetingAlert.h"
 #include "MeetingFeature/MeetingCard.h"
@@ -42,14 +43,16 @@ void AppDelegate::watchMeetings()
 
 NotchViewFactory AppDelegate::calendarPage()
 {
-    return [this] {
+    const bool canSignIn = GoogleAuth::canSignIn(googleClientID());
+    return [this, canSignIn] {
         // The card shows sample events while the tour runs; its settings button collapses the
-        // notch and opens the settings at the page listing the accounts.
+        // notch and opens the settings at the page listing the accounts, and a build that
+        // cannot sign in says so in its place.
         return new CalendarSection(CalendarViewInputs{
             *calendar, m_clock,
             [this] { m_notchActions->openSettingsFromNotch(SettingsPage::general); },
             [this] { return tour && tour->index().has_value(); }, urlOpener(), CalendarSystem(),
-            m_motion && m_motion->reduceMotion()});
+            m_motion && m_motion->reduceMotion(), canSignIn});
     };
 }
 

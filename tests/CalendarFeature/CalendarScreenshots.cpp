@@ -113,6 +113,16 @@ int main(int argc, char **argv)
         save(*frame, folder, "calendar-card-no-account-de");
     }
     {
+        // A build without a Google client identifier.
+        FakeCalendarService empty;
+        CalendarViewInputs none{empty, clock, [] {}, [] { return false; }, [](const QUrl &) { return true; },
+                                CalendarSystem(zone, QLocale("en_US")), false, false};
+        auto *view = new CalendarView(none);
+        std::unique_ptr<QWidget> frame(onBlack(view, {832, 372}));
+        frame->show();
+        save(*frame, folder, "calendar-card-no-sign-in");
+    }
+    {
         auto *column = new QWidget;
         auto *layout = new QVBoxLayout(column);
         struct Case

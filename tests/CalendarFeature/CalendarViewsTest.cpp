@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -48,6 +49,7 @@ struct Card
     QList<QUrl> opened;
     int settingsOpened = 0;
     bool sample = false;
+    bool canSignIn = true;
     std::unique_ptr<CalendarView> view;
 
     CalendarView &make()
@@ -55,7 +57,7 @@ struct Card
         view = std::make_unique<CalendarView>(CalendarViewInputs{
             calendar, clock, [this] { ++settingsOpened; }, [this] { return sample; },
             recordInto(opened),
-            CalendarSystem(berlin, QLocale("en_US"))});
+            CalendarSystem(berlin, QLocale("en_US")), false, canSignIn});
         view->resize(800, 344);
         view->show();
         return *view;
@@ -81,41 +83,60 @@ class CalendarViewsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // What the day column shows: the timeline's events, or in its place a button to the calendar
+    // settings ("button: …") or, in a build that cannot sign in, a text ("text: …").
     void dayBody_data()
     {
+        QTest::addColumn<bool>("canSignIn");
         QTest::addColumn<QList<CalendarAccount>>("accounts");
         QTest::addColumn<bool>("sample");
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("inPlace");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<bool>("syncStatus");
         const QList<CalendarAccount> none;
         const QList<CalendarAccount> stale{{"a@example.com", true}};
         const QList<CalendarAccount> one{{"a@example.com", true}, {"b@example.com", false}};
         const QStringList samples{"Standup", "Design review", "1:1 with Veska"};
-        QTest::newRow("no accounts") << none << false << "Connect Google Calendar" << QStringList{} << false;
-        QTest::newRow("every account must sign in") << stale << false << "Sign in again" << QStringList{} << false;
-        QTest::newRow("one signed in") << one << false << "" << QStringList{"Focus"} << true;
-        QTest::newRow("tour without accounts") << none << true << "" << samples << false;
-        QTest::newRow("tour with a stale account") << stale << true << "" << samples << false;
-        QTest::newRow("tour with a signed-in account") << one << true << "" << QStringList{"Focus"} << true;
+        const QString unavailable = QStringLiteral("text: Not available in this build");
+        QTest::newRow("no accounts") << true << none << false << "button: Connect Google Calendar" << QStringList{} << false;
+        QTest::newRow("every account must sign in") << true << stale << false << "button: Sign in again" << QStringList{} << false;
+        QTest::newRow("one signed in") << true << one << false << "" << QStringList{"Focus"} << true;
+        QTest::newRow("tour without accounts") << true << none << true << "" << samples << false;
+        QTest::newRow("tour with a stale account") << true << stale << true << "" << samples << false;
+        QTest::newRow("tour with a signed-in account") << true << one << true << "" << QStringList{"Focus"} << true;
+        // Without a client identifier no sign-in can work: no button leads to one.
+        QTest::newRow("no sign-in: no accounts") << false << none << false << unavailable << QStringList{} << false;
+        QTest::newRow("no sign-in: every account must sign in") << false << stale << false << unavailable << QStringList{} << false;
+        QTest::newRow("no sign-in: one signed in") << false << one << false << "" << QStringList{"Focus"} << true;
+        QTest::newRow("no sign-in: tour without accounts") << false << none << true << "" << samples << false;
     }
     void dayBody()
     {
+        QFETCH(bool, canSignIn);
         QFETCH(QList<CalendarAccount>, accounts);
         QFETCH(bool, sample);
-        QFETCH(QString, button);
+        QFETCH(QString, inPlace);
         QFETCH(QStringList, titles);
         QFETCH(bool, syncStatus);
         Card card;
+        card.canSignIn = canSignIn;
         card.sample = sample;
         card.calendar.list = accounts;
         CalendarEvent allDay = makeEvent("Holiday", local(3, 2, 0), 24 * 60);
         allDay.isAllDay = true;
         card.calendar.month = {allDay, makeEvent("Focus", local(3, 2, 10), 60)};
         CalendarView &view = card.make();
-        QCOMPARE(view.settingsButton() ? view.settingsButton()->title() : QString(), button);
-        QCOMPARE(view.timeline()->isVisibleTo(&view), button.isEmpty());
-        if (button.isEmpty())
+        QString shown;
+        if (PillButton *button = view.settingsButton())
+            shown = QStringLiteral("button: ") + button->title();
+        const QLabel *text = view.signInUnavailableLabel();
+        if (text && text->isVisibleTo(&view)) {
+            QVERIFY(shown.isEmpty());
+            shown = QStringLiteral("text: ") + text->text();
+        }
+        QCOMPARE(shown, inPlace);
+        QCOMPARE(view.timeline()->isVisibleTo(&view), inPlace.isEmpty());
+        if (inPlace.isEmpty())
             QCOMPARE(card.timelineTitles(), titles);
         QCOMPARE(view.syncStatus()->isVisibleTo(&view), syncStatus);
         if (view.settingsButton()) {

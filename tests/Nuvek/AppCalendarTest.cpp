@@ -4,6 +4,7 @@
 #include "WiringRig.h"
 
 #include "CalendarFeature/CalendarSection.h"
+#include "CalendarFeature/CalendarView.h"
 #include "MeetingFeature/MeetingAlert.h"
 #include "MeetingFeature/MeetingCard.h"
 #include "Nuvek/ClosedNotchContent.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +24,7 @@ class AppCalendarTest : public QObject
 private Q_SLOTS:
     void initTestCase() { qunsetenv("DISPLAY"); }
     void launchSteps();
+    void calendarPage_data();
     void calendarPage();
     void meetingCardInTheAlertSlot();
 };
@@ -37,9 +40,20 @@ void AppCalendarTest::launchSteps()
     QVERIFY(rig.delegate->meetingAlertObject());
 }
 
+// Without an account the page offers to connect one, or says that this build cannot.
+void AppCalendarTest::calendarPage_data()
+{
+    QTest::addColumn<QString>("clientID");
+    QTest::addColumn<bool>("canConnect");
+    QTest::newRow("a client identifier") << QStringLiteral("123-abc.apps.googleusercontent.com") << true;
+    QTest::newRow("none") << QString() << false;
+}
+
 void AppCalendarTest::calendarPage()
 {
-    WiringRig rig;
+    QFETCH(QString, clientID);
+    QFETCH(bool, canConnect);
+    WiringRig rig(true, [&clientID](LaunchEnvironment &environment) { environment.googleClientID = clientID; });
     const NotchSectionItem *item = rig.section(QStringLiteral("calendar"));
     QVERIFY(item);
     QCOMPARE(item->width(), 740);
@@ -47,6 +61,9 @@ void AppCalendarTest::calendarPage()
     auto *section = qobject_cast<CalendarSection *>(page.get());
     QVERIFY(section);
     QVERIFY(section->view());
+    const CalendarView &view = *section->view();
+    QCOMPARE(view.settingsButton() != nullptr, canConnect);
+    QCOMPARE(view.signInUnavailableLabel() && view.signInUnavailableLabel()->isVisibleTo(&view), !canConnect);
 }
 
 void AppCalendarTest::meetingCardInTheAlertSlot()
