@@ -63,7 +63,7 @@ void AppDelegate::makeActivityMonitor()
     // Cards made before the monitor forget the "no history" they read without it.
     if (m_screenTime)
         m_screenTime->setActivity(activity.get());
-    qCInfo(lcApp) << "activity monitor started";
+    qCDebug(lcApp) << "activity monitor started";
 }
 
 void AppDelegate::activityHistoryCleared()
