@@ -18,9 +18,11 @@ const QString kInterface = QStringLiteral("org.gnome.Mutter.IdleMonitor");
 constexpr qsizetype kMaxFiredEarly = 16;
 }
 
-MutterIdleMonitor::MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QObject *parent)
+MutterIdleMonitor::MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QString missing,
+                                     QObject *parent)
     : ThresholdIdleMonitor(clock, thresholdSeconds, parent)
     , m_bus(std::move(bus))
+    , m_missing(std::move(missing))
 {
     // Only the owner of the name can send its signals through this match.
     m_bus.connect(QLatin1String(service), kPath, kInterface, QStringLiteral("WatchFired"), this, SLOT(watchFired(uint)));
@@ -29,7 +31,16 @@ MutterIdleMonitor::MutterIdleMonitor(QDBusConnection bus, Clock &clock, double t
         w->deleteLater();
         const QDBusPendingReply<qulonglong> reply = *w;
         if (reply.isError()) {
-            qCInfo(lcMutterIdle) << "GNOME's idle monitor does not answer:" << reply.error().message();
+            // Not GNOME (the name has no owner), or no session bus at all.
+            const QDBusError::ErrorType error = reply.error().type();
+            if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
+                const QString absent = QStringLiteral("GNOME's idle monitor is not on the session bus");
+                qCWarning(lcMutterIdle, "no idle time: %s",
+                          qUtf8Printable(m_missing.isEmpty() ? absent : m_missing + QLatin1String(" and ") + absent));
+            } else {
+                qCWarning(lcMutterIdle) << "no idle time: GNOME's idle monitor does not answer:"
+                                        << reply.error().message();
+            }
             Q_EMIT answered(false);
             return;
         }

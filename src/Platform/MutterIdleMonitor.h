@@ -16,7 +16,11 @@ class MutterIdleMonitor final : public ThresholdIdleMonitor
 public:
     static constexpr const char *service = "org.gnome.Mutter.IdleMonitor";
 
-    MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QObject *parent = nullptr);
+    // `missing`: what else gives no idle time, the sources looked at before this one ("the X
+    // server has no XScreenSaver extension"), named in the one line that says there is none
+    // when GNOME's idle monitor is not on the bus either; empty when nothing else was asked.
+    MutterIdleMonitor(QDBusConnection bus, Clock &clock, double thresholdSeconds, QString missing = {},
+                      QObject *parent = nullptr);
     ~MutterIdleMonitor() override;
 
 Q_SIGNALS:
@@ -33,6 +37,7 @@ private:
     QDBusMessage call(const QString &method) const;
 
     QDBusConnection m_bus;
+    QString m_missing;
     uint m_idleWatch = 0;
     uint m_activeWatch = 0;
     // Watches asked for whose ids have not come yet, and the unknown ids fired meanwhile: a

@@ -81,9 +81,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(QLatin1String(MutterIdleMonitor::service)));
     }
 
+    void unknownWithoutGnome_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing else asked") << QString() << "no idle time: GNOME's idle monitor is not on the session bus";
+        QTest::newRow("after the compositor")
+            << "the compositor offers no idle protocol"
+            << "no idle time: the compositor offers no idle protocol and GNOME's idle monitor is not on the session bus";
+    }
+
+    // Where the name has no owner, one line says what is missing, the sources asked before
+    // GNOME's among it.
     void unknownWithoutGnome()
     {
-        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300);
+        QFETCH(QString, missing);
+        QFETCH(QString, line);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+        MutterIdleMonitor idle(QDBusConnection::sessionBus(), m_clock, 300, missing);
         QSignalSpy answered(&idle, &MutterIdleMonitor::answered);
         QTRY_COMPARE(answered.count(), 1);
         QCOMPARE(answered.first().first().toBool(), false);

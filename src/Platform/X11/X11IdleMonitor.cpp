@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace {
-Q_LOGGING_CATEGORY(lcIdle, "app.nuvek.activity.x11")
+Q_LOGGING_CATEGORY(lcIdle, "app.nuvek.activity.x11", QtInfoMsg)
 
 qint64 fromSync(xcb_sync_int64_t v)
 {
@@ -39,8 +39,10 @@ X11IdleMonitor::X11IdleMonitor(const QByteArray &displayName, QObject *parent)
 
     const xcb_query_extension_reply_t *ss = xcb_get_extension_data(conn, &xcb_screensaver_id);
     m_hasScreenSaver = ss && ss->present;
+    // Then the owner looks elsewhere (hasIdleTime()) and says what is missing where nothing
+    // else gives idle time: XWayland, for one, never has the extension.
     if (!m_hasScreenSaver)
-        qCWarning(lcIdle) << "the X server has no XScreenSaver extension; idle time is not known";
+        qCDebug(lcIdle) << "the X server has no XScreenSaver extension";
 
     const xcb_query_extension_reply_t *dpms = xcb_get_extension_data(conn, &xcb_dpms_id);
     if (dpms && dpms->present) {
@@ -78,7 +80,7 @@ X11IdleMonitor::X11IdleMonitor(const QByteArray &displayName, QObject *parent)
             }
         }
     }
-    if (!m_idleCounter)
+    if (m_hasScreenSaver && !m_idleCounter)
         qCWarning(lcIdle) << "the X server has no SYNC idle counter; the return from idle is not seen";
 
     m_notifier = m_queued.watch(conn, this, &X11IdleMonitor::readEvents);

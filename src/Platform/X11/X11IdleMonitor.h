@@ -19,7 +19,8 @@ struct xcb_connection_t;
 //   alarm's event arrives through a QSocketNotifier; nothing is polled.
 //
 // Without an X display, or without an extension, the reads degrade (no idle time, displays
-// awake, no input signal) and one warning is logged.
+// awake, no input signal) and one warning is logged; a server without the screen-saver
+// extension is left to the owner to tell (hasIdleTime()), which looks for idle time elsewhere.
 class X11IdleMonitor final : public IdleMonitor
 {
     Q_OBJECT
