@@ -34,13 +34,7 @@ public:
         const QString member = message.member();
         calls.append(member);
         if (member == QLatin1String("GetAll")) {
-            QVariantMap metadata{{QStringLiteral("xesam:title"), title},
-                                 {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Band")}},
-                                 {QStringLiteral("mpris:length"), qint64(200'000'000)},
-                                 {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath("/track/1"))}};
-            if (!artUrl.isEmpty())
-                metadata.insert(QStringLiteral("mpris:artUrl"), artUrl);
-            const QVariantMap props{{QStringLiteral("Metadata"), metadata},
+            const QVariantMap props{{QStringLiteral("Metadata"), metadata()},
                                     {QStringLiteral("PlaybackStatus"), status},
                                     {QStringLiteral("Position"), position},
                                     {QStringLiteral("Shuffle"), shuffle}};
@@ -70,11 +64,36 @@ public:
     void setStatus(const QString &value)
     {
         status = value;
+        announce(QStringLiteral("PlaybackStatus"), value);
+    }
+    void setShuffle(bool value)
+    {
+        shuffle = value;
+        announce(QStringLiteral("Shuffle"), value);
+    }
+    void setTitle(const QString &value)
+    {
+        title = value;
+        announce(QStringLiteral("Metadata"), metadata());
+    }
+    // Jumps to `micros` and says so, as players do after a seek.
+    void seek(qint64 micros)
+    {
+        position = micros;
+        QDBusMessage seeked = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                         QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                         QStringLiteral("Seeked"));
+        seeked << micros;
+        bus.send(seeked);
+    }
+    // Tells its listeners that a property of the Player interface now has `value` (one it does
+    // not keep, such as "Volume", is only announced).
+    void announce(const QString &property, const QVariant &value)
+    {
         QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("PropertiesChanged"));
-        changed << QStringLiteral("org.mpris.MediaPlayer2.Player") << QVariantMap{{QStringLiteral("PlaybackStatus"), value}}
-                << QStringList();
+        changed << QStringLiteral("org.mpris.MediaPlayer2.Player") << QVariantMap{{property, value}} << QStringList();
         bus.send(changed);
     }
 
@@ -89,5 +108,16 @@ public:
     int positionDelay = 0;
 
 private:
+    QVariantMap metadata() const
+    {
+        QVariantMap out{{QStringLiteral("xesam:title"), title},
+                        {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Band")}},
+                        {QStringLiteral("mpris:length"), qint64(200'000'000)},
+                        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath("/track/1"))}};
+        if (!artUrl.isEmpty())
+            out.insert(QStringLiteral("mpris:artUrl"), artUrl);
+        return out;
+    }
+
     QString m_name;
 };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -43,6 +44,24 @@ bool isPlayerName(const char *name)
     return name && std::strncmp(name, namePrefix, std::strlen(namePrefix)) == 0;
 }
 
+bool isPlaying(const PlayerState &state)
+{
+    return state.playbackStatus == "Playing";
+}
+
+void arm(sd_event_source *source, uint64_t afterMicros)
+{
+    sd_event_source_set_time_relative(source, afterMicros);
+    sd_event_source_set_enabled(source, SD_EVENT_ONESHOT);
+}
+
+bool armed(sd_event_source *source)
+{
+    int enabled = SD_EVENT_OFF;
+    sd_event_source_get_enabled(source, &enabled);
+    return enabled != SD_EVENT_OFF;
+}
+
 }
 
 struct PlayerFollower::Call
@@ -72,6 +91,7 @@ PlayerFollower::~PlayerFollower()
     for (sd_bus_slot *&slot : m_matches)
         slot = sd_bus_slot_unref(slot);
     sd_event_source_disable_unref(m_debounce);
+    sd_event_source_disable_unref(m_positionWait);
 }
 
 int PlayerFollower::start()
@@ -84,6 +104,15 @@ int PlayerFollower::start()
                                        this);
     if (r < 0)
         return r;
+    r = sd_event_add_time_relative(m_loop, &m_positionWait, CLOCK_MONOTONIC, positionWaitMicros, 1000,
+                                   [](sd_event_source *, uint64_t, void *self) {
+                                       static_cast<PlayerFollower *>(self)->positionLate();
+                                       return 0;
+                                   },
+                                   this);
+    if (r < 0)
+        return r;
+    sd_event_source_set_enabled(m_positionWait, SD_EVENT_OFF);
     sd_bus_message_handler_t handlers[] = {&onOwnerChanged, &onPropertiesChanged, &onSeeked};
     for (size_t i = 0; i < std::size(kMatches); ++i) {
         if ((r = sd_bus_add_match_async(m_bus, &m_matches[i], kMatches[i], handlers[i], nullptr, this)) < 0)
@@ -168,21 +197,26 @@ int PlayerFollower::onPropertiesChanged(sd_bus_message *m, void *userdata, sd_bu
     const char *interface = nullptr;
     if (!p || sd_bus_message_read_basic(m, 's', &interface) <= 0 || std::strcmp(interface, playerInterface) != 0)
         return 0;
-    if (BusRead::playerProperties(m, p->state) < 0)
+    PlayerState state = p->state;
+    if (BusRead::playerProperties(m, state) < 0)
         return 0;
     // Properties named as invalidated are no longer known.
     if (sd_bus_message_enter_container(m, 'a', "s") > 0) {
         const char *key = nullptr;
         while (sd_bus_message_read_basic(m, 's', &key) > 0) {
             if (std::strcmp(key, "Metadata") == 0)
-                p->state.clearMetadata();
+                state.clearMetadata();
             else if (std::strcmp(key, "PlaybackStatus") == 0)
-                p->state.playbackStatus.clear();
+                state.playbackStatus.clear();
             else if (std::strcmp(key, "Shuffle") == 0)
-                p->state.shuffle = false;
+                state.shuffle = false;
         }
     }
-    self->touch(*p);
+    // A change of what is not reported (a volume, a property said again) is no change of the
+    // player: it neither makes it the one changed last nor asks for a report.
+    if (state == p->state)
+        return 0;
+    self->update(*p, std::move(state));
     self->schedule();
     return 0;
 }
@@ -190,10 +224,19 @@ int PlayerFollower::onPropertiesChanged(sd_bus_message *m, void *userdata, sd_bu
 int PlayerFollower::onSeeked(sd_bus_message *m, void *userdata, sd_bus_error *)
 {
     auto *self = static_cast<PlayerFollower *>(userdata);
-    if (Player *p = self->playerOwnedBy(sd_bus_message_get_sender(m))) {
-        self->touch(*p);
-        self->schedule();
-    }
+    Player *p = self->playerOwnedBy(sd_bus_message_get_sender(m));
+    if (!p)
+        return 0;
+    // The signal says where the player now stands; an answer to a question asked before the
+    // seek would say where it stood.
+    int64_t position = 0;
+    if (sd_bus_message_read_basic(m, 'x', &position) > 0)
+        p->known = Player::Position{position, self->now(), isPlaying(p->state)};
+    else
+        p->known.reset();
+    p->asking = 0;
+    self->touch(*p);
+    self->schedule(self->current(nullptr) == p);
     return 0;
 }
 
@@ -236,8 +279,9 @@ void PlayerFollower::addName(const std::string &name, const std::string &owner)
         });
     ask(owner, propertiesInterface, "GetAll", interfaceArgument(playerInterface),
         [](PlayerFollower &self, Player &p, sd_bus_message *reply) {
-            if (reply && BusRead::playerProperties(reply, p.state) >= 0) {
-                self.touch(p);
+            PlayerState state = p.state;
+            if (reply && BusRead::playerProperties(reply, state) >= 0) {
+                self.update(p, std::move(state));
                 self.schedule();
             }
         });
@@ -254,17 +298,17 @@ void PlayerFollower::removeName(const std::string &name, const std::string &owne
         m_players.erase(it);
 }
 
-void PlayerFollower::ask(const std::string &owner, const char *interface, const char *member,
+bool PlayerFollower::ask(const std::string &owner, const char *interface, const char *member,
                          const std::function<int(sd_bus_message *)> &append, Reply done)
 {
     sd_bus_message *call = nullptr;
     if (sd_bus_message_new_method_call(m_bus, &call, owner.c_str(), objectPath, interface, member) < 0)
-        return;
+        return false;
     if (append(call) < 0) {
         sd_bus_message_unref(call);
-        return;
+        return false;
     }
-    callWith(m_bus, call, &onReply, new Call{this, owner, std::move(done)});
+    return callWith(m_bus, call, &onReply, new Call{this, owner, std::move(done)}) >= 0;
 }
 
 void PlayerFollower::tell(const std::string &owner, const char *interface, const char *member,
@@ -276,6 +320,20 @@ void PlayerFollower::tell(const std::string &owner, const char *interface, const
     if (append(call) >= 0 && sd_bus_message_set_expect_reply(call, 0) >= 0)
         sd_bus_send(m_bus, call, nullptr);
     sd_bus_message_unref(call);
+}
+
+void PlayerFollower::update(Player &p, PlayerState state)
+{
+    if (state.trackId != p.state.trackId || state.title != p.state.title) {
+        // Another track: where the last one stood says nothing of this one.
+        p.known.reset();
+        p.asking = 0;
+    } else if (p.known && isPlaying(state) != p.known->running) {
+        const uint64_t at = now();
+        p.known = Player::Position{estimate(p, at), at, isPlaying(state)};
+    }
+    p.state = std::move(state);
+    touch(p);
 }
 
 void PlayerFollower::touch(Player &p)
@@ -310,41 +368,112 @@ PlayerFollower::Player *PlayerFollower::current(std::string *owner)
     return &best->second;
 }
 
-void PlayerFollower::schedule()
+PlayerFollower::Shown PlayerFollower::shown()
 {
-    int enabled = SD_EVENT_OFF;
-    sd_event_source_get_enabled(m_debounce, &enabled);
-    if (enabled != SD_EVENT_OFF)
-        return; // a report is due already and will include this change
-    sd_event_source_set_time_relative(m_debounce, m_debounceMicros);
-    sd_event_source_set_enabled(m_debounce, SD_EVENT_ONESHOT);
+    Shown out;
+    if (const Player *p = current(&out.owner)) {
+        out.id = PlayerReport::playerId(*p->names.begin(), p->desktopEntry);
+        out.state = p->state;
+    }
+    return out;
+}
+
+void PlayerFollower::schedule(bool moved)
+{
+    if (!moved && m_shown && shown() == *m_shown)
+        return; // nothing a report holds has changed
+    if (!armed(m_debounce))
+        arm(m_debounce, m_debounceMicros); // else a report is due already and will include this change
 }
 
 void PlayerFollower::reportCurrent()
 {
-    const uint64_t report = ++m_reportsAsked;
+    m_shown = shown();
     std::string owner;
-    if (!current(&owner)) {
+    Player *p = current(&owner);
+    if (!p) {
+        m_waiting.reset();
+        sd_event_source_set_enabled(m_positionWait, SD_EVENT_OFF);
         print(PlayerReport::emptyPayloadLine());
         return;
     }
-    // The position is not signalled while it runs; it is asked for at the moment of the report.
+    // The position is not signalled while it runs; it is asked for with the report, and a
+    // question still on its way to the player serves this report as well: a player slower to
+    // answer than it changes would otherwise never be printed. The report waits for the answer a
+    // short while at most, from the first report of this player that is still unprinted.
+    if (!m_waiting || m_waiting->owner != owner || m_waiting->printed || !armed(m_positionWait))
+        arm(m_positionWait, positionWaitMicros);
+    m_waiting = Waiting{owner, false};
+    if (p->asking)
+        return;
+    const uint64_t question = ++m_questions;
+    const auto position = [](sd_bus_message *call) {
+        return sd_bus_message_append(call, "ss", playerInterface, "Position");
+    };
+    if (ask(owner, propertiesInterface, "Get", position,
+            [question](PlayerFollower &self, Player &p, sd_bus_message *reply) { self.answered(p, question, reply); }))
+        p->asking = question;
+}
+
+void PlayerFollower::answered(Player &p, uint64_t question, sd_bus_message *reply)
+{
+    if (p.asking != question)
+        return; // asked before a seek or another track
+    p.asking = 0;
+    std::optional<int64_t> position;
+    if (reply)
+        BusRead::variantInteger(reply, position);
+    if (position)
+        p.known = Player::Position{*position, now(), isPlaying(p.state)};
     // A player may answer late or only at the time limit, after another one became current and
-    // was reported: an answer is printed only for the latest report, and only while its player
-    // is still the current one (a change since then has a report of its own coming).
-    ask(owner, propertiesInterface, "Get",
-        [](sd_bus_message *call) { return sd_bus_message_append(call, "ss", playerInterface, "Position"); },
-        [report](PlayerFollower &self, Player &p, sd_bus_message *reply) {
-            if (report != self.m_reportsAsked || self.current(nullptr) != &p)
-                return;
-            std::optional<int64_t> position;
-            if (reply)
-                BusRead::variantInteger(reply, position);
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            self.print(PlayerReport::payloadLine(p.state, PlayerReport::playerId(*p.names.begin(), p.desktopEntry),
-                                                position.value_or(0), now));
-        });
+    // was reported: then the answer has no report to go to (a change since has one of its own).
+    if (!m_waiting || playerOwnedBy(m_waiting->owner.c_str()) != &p || current(nullptr) != &p)
+        return;
+    const bool printed = m_waiting->printed;
+    m_waiting.reset();
+    sd_event_source_set_enabled(m_positionWait, SD_EVENT_OFF);
+    if (position)
+        printReport(p, *position);
+    else if (!printed)
+        printReport(p, estimate(p, now()));
+}
+
+void PlayerFollower::positionLate()
+{
+    if (!m_waiting || m_waiting->printed)
+        return;
+    const Player *p = playerOwnedBy(m_waiting->owner.c_str());
+    if (!p || current(nullptr) != p)
+        return; // the report of the player now current is due
+    m_waiting->printed = true;
+    printReport(*p, estimate(*p, now()));
+}
+
+uint64_t PlayerFollower::now() const
+{
+    uint64_t usec = 0;
+    sd_event_now(m_loop, CLOCK_MONOTONIC, &usec);
+    return usec;
+}
+
+int64_t PlayerFollower::estimate(const Player &p, uint64_t at)
+{
+    if (!p.known)
+        return 0;
+    const Player::Position &k = *p.known;
+    if (!k.running || at <= k.at)
+        return k.micros;
+    const uint64_t ran = at - k.at;
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    return ran > uint64_t(most) || k.micros > most - int64_t(ran) ? most : k.micros + int64_t(ran);
+}
+
+void PlayerFollower::printReport(const Player &p, int64_t positionMicros)
+{
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    print(PlayerReport::payloadLine(p.state, PlayerReport::playerId(*p.names.begin(), p.desktopEntry), positionMicros,
+                                    wall));
 }
 
 void PlayerFollower::print(const std::string &line)

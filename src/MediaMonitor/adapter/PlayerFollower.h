@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,10 +15,14 @@
 
 // Follows the MPRIS players on the session bus and reports the current one: the player that
 // most recently started playing, else the one changed last. A player is a bus connection: the
-// MPRIS names one connection owns are one player. A change is reported once the debounce
-// interval after it has passed (changes meanwhile go into the same report); the position is
-// asked for at that moment, and only the answer to the latest such question is printed, while
-// its player is still the current one. Runs on the sd-event loop the bus is attached to and
+// MPRIS names one connection owns are one player. A change of what a report holds (which player
+// is current, its identifier and reported properties, a seek of it) is reported once the
+// debounce interval after it has passed (changes meanwhile go into the same report); a change of
+// anything else (a volume, a player that is not and does not become current) makes no report.
+// A report asks the player for its position unless a question to it is on its way already, and
+// is printed when the answer comes, with the player's state of that moment, or after a short
+// wait without it. An answer is printed only while its player is still the current one and no
+// report of another player came after it. Runs on the sd-event loop the bus is attached to and
 // wakes only for the bus's messages, its own reports and the commands it is given.
 class PlayerFollower
 {
@@ -45,6 +50,32 @@ private:
         PlayerState state;
         uint64_t playingSince = 0; // order in which players started playing; 0 = not playing
         uint64_t touched = 0;      // order of the latest change
+        // The position question on its way to it (its number; 0: none). A seek or another track
+        // makes the answer to a question asked before it worthless: the question is forgotten.
+        uint64_t asking = 0;
+        // The position learnt last (from an answer or a seek): where it stood at `at` (monotonic
+        // microseconds), and whether it has run on since.
+        struct Position
+        {
+            int64_t micros = 0;
+            uint64_t at = 0;
+            bool running = false;
+        };
+        std::optional<Position> known;
+    };
+    // What a report says, but for the position: the current player (none: empty owner).
+    struct Shown
+    {
+        std::string owner;
+        std::string id;
+        PlayerState state;
+        bool operator==(const Shown &) const = default;
+    };
+    // The report waiting for its player's position, and whether it was printed without it.
+    struct Waiting
+    {
+        std::string owner;
+        bool printed = false;
     };
     using Reply = std::function<void(PlayerFollower &, Player &, sd_bus_message *reply)>;
     struct Call;
@@ -60,19 +91,31 @@ private:
     void addName(const std::string &name, const std::string &owner);
     void removeName(const std::string &name, const std::string &owner);
     Player *playerOwnedBy(const char *owner);
+    // Takes a player's new reported state.
+    void update(Player &p, PlayerState state);
     void touch(Player &p);
     Player *current(std::string *owner);
+    Shown shown();
     void lookedUp();
     void run(std::string_view line);
     // Calls `member` of the object of the player that `owner` is; `done` gets the reply (null for
     // an error) if that player is still there when it comes. `append` adds the arguments.
-    void ask(const std::string &owner, const char *interface, const char *member,
+    // Returns false when the call could not be sent.
+    bool ask(const std::string &owner, const char *interface, const char *member,
              const std::function<int(sd_bus_message *)> &append, Reply done);
     // The same without waiting for an answer.
     void tell(const std::string &owner, const char *interface, const char *member,
               const std::function<int(sd_bus_message *)> &append);
-    void schedule();
+    // Arms the report for a change, when it changes what a report holds or `moved` (the current
+    // player's position moved).
+    void schedule(bool moved = false);
     void reportCurrent();
+    void answered(Player &p, uint64_t question, sd_bus_message *reply);
+    void positionLate();
+    uint64_t now() const;
+    // Where the player's position stands `at`, as far as it is known (0 when it is not).
+    static int64_t estimate(const Player &p, uint64_t at);
+    void printReport(const Player &p, int64_t positionMicros);
     void print(const std::string &line);
 
     sd_bus *m_bus;
@@ -81,10 +124,13 @@ private:
     bool m_diff;
     Output m_output;
     sd_event_source *m_debounce = nullptr;
+    sd_event_source *m_positionWait = nullptr; // armed only while a report waits for a position
     sd_bus_slot *m_matches[3] = {};
     std::map<std::string, Player> m_players; // by owner (unique connection name)
     uint64_t m_order = 0;
-    uint64_t m_reportsAsked = 0;
+    uint64_t m_questions = 0;
+    std::optional<Shown> m_shown; // what the latest report held
+    std::optional<Waiting> m_waiting;
     std::string m_lastPrinted;
     // Owner lookups of the names there at the start still unanswered, and whether the list of
     // names has come; commands given meanwhile wait in `m_held`.

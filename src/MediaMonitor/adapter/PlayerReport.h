@@ -20,6 +20,8 @@ struct PlayerState
     std::string artUrl;
     std::string trackId;
 
+    bool operator==(const PlayerState &) const = default;
+
     void clearMetadata()
     {
         title.clear();
