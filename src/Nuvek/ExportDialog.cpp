@@ -4,14 +4,17 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <utility>
 
 ExportDialog::ExportDialog(const QString &folder, const QString &name, QWidget *parent)
     : QFileDialog(parent)
+    , m_name(name)
 {
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
@@ -51,18 +54,18 @@ QString ExportDialog::chosenFolder() const
     if (files.size() != 1)
         return {};
     const QString path = files.first();
+    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    // A typed way into a folder opens it, an earlier export too.
+    if (typed.endsWith(QLatin1Char('/')) || typed == QLatin1String(".") || typed == QLatin1String(".."))
+        return {};
     if (SettingsActions::isEarlierExport(path))
         return path;
     const QFileInfo folder(path);
-    if (!folder.isDir())
+    if (!folder.isDir() || typed.isEmpty())
         return {};
     // Qt's dialog takes a folder picked in the listing before the typed name, so the folder is
     // the typed one only when the names agree.
-    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    const QString typed = edit ? edit->text() : QString();
-    if (typed.isEmpty() || typed.endsWith(QLatin1Char('/')) || typed == QLatin1String(".")
-        || typed == QLatin1String(".."))
-        return {};
     return QFileInfo(typed).fileName() == folder.fileName() ? path : QString();
 }
 
@@ -84,9 +87,37 @@ void ExportDialog::accept()
         return;
     }
     const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    // Qt's dialog would take a way into a folder that is not there as the export's name, and the
+    // next dialog would open in that export.
+    if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(files.first()).isDir()) {
+        QString named = typed;
+        while (named.size() > 1 && named.endsWith(QLatin1Char('/')))
+            named.chop(1);
+        QMessageBox::warning(this, windowTitle(),
+                             tr("There is no folder “%1” to open. To give the export this name, type it "
+                                "without the “/”.")
+                                 .arg(named));
+        return;
+    }
+    // As Qt's dialog reads it: from the folder shown, "~" the home folder.
+    const QString typedPath = typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))
+                                  ? QDir::homePath() + typed.mid(1)
+                                  : directory().absoluteFilePath(typed);
+    const bool typedWay = !typed.isEmpty() && QFileInfo(typedPath).isDir();
     QFileDialog::accept();
-    if (result() == QDialog::Accepted && !files.isEmpty())
+    if (result() == QDialog::Accepted) {
         m_chosen = files.first();
+        return;
+    }
+    // A typed way opened the folder; what was typed would now name the export inside it.
+    if (typedWay && edit && edit->text() == typed) {
+        edit->setText(m_name);
+        edit->selectAll();
+    }
 }
 
 std::optional<QString> chooseExportFolderWithDialog(const QString &folder, const QString &name)

@@ -12,7 +12,10 @@ class QAbstractButton;
 // folder instead (and a second Save would put the export inside it); so is an earlier export
 // picked in the listing. A folder picked in the listing while another name is typed, and a
 // typed name that is a way to a folder (".", "..", a name ending in "/", "~"), open it as
-// usual. Qt's own dialog on every desktop, so that all of this holds everywhere.
+// usual, an earlier export too (the export refuses to be saved in there); after a typed way
+// `name` is typed in again, ready to be saved in the folder opened. A way to a folder that is
+// not there is no name: the dialog says so and stays. Qt's own dialog on every desktop, so
+// that all of this holds everywhere.
 class ExportDialog : public QFileDialog
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ private:
     // The one path chosen when it is a folder that accepting takes as the choice; else empty.
     QString chosenFolder() const;
 
+    const QString m_name;
     QString m_chosen;
     bool m_labelQueued = false;
 };

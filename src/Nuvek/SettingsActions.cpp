@@ -7,18 +7,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcActions, "app.nuvek.actions")
+Q_LOGGING_CATEGORY(lcActions, "app.nuvek.actions", QtInfoMsg)
 
 namespace {
 
@@ -40,19 +40,63 @@ void showAlert(const QString &message)
     QMessageBox::warning(nullptr, QLatin1String(AppPaths::bundleName), message);
 }
 
-void revealInFileManager(const QString &folder)
+// Where the file manager could not be shown, the user still learns where the export went. Not
+// modal: it comes after the export, from the event loop.
+void showExportPlace(const QString &folder)
 {
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("/org/freedesktop/FileManager1"),
-                                               QStringLiteral("org.freedesktop.FileManager1"),
-                                               QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(folder).toString()} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        watcher->deleteLater();
-        if (watcher->isError())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    auto *box = new QMessageBox(QMessageBox::Information, QLatin1String(AppPaths::bundleName),
+                                QStringLiteral("The export was saved in the folder “%1”. No file manager could "
+                                               "be opened to show it.")
+                                    .arg(QDir::toNativeSeparators(folder)));
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+// Opens `folder` with xdg-open. Not QDesktopServices::openUrl: its xdg-open writes into our
+// console and never says whether it worked. The process is not owned: it may run on (some
+// desktops' xdg-open waits for the program it starts) and is left running when we quit.
+void openWithXdgOpen(const QString &folder, const std::function<void(const QString &)> &unshown)
+{
+    auto *opener = new QProcess;
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    const auto done = [opener, folder, unshown](bool shown) {
+        opener->deleteLater();
+        if (!shown && unshown)
+            unshown(folder);
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [done](int code, QProcess::ExitStatus status) {
+        done(status == QProcess::NormalExit && code == 0);
     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(false);
+    });
+    opener->start(QStringLiteral("xdg-open"), {folder});
+}
+
+// `folder` (absolute) and the folders above it, nearest first.
+QStringList foldersUpFrom(QString folder)
+{
+    QStringList result;
+    while (!folder.isEmpty() && result.value(result.size() - 1) != folder) {
+        result << folder;
+        folder = QFileInfo(folder).absolutePath();
+    }
+    return result;
+}
+
+// The earlier export that `folder` would lie inside, if any.
+std::optional<QString> enclosingExport(const QString &folder)
+{
+    for (const QString &above : foldersUpFrom(QFileInfo(folder).absolutePath())) {
+        if (SettingsActions::isEarlierExport(above))
+            return above;
+    }
+    return std::nullopt;
 }
 
 }
@@ -67,12 +111,12 @@ SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
     if (!m_inputs.showError)
         m_inputs.showError = showAlert;
     if (!m_inputs.reveal)
-        m_inputs.reveal = revealInFileManager;
+        m_inputs.reveal = [](const QString &folder) { revealFolder(folder, showExportPlace); };
 }
 
 void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::optional<QString> &argument)
 {
-    qCInfo(lcActions, "settings action %s", qUtf8Printable(rawValue(kind)));
+    qCDebug(lcActions, "settings action %s", qUtf8Printable(rawValue(kind)));
     const auto call = [](const std::function<void()> &f) {
         if (f)
             f();
@@ -138,7 +182,16 @@ void SettingsActions::exportData()
     const auto chosen = m_inputs.chooseExportFolder(exportStartFolder(), name);
     if (!chosen || chosen->isEmpty())
         return;
-    const QString folder = QFileInfo(*chosen).absoluteFilePath();
+    // Clean: a way into a folder ("Fresh Export/") names the folder itself.
+    const QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
+    // The next dialog opens where this one ended, also when the choice is refused.
+    m_lastFolder = QFileInfo(folder).absolutePath();
+    if (const auto outer = enclosingExport(folder)) {
+        m_inputs.showError(QStringLiteral("“%1” is an earlier export, so nothing was written inside it. Choose "
+                                          "another folder for the export.")
+                               .arg(QFileInfo(*outer).fileName()));
+        return;
+    }
     if (const auto refusal = clearEarlierExport(folder)) {
         m_inputs.showError(*refusal);
         return;
@@ -152,7 +205,6 @@ void SettingsActions::exportData()
         m_inputs.showError(*error);
         return;
     }
-    m_lastExportParent = QFileInfo(folder).absolutePath();
     if (m_inputs.exportCSV) {
         if (const auto error = m_inputs.exportCSV(folder)) {
             m_inputs.showError(error->message);
@@ -188,7 +240,8 @@ std::optional<QString> SettingsActions::clearEarlierExport(const QString &folder
 bool SettingsActions::isEarlierExport(const QString &folder)
 {
     const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir())
+    // The marker first: most folders are told apart without listing them.
+    if (info.isSymLink() || !info.isDir() || !QFileInfo(QDir(folder).filePath(exportMarkerName())).isFile())
         return false;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                              | QDir::NoDotAndDotDot);
@@ -209,10 +262,29 @@ bool SettingsActions::isEarlierExport(const QString &folder)
     return marked;
 }
 
+void SettingsActions::revealFolder(const QString &folder, std::function<void(const QString &)> unshown)
+{
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("/org/freedesktop/FileManager1"),
+                                               QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(folder).toString()} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, unshown = std::move(unshown)] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             openWithXdgOpen(folder, unshown);
+                     });
+}
+
 QString SettingsActions::exportStartFolder() const
 {
-    if (!m_lastExportParent.isEmpty() && QFileInfo(m_lastExportParent).isDir())
-        return m_lastExportParent;
+    // Never inside an export: the dialog would propose to write the next one in there.
+    for (const QString &folder : foldersUpFrom(m_lastFolder)) {
+        if (QFileInfo(folder).isDir() && !isEarlierExport(folder))
+            return folder;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;

@@ -48,7 +48,8 @@ struct SettingsActionsInputs
     std::function<std::optional<QString>(const QString &folder, const QString &name)> chooseExportFolder;
     // show an error in a modal alert,
     std::function<void(const QString &message)> showError;
-    // show the folder in the file manager (org.freedesktop.FileManager1), else open it.
+    // show the folder in the file manager (SettingsActions::revealFolder(), with a note that
+    // names the folder where it cannot).
     std::function<void(const QString &folder)> reveal;
 };
 
@@ -68,10 +69,12 @@ public:
     // "screen-time.csv" and "notes.md", and first the small marker file that tells an export
     // of ours (exportMarkerName()). A folder that is there already is replaced only when it is
     // an earlier export (isEarlierExport()); anything else is refused with an error and nothing
-    // is written. Errors are shown in one alert; what was written stays.
-    // The dialog opens in the folder that holds the last export of this run (at first the
-    // documents folder, else the home folder) and proposes exportFolderName().
-    // An export asked for while one runs (its dialog open) is dropped.
+    // is written; nor is an export written inside an earlier export. Errors are shown in one
+    // alert; what was written stays.
+    // The dialog opens where the last one of this run ended: in the folder that holds the
+    // export chosen there, written or refused (the nearest folder above it that exists and is
+    // no export); at first in the documents folder, else the home folder. It proposes
+    // exportFolderName(). An export asked for while one runs (its dialog open) is dropped.
     void exportData();
 
     // "Nuvek Export YYYY-MM-DD", the date of `now` in UTC.
@@ -88,11 +91,17 @@ public:
     // the marker existed are not recognised.
     static bool isEarlierExport(const QString &folder);
 
+    // Shows `folder` in the file manager (org.freedesktop.FileManager1 ShowItems), else opens it
+    // with `xdg-open`, whose output goes nowhere. When neither shows it (no file manager answers,
+    // `xdg-open` fails or is missing), `unshown` is called with the folder. Waits for nothing:
+    // both answers come through the event loop.
+    static void revealFolder(const QString &folder, std::function<void(const QString &folder)> unshown);
+
 private:
     std::optional<QString> clearEarlierExport(const QString &folder) const;
     QString exportStartFolder() const;
 
     SettingsActionsInputs m_inputs;
     bool m_exporting = false;
-    QString m_lastExportParent; // the folder that holds the last export of this run
+    QString m_lastFolder; // the folder that holds the last export chosen in this run
 };

@@ -8,13 +8,18 @@
 #include <QDirIterator>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -49,6 +54,17 @@ QMap<QString, QByteArray> snapshot(const QString &path)
     }
     return result;
 }
+
+// A file manager on the session bus that shows what it is asked to.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
 
 }
 
@@ -114,6 +130,21 @@ private Q_SLOTS:
         m_calls.clear();
         SettingsActions(exportInputs()).handleSettingsAction(kind, argument);
         QCOMPARE(m_calls, QStringList());
+    }
+
+    // Each action is a debug line: a normal run prints none.
+    void logsActionsForDebuggingOnly()
+    {
+        static QList<QPair<QtMsgType, QString>> logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) { logged << qMakePair(type, text); });
+        SettingsActions(exportInputs()).handleSettingsAction(SettingsMessageKind::tour, std::nullopt);
+        QLoggingCategory::setFilterRules(QStringLiteral("app.nuvek.actions.debug=true"));
+        SettingsActions(exportInputs()).handleSettingsAction(SettingsMessageKind::tour, std::nullopt);
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged, (QList<QPair<QtMsgType, QString>>{{QtDebugMsg, "settings action tour"}}));
     }
 
     void deletingScreenTimeIgnoresAFailure()
@@ -411,16 +442,317 @@ private Q_SLOTS:
         QCOMPARE(snapshot(m_dir->path()), before);
     }
 
+    // Where the export goes and where the next dialog opens, whatever the dialog returned: the
+    // folder that holds the choice, also after a refusal, but never an export.
+    void theNextDialogOpensWhereTheLastEnded_data()
+    {
+        QTest::addColumn<QStringList>("present"); // as for makeEntry(), relative to the folder
+        QTest::addColumn<QString>("chosen");      // relative to the folder
+        QTest::addColumn<QString>("written");     // the export written, "" for none
+        QTest::addColumn<QString>("error");       // the start of the error shown, "" for none
+        QTest::addColumn<QString>("next");        // where the next dialog opens
+        const QString marker = "/" + SettingsActions::exportMarkerName();
+        QTest::newRow("a way into a new folder") << QStringList{} << "Fresh Export/" << "Fresh Export" << ""
+                                                 << ".";
+        QTest::newRow("a folder of the user's, refused")
+            << QStringList{"Work/Mine/thesis.odt"} << "Work/Mine" << "" << "“Mine” already exists" << "Work";
+        QTest::newRow("inside an earlier export")
+            << QStringList{"Old" + marker, "Old/notes.md"} << "Old/Nuvek Export" << "" << "“Old” is an earlier export"
+            << ".";
+        QTest::newRow("below a new folder inside an earlier export")
+            << QStringList{"Old" + marker} << "Old/New/Nuvek Export" << "" << "“Old” is an earlier export" << ".";
+        QTest::newRow("in a folder that is not there yet") << QStringList{} << "New/Nuvek Export"
+                                                           << "New/Nuvek Export" << "" << "New";
+    }
+    void theNextDialogOpensWhereTheLastEnded()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(QString, error);
+        QFETCH(QString, next);
+        for (const QString &entry : present)
+            makeEntry(m_dir->path(), entry);
+        const auto before = snapshot(m_dir->path());
+        SettingsActions actions(exportInputs());
+        m_chosen = m_dir->filePath(chosen);
+        actions.exportData();
+        if (error.isEmpty()) {
+            QCOMPARE(m_errors, QStringList());
+        } else {
+            QCOMPARE(m_errors.size(), 1);
+            QVERIFY2(m_errors.first().startsWith(error), qPrintable(m_errors.first()));
+        }
+        if (written.isEmpty()) {
+            QCOMPARE(snapshot(m_dir->path()), before);
+        } else {
+            QVERIFY(SettingsActions::isEarlierExport(m_dir->filePath(written)));
+            QCOMPARE(m_revealed, QStringList{m_dir->filePath(written)});
+        }
+        m_chosen.clear();
+        actions.exportData();
+        QCOMPARE(m_folders.size(), 2);
+        QCOMPARE(m_folders.last(), QDir::cleanPath(m_dir->filePath(next)));
+    }
+
+    // The real dialog, driven as a user would (see runDialog()): what it shows before each step,
+    // what it says, and where the export goes.
+    void theDialogOpensFoldersButNeverAnExportInAnother_data()
+    {
+        QTest::addColumn<QStringList>("present"); // as for makeEntry(), relative to the folder
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");   // "<folder> | <name typed>" before each step
+        QTest::addColumn<QString>("warning");     // the dialog's own, "" for none
+        QTest::addColumn<QString>("error");       // the export's, "" for none
+        QTest::addColumn<QString>("written");     // "" for none
+        QTest::addColumn<QString>("next");        // where the next dialog opens
+        const QString name = QStringLiteral("Nuvek Export 2026-03-02");
+        const QString marker = "/" + SettingsActions::exportMarkerName();
+        // A name for a folder to open that is not there: said so, the dialog stays.
+        QTest::newRow("a way into a new folder")
+            << QStringList{} << QStringList{"Fresh Export/", "cancel"}
+            << QStringList{". | " + name, ". | Fresh Export/"} << "There is no folder “Fresh Export” to open" << ""
+            << "" << "default";
+        // The folder opens with the proposed name typed in again; Save writes the export there.
+        QTest::newRow("a way into a folder, then Save")
+            << QStringList{"Work/report.odt"} << QStringList{"Work/", ""}
+            << QStringList{". | " + name, "Work | " + name} << "" << "" << "Work/" + name << "Work";
+        QTest::newRow("a way into an earlier export, then Save")
+            << QStringList{"Old" + marker, "Old/notes.md"} << QStringList{"Old/", ""}
+            << QStringList{". | " + name, "Old | " + name} << "" << "“Old” is an earlier export" << "" << ".";
+        QTest::newRow("a folder of the user's where the user went")
+            << QStringList{"Work/Mine/thesis.odt"} << QStringList{"Work/", "Mine"}
+            << QStringList{". | " + name, "Work | " + name} << "" << "“Mine” already exists" << "" << "Work";
+    }
+    void theDialogOpensFoldersButNeverAnExportInAnother()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, warning);
+        QFETCH(QString, error);
+        QFETCH(QString, written);
+        QFETCH(QString, next);
+        m_clock.set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+        for (const QString &entry : present)
+            makeEntry(m_dir->path(), entry);
+        const auto before = snapshot(m_dir->path());
+
+        SettingsActionsInputs inputs = exportInputs();
+        inputs.chooseExportFolder = [this](const QString &folder, const QString &proposed) {
+            m_folders << folder;
+            // The first dialog of a run opens in the documents folder; here in the test's.
+            return chooseExportFolderWithDialog(folder.startsWith(m_dir->path()) ? folder : m_dir->path(),
+                                                proposed);
+        };
+        SettingsActions actions(inputs);
+        QStringList warnings;
+        const QString shots = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QStringList trace = runDialog([&] { actions.exportData(); }, steps, &warnings, shots);
+        QCOMPARE(trace, shown);
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+        if (error.isEmpty()) {
+            QCOMPARE(m_errors, QStringList());
+        } else {
+            QCOMPARE(m_errors.size(), 1);
+            QVERIFY2(m_errors.first().startsWith(error), qPrintable(m_errors.first()));
+        }
+        auto after = snapshot(m_dir->path());
+        if (!written.isEmpty()) {
+            QVERIFY(SettingsActions::isEarlierExport(m_dir->filePath(written)));
+            QCOMPARE(m_revealed, QStringList{m_dir->filePath(written)});
+            after.removeIf([&written](QMap<QString, QByteArray>::iterator entry) {
+                return entry.key() == written || entry.key().startsWith(written + "/");
+            });
+        }
+        QCOMPARE(after, before);
+
+        // The next Export….
+        runDialog([&] { actions.handleSettingsAction(SettingsMessageKind::exportData, std::nullopt); },
+                  {"cancel"}, &warnings, shots + "-next");
+        QCOMPARE(m_folders.size(), 2);
+        if (next == QLatin1String("default"))
+            QVERIFY(!m_folders.last().startsWith(m_dir->path()));
+        else
+            QCOMPARE(m_folders.last(), QDir::cleanPath(m_dir->filePath(next)));
+    }
+
+    // The file manager shows the export; where none answers, xdg-open opens it, its output going
+    // nowhere; where that fails too, the user is told where the export is.
+    void revealsTheExport_data()
+    {
+        QTest::addColumn<bool>("fileManager"); // one answers on the session bus
+        QTest::addColumn<int>("xdgOpen");      // its exit code; -1: there is none
+        QTest::addColumn<bool>("unshown");
+        QTest::newRow("a file manager") << true << 0 << false;
+        QTest::newRow("xdg-open") << false << 0 << false;
+        QTest::newRow("xdg-open failing") << false << 3 << true;
+        QTest::newRow("no xdg-open") << false << -1 << true;
+    }
+    void revealsTheExport()
+    {
+        QFETCH(bool, fileManager);
+        QFETCH(int, xdgOpen);
+        QFETCH(bool, unshown);
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("needs a session bus");
+        if (bus.interface()->isServiceRegistered(service)
+            || bus.interface()->activatableServiceNames().value().contains(service))
+            QSKIP("a file manager serves this session bus");
+        FakeFileManager manager;
+        if (fileManager) {
+            QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+            QVERIFY(bus.registerService(service));
+        }
+        const auto unregister = qScopeGuard([&] {
+            bus.unregisterService(service);
+            bus.unregisterObject("/org/freedesktop/FileManager1");
+        });
+        const QString ran = m_dir->filePath("bin/ran");
+        const auto restorePath = usePath(xdgOpen, ran);
+
+        const QString folder = m_dir->filePath("Nuvek Export 2026-03-02");
+        QDir().mkpath(folder);
+        QStringList told;
+        SettingsActions::revealFolder(folder, [&told](const QString &f) { told << f; });
+        if (fileManager) {
+            QTRY_COMPARE(manager.shown, QStringList{QUrl::fromLocalFile(folder).toString()});
+        } else if (xdgOpen >= 0) {
+            // It ran with the folder, standard output and error going nowhere.
+            QTRY_VERIFY(QFileInfo(ran).size() > 0);
+            QCOMPARE(readFile(ran), (folder + "\n/dev/null\n/dev/null\n").toUtf8());
+        }
+        if (unshown) {
+            QTRY_COMPARE(told, QStringList{folder});
+        } else {
+            QTest::qWait(300); // xdg-open's end
+            QCOMPARE(told, QStringList());
+        }
+        if (fileManager)
+            QVERIFY(!QFile::exists(ran)); // xdg-open runs only where no file manager answers
+    }
+
+    // Where nothing shows the export, a note in the notch instance names its folder.
+    void anUnshownExportIsNamed()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        if (!bus.isConnected() || bus.interface()->activatableServiceNames().value().contains(service))
+            QSKIP("needs a session bus without a file manager");
+        const auto restorePath = usePath(4, m_dir->filePath("bin/ran"));
+        SettingsActionsInputs inputs = exportInputs();
+        inputs.reveal = nullptr; // the desktop's
+        SettingsActions(inputs).exportData();
+        QMessageBox *note = nullptr;
+        QTRY_VERIFY((note = findNote()));
+        QVERIFY2(note->text().contains("“" + m_chosen + "”"), qPrintable(note->text()));
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        saveBoxScreenshot(note, QStringLiteral("export-unshown-note"));
+        note->close();
+        QTRY_VERIFY(!findNote());
+    }
+
 private:
+    // saveScreenshot() draws on black, where a message box's text does not show.
+    static void saveBoxScreenshot(QMessageBox *box, const QString &name)
+    {
+        if (const QString dir = qEnvironmentVariable("NUVEK_SHOTS"); !dir.isEmpty())
+            box->grab().save(dir + "/" + name + ".png");
+    }
+
+    static QMessageBox *findNote()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // PATH with a stand-in xdg-open that notes its argument and where its output goes in `ran`
+    // and exits with `code`; none at all for a negative one. Restores PATH when dropped.
+    QScopeGuard<std::function<void()>> usePath(int code, const QString &ran)
+    {
+        const QString bin = QFileInfo(ran).absolutePath();
+        QDir().mkpath(bin);
+        const QByteArray path = qgetenv("PATH");
+        if (code >= 0) {
+            writeFile(bin + "/xdg-open",
+                      "#!/bin/sh\necho opening; echo opening >&2\n"
+                      "printf '%s\\n%s\\n%s\\n' \"$1\" \"$(readlink /proc/$$/fd/1)\" \"$(readlink /proc/$$/fd/2)\" > '"
+                          + ran.toUtf8() + "'\nexit " + QByteArray::number(code) + "\n");
+            QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", bin.toUtf8() + ":" + path);
+        } else {
+            qputenv("PATH", bin.toUtf8());
+        }
+        return QScopeGuard<std::function<void()>>([path] { qputenv("PATH", path); });
+    }
+
+    // Runs `exportData` (which opens the real dialog) and acts as a user in the dialog: each
+    // step types its text over the name and presses Return ("" presses Return on what is
+    // there, "cancel" closes the dialog). Before each step notes "<folder> | <name typed>",
+    // the folder relative to the test's; answers the dialog's own warnings, noting them. After
+    // the steps the dialog is closed.
+    QStringList runDialog(const std::function<void()> &exportData, const QStringList &steps, QStringList *warnings,
+                          const QString &shots)
+    {
+        QStringList trace;
+        int step = 0;
+        bool busy = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (busy || !modal)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                *warnings << box->text().section('.', 0, 0);
+                saveBoxScreenshot(box, "export-dialog-" + shots + "-warning");
+                box->accept();
+                return;
+            }
+            auto *dialog = qobject_cast<ExportDialog *>(modal);
+            if (!dialog)
+                return;
+            if (step >= steps.size()) {
+                dialog->reject();
+                return;
+            }
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            const QString folder = QDir(m_dir->path()).relativeFilePath(dialog->directory().absolutePath());
+            trace << (folder.isEmpty() ? "." : folder) + " | " + edit->text();
+            saveScreenshot(dialog, "export-dialog-" + shots + "-" + QString::number(step + 1), 1);
+            const QString next = steps.at(step++);
+            if (next == QLatin1String("cancel")) {
+                dialog->reject();
+                return;
+            }
+            if (!next.isEmpty())
+                edit->setText(next);
+            // Posted: Return may open a warning, which this timer answers from its event loop.
+            busy = true;
+            QTimer::singleShot(0, edit, [edit, &busy] {
+                busy = false;
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        });
+        user.start(300);
+        exportData();
+        return trace;
+    }
+
     // Makes `entry` in `folder`: a file holding "earlier <entry>", a folder for a trailing "/",
-    // the export marker for its name, and for "<marker>=<text>" a marker holding that text.
+    // the export marker for its name (or a path ending in it), and for "<marker>=<text>" a marker
+    // holding that text.
     static void makeEntry(const QString &folder, const QString &entry)
     {
         const QString marker = SettingsActions::exportMarkerName();
         if (entry.endsWith('/'))
             QDir().mkpath(folder + "/" + entry);
-        else if (entry == marker)
-            writeFile(folder + "/" + marker, SettingsActions::exportMarkerContent());
+        else if (QFileInfo(entry).fileName() == marker)
+            writeFile(folder + "/" + entry, SettingsActions::exportMarkerContent());
         else if (entry.startsWith(marker + "="))
             writeFile(folder + "/" + marker, entry.mid(marker.size() + 1).toUtf8());
         else
