@@ -28,6 +28,21 @@ public:
 
 constexpr int poolThreadExpiryMs = 3000;
 
+// Whether Qt's platform `platforms` ("xcb", "wayland;xcb", "offscreen:size=…"; empty: Qt's
+// default) draws on a display of the session's. Others (offscreen, minimal, vnc, eglfs …) need
+// none.
+bool needsDisplay(const QByteArray &platforms)
+{
+    if (platforms.isEmpty())
+        return true;
+    for (const QByteArray &entry : platforms.split(';')) {
+        const QByteArray name = entry.split(':').constFirst().trimmed();
+        if (name != "xcb" && !name.startsWith("wayland"))
+            return false;
+    }
+    return true;
+}
+
 bool hasWaylandCompositor()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -42,7 +57,11 @@ WindowSystem currentWindowSystem()
 
 QtPlatformChoice chooseQtPlatform(const SessionDisplay &session)
 {
-    if (!session.qtPlatform.isEmpty() || session.platformArgument)
+    const QByteArray &chosen = session.platformArgument.isEmpty() ? session.qtPlatform : session.platformArgument;
+    const bool display = !session.x11Display.isEmpty() || !session.waylandDisplay.isEmpty() || session.displayArgument;
+    if (!display && needsDisplay(chosen))
+        return QtPlatformChoice::noDisplay;
+    if (!chosen.isEmpty())
         return QtPlatformChoice::asIs;
     const bool wayland = !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
     if (!wayland)
@@ -52,11 +71,17 @@ QtPlatformChoice chooseQtPlatform(const SessionDisplay &session)
 
 bool prepareQtPlatform(int argc, char **argv)
 {
-    SessionDisplay session{qgetenv("QT_QPA_PLATFORM"), false, qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
+    SessionDisplay session{qgetenv("QT_QPA_PLATFORM"), {}, qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
                            qgetenv("DISPLAY")};
-    for (int i = 1; i < argc; ++i)
-        session.platformArgument = session.platformArgument || !std::strcmp(argv[i], "-platform")
-            || !std::strcmp(argv[i], "--platform");
+    // Qt reads its options with one dash or two.
+    const auto isOption = [](const char *argument, const char *name) {
+        return !std::strcmp(argument, name) || (argument[0] == '-' && !std::strcmp(argument + 1, name));
+    };
+    for (int i = 1; i < argc; ++i) {
+        if (isOption(argv[i], "-platform") && i + 1 < argc)
+            session.platformArgument = argv[i + 1];
+        session.displayArgument = session.displayArgument || isOption(argv[i], "-display");
+    }
     switch (chooseQtPlatform(session)) {
     case QtPlatformChoice::asIs:
         return true;
@@ -71,6 +96,10 @@ bool prepareQtPlatform(int argc, char **argv)
         qCCritical(lcApp).noquote() << "Nuvek needs XWayland on a Wayland session: the notch is an X11 window, and "
                                        "this session has no X display (DISPLAY is not set). Turn on XWayland in the "
                                        "compositor and start Nuvek again.";
+        return false;
+    case QtPlatformChoice::noDisplay:
+        qCCritical(lcApp).noquote() << "Nuvek needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
+                                       "Nuvek in a graphical session, or set DISPLAY to the X display to use.";
         return false;
     }
     return true;

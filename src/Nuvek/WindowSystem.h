@@ -23,16 +23,18 @@ WindowSystem currentWindowSystem(); // needs the application object
 struct SessionDisplay
 {
     QByteArray qtPlatform;         // QT_QPA_PLATFORM
-    bool platformArgument = false; // "-platform" among the arguments
+    QByteArray platformArgument;   // the value of "-platform" among the arguments
     QByteArray waylandDisplay;     // WAYLAND_DISPLAY
     QByteArray sessionType;        // XDG_SESSION_TYPE
     QByteArray x11Display;         // DISPLAY
+    bool displayArgument = false;  // "-display" among the arguments (the X display of xcb)
 };
 
 enum class QtPlatformChoice {
     asIs,            // an X11 session, or the user chose Qt's platform
     throughXWayland, // a Wayland session: Qt runs on xcb through XWayland
     needsXWayland,   // a Wayland session without an X display: the program cannot run
+    noDisplay,       // no display at all, and Qt's platform needs one: the program cannot run
 };
 QtPlatformChoice chooseQtPlatform(const SessionDisplay &session);
 

@@ -19,35 +19,54 @@ private Q_SLOTS:
     void choice_data()
     {
         QTest::addColumn<QByteArray>("qtPlatform");
-        QTest::addColumn<bool>("platformArgument");
+        QTest::addColumn<QByteArray>("platformArgument");
         QTest::addColumn<QByteArray>("waylandDisplay");
         QTest::addColumn<QByteArray>("sessionType");
         QTest::addColumn<QByteArray>("x11Display");
+        QTest::addColumn<bool>("displayArgument");
         QTest::addColumn<QtPlatformChoice>("choice");
         using C = QtPlatformChoice;
-        QTest::newRow("X11 session") << QByteArray() << false << QByteArray() << QByteArray("x11") << QByteArray(":0") << C::asIs;
-        QTest::newRow("Wayland with XWayland") << QByteArray() << false << QByteArray("wayland-0") << QByteArray("wayland")
-                                               << QByteArray(":1") << C::throughXWayland;
-        QTest::newRow("compositor without a session type") << QByteArray() << false << QByteArray("wayland-0")
-                                                           << QByteArray() << QByteArray(":1") << C::throughXWayland;
-        QTest::newRow("session type alone") << QByteArray() << false << QByteArray() << QByteArray("wayland")
-                                            << QByteArray(":1") << C::throughXWayland;
-        QTest::newRow("Wayland without XWayland") << QByteArray() << false << QByteArray("wayland-0")
-                                                  << QByteArray("wayland") << QByteArray() << C::needsXWayland;
-        QTest::newRow("the user's QT_QPA_PLATFORM") << QByteArray("wayland") << false << QByteArray("wayland-0")
-                                                    << QByteArray("wayland") << QByteArray() << C::asIs;
-        QTest::newRow("the user's -platform") << QByteArray() << true << QByteArray("wayland-0") << QByteArray("wayland")
-                                              << QByteArray(":1") << C::asIs;
+        using B = QByteArray;
+        QTest::newRow("X11 session") << B() << B() << B() << B("x11") << B(":0") << false << C::asIs;
+        QTest::newRow("Wayland with XWayland") << B() << B() << B("wayland-0") << B("wayland") << B(":1") << false
+                                               << C::throughXWayland;
+        QTest::newRow("compositor without a session type") << B() << B() << B("wayland-0") << B() << B(":1") << false
+                                                           << C::throughXWayland;
+        QTest::newRow("session type alone") << B() << B() << B() << B("wayland") << B(":1") << false
+                                            << C::throughXWayland;
+        QTest::newRow("Wayland without XWayland") << B() << B() << B("wayland-0") << B("wayland") << B() << false
+                                                  << C::needsXWayland;
+        QTest::newRow("the user's QT_QPA_PLATFORM") << B("wayland") << B() << B("wayland-0") << B("wayland") << B()
+                                                    << false << C::asIs;
+        QTest::newRow("the user's -platform") << B() << B("wayland") << B("wayland-0") << B("wayland") << B(":1")
+                                              << false << C::asIs;
+        // Without DISPLAY and WAYLAND_DISPLAY only a platform that draws on no display can run.
+        QTest::newRow("no display") << B() << B() << B() << B() << B() << false << C::noDisplay;
+        QTest::newRow("no display, Wayland session type") << B() << B() << B() << B("wayland") << B() << false
+                                                          << C::noDisplay;
+        QTest::newRow("no display, xcb chosen") << B("xcb") << B() << B() << B("x11") << B() << false << C::noDisplay;
+        QTest::newRow("no display, only display platforms") << B("wayland;xcb") << B() << B() << B() << B() << false
+                                                            << C::noDisplay;
+        QTest::newRow("no display, -platform xcb over offscreen") << B("offscreen") << B("xcb") << B() << B() << B()
+                                                                  << false << C::noDisplay;
+        QTest::newRow("no display, offscreen") << B("offscreen") << B() << B() << B() << B() << false << C::asIs;
+        QTest::newRow("no display, -platform with options") << B() << B("offscreen:size=800x600") << B() << B() << B()
+                                                            << false << C::asIs;
+        QTest::newRow("no display, a fallback without one") << B("xcb;vnc") << B() << B() << B() << B() << false
+                                                            << C::asIs;
+        QTest::newRow("no DISPLAY, -display") << B() << B() << B() << B() << B() << true << C::asIs;
     }
     void choice()
     {
         QFETCH(QByteArray, qtPlatform);
-        QFETCH(bool, platformArgument);
+        QFETCH(QByteArray, platformArgument);
         QFETCH(QByteArray, waylandDisplay);
         QFETCH(QByteArray, sessionType);
         QFETCH(QByteArray, x11Display);
+        QFETCH(bool, displayArgument);
         QFETCH(QtPlatformChoice, choice);
-        QCOMPARE(chooseQtPlatform(SessionDisplay{qtPlatform, platformArgument, waylandDisplay, sessionType, x11Display}),
+        QCOMPARE(chooseQtPlatform(SessionDisplay{qtPlatform, platformArgument, waylandDisplay, sessionType, x11Display,
+                                                 displayArgument}),
                  choice);
     }
 
