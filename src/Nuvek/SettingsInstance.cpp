@@ -15,9 +15,14 @@ Q_LOGGING_CATEGORY(lcSettingsInstance, "app.nuvek.settings")
 
 namespace {
 
+// Says which page the window shows when it opens or is turned to a page; a show without a page
+// (the answer to `ready`, an activation) keeps the page and says nothing.
 void showWindow(SettingsWindowController &window, std::optional<SettingsPage> page)
 {
+    const bool opens = !window.view();
     window.show(page);
+    if (!opens && !page)
+        return;
     if (const auto shown = window.view() ? window.view()->page() : std::nullopt)
         qCInfo(lcSettingsInstance, "settings window shows %s", qUtf8Printable(rawValue(*shown)));
 }

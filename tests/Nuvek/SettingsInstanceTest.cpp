@@ -5,6 +5,7 @@
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SettingsFeature/SettingsView.h"
 #include "SettingsFeature/SettingsWindowController.h"
+#include "Support/CapturedMessages.h"
 #include "Support/FakeInstanceRegistry.h"
 #include "Support/FakeLoginItem.h"
 #include "Support/FakeNetworkMonitor.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
 
     void showMessagesChooseThePage()
     {
+        const CapturedMessages log;
         start({"nuvek", "--settings", "About"});
         m_notch->postSettingsMessage(Kind::show, QStringLiteral("Sessions"));
         QTRY_COMPARE(m_instance->window().view()->page(), std::optional(SettingsPage::sessions));
@@ -110,6 +112,10 @@ private Q_SLOTS:
         m_instance->window().window()->hide();
         m_notch->postSettingsMessage(Kind::show);
         QTRY_VERIFY(m_instance->window().window()->isVisible());
+        // The log tells the page once when the window opens and once per turn to a page; a show
+        // without one (as the notch instance answers `ready`) says nothing.
+        QCOMPARE(log.of(QStringLiteral("app.nuvek.settings")),
+                 QStringList({"settings window shows About", "settings window shows Sessions"}));
     }
 
     void windowActionsGoToTheNotchInstance_data()
