@@ -56,7 +56,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app")
+// Its debug lines (the reload, the tour's stops) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcApp, "app.nuvek.app", QtInfoMsg)
 
 namespace {
 // How long the notch instance waits after the last "changed" before it reloads.
@@ -163,7 +164,7 @@ void AppDelegate::reloadAfterChange()
 {
     // A newer message replaces (and so cancels) the waiting reload.
     reloadTask = m_clock.after(reloadDelay, [this] {
-        qCInfo(lcApp) << "reloading preferences and calendar accounts";
+        qCDebug(lcApp) << "reloading preferences and calendar accounts";
         if (m_preferences)
             m_preferences->reload();
         if (calendar)

@@ -1,6 +1,7 @@
 // The notch instance's launch, in process: the order of its steps, both first-run branches, the
 // debounced reload and a store that cannot open. Each test runs in temporary XDG folders.
 #include "AppTestDoubles.h"
+#include "Support/CapturedMessages.h"
 #include "Support/ManualClock.h"
 
 #include "Nuvek/AppDelegate.h"
@@ -187,6 +188,7 @@ void LaunchTest::burstOfChangesReloadsOnce()
     UserDefaultsPreferences &preferences = *delegate.preferencesObject();
     // The settings instance writes the shared defaults file.
     DefaultsStore settingsInstance(DefaultsStore::standardFilePath());
+    const CapturedMessages log;
 
     delegate.reloadAfterChange();
     settingsInstance.setValue(QStringLiteral("prefs.noNotchStyle"), QStringLiteral("island"));
@@ -207,6 +209,8 @@ void LaunchTest::burstOfChangesReloadsOnce()
     delegate.reloadAfterChange();
     clock.advance(0.3);
     QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::hidden);
+    // Each settings write ends in a reload: the log tells of it only at the debug level.
+    QCOMPARE(log.of(QStringLiteral("app.nuvek.app")).filter(QStringLiteral("reloading")), QStringList());
 }
 
 void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
