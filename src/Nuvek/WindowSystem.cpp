@@ -142,14 +142,20 @@ std::unique_ptr<FrontApplicationMonitor> makeFrontApplicationMonitor(WindowSyste
 
 std::unique_ptr<IdleMonitor> makeIdleMonitor(WindowSystem system, Clock &clock, double thresholdSeconds)
 {
+    // What gave no idle time, for the line that says there is none (XWayland never has the
+    // screen-saver extension: there only the compositor counts).
+    QString missing;
     if (system == WindowSystem::x11) {
         auto x11 = std::make_unique<X11IdleMonitor>();
         if (x11->hasIdleTime())
             return x11;
+        missing = QStringLiteral("the X server has no XScreenSaver extension");
     }
-    if (hasWaylandCompositor())
+    if (hasWaylandCompositor()) {
         if (auto wayland = openWaylandIdleMonitor(clock, thresholdSeconds).monitor)
             return wayland;
+        missing = QStringLiteral("the compositor offers neither ext-idle-notify-v1 nor org_kde_kwin_idle");
+    }
     // GNOME, or nothing: its answer comes later, and without one idle time stays unknown.
-    return std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus(), clock, thresholdSeconds);
+    return std::make_unique<MutterIdleMonitor>(QDBusConnection::sessionBus(), clock, thresholdSeconds, missing);
 }

@@ -212,6 +212,13 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(mapped().contains("/nuvek-wayland.so"), 10000);
         QVERIFY(mapped().contains("/libwayland-client.so"));
+        // Weston gives no idle time, and the test's bus has no GNOME: one line says what is
+        // missing.
+        QTRY_VERIFY2_WITH_TIMEOUT(program.hasEnding(QStringLiteral(
+                                      "app.nuvek.idle: no idle time: the compositor offers neither ext-idle-notify-v1 "
+                                      "nor org_kde_kwin_idle and GNOME's idle monitor is not on the session bus")),
+                                  qPrintable(program.output()), 10000);
+        QVERIFY2(program.count(QStringLiteral("idle|XScreenSaver")) == 1, qPrintable(program.output()));
     }
 
     // The user's own choice of Qt's Wayland platform stands: no X11 layer is made, so nothing
