@@ -62,6 +62,9 @@ void TwoInstancesTest::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_bus = m_desktop.bus();
     m_environment = m_desktop.environment();
+    // The notch instance's reload and each settings action it performs are debug lines.
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                         QStringLiteral("app.nuvek.app.debug=true;app.nuvek.actions.debug=true"));
     QVERIFY(m_bus.connect(QString(), QStringLiteral("/app/nuvek/Nuvek"), bundleID + QStringLiteral(".settings"),
                           QString(), this, SLOT(notification(QDBusMessage))));
     m_clock.start();
