@@ -16,6 +16,15 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+// The monitor's end of the bus. Qt holds back what the default session connection receives until
+// the event loop first turns after the connection is made, and a signal that comes just as it lets
+// go can pass the ones it held (a wake seen before its sleep); a connection of the test's own
+// delivers in the order the bus sends from the start.
+QDBusConnection monitorBus()
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sleep-monitor"));
+}
 }
 
 // A stand-in for logind on the private session bus: owns its name, hands out delay locks as
@@ -100,11 +109,11 @@ private Q_SLOTS:
         std::unique_ptr<MockLogind> logind;
         std::unique_ptr<SleepMonitor> monitor;
         if (backend) {
-            if (!QDBusConnection::sessionBus().isConnected())
+            if (!monitorBus().isConnected())
                 QSKIP("no session bus to stand in for the system bus");
             logind = std::make_unique<MockLogind>(QStringLiteral("mock-logind"));
             QVERIFY(logind->start());
-            monitor = std::make_unique<LogindSleepMonitor>(QDBusConnection::sessionBus());
+            monitor = std::make_unique<LogindSleepMonitor>(monitorBus());
             monitor->start();
         } else {
             monitor = std::make_unique<FakeSleepMonitor>();
@@ -126,11 +135,11 @@ private Q_SLOTS:
 
     void holdsADelayLockUntilTheSleepHandlersRan()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
+        if (!monitorBus().isConnected())
             QSKIP("no session bus to stand in for the system bus");
         MockLogind logind(QStringLiteral("mock-logind-lock"));
         QVERIFY(logind.start());
-        LogindSleepMonitor monitor(QDBusConnection::sessionBus());
+        LogindSleepMonitor monitor(monitorBus());
         monitor.start();
         QTRY_COMPARE(logind.locksGiven(), 1);
         QTRY_VERIFY(logind.newestLockHeld());
@@ -150,11 +159,11 @@ private Q_SLOTS:
 
     void ignoresSignalsFromOthersThanLogind()
     {
-        if (!QDBusConnection::sessionBus().isConnected())
+        if (!monitorBus().isConnected())
             QSKIP("no session bus to stand in for the system bus");
         MockLogind logind(QStringLiteral("mock-logind-real"));
         QVERIFY(logind.start());
-        LogindSleepMonitor monitor(QDBusConnection::sessionBus());
+        LogindSleepMonitor monitor(monitorBus());
         monitor.start();
         QSignalSpy slept(&monitor, &SleepMonitor::aboutToSleep);
 
