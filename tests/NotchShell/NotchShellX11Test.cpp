@@ -398,6 +398,10 @@ void NotchShellX11Test::quiescentAfterCollapse()
     QTRY_VERIFY(!m_ticker->isTicking());
     for (QTimer *t : p->findChildren<QTimer *>())
         QVERIFY2(!t->isActive(), qPrintable(t->objectName()));
+    // The animators post the closing's last frame as they settle, and the panel gives back the
+    // card's blank pages of its image once that frame has painted: the count starts after it.
+    QVERIFY(p->imageBytes() > 0);
+    QTRY_COMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
     // Nothing repaints while nothing changes.
     int paints = 0;
     struct Counter : QObject
@@ -416,9 +420,8 @@ void NotchShellX11Test::quiescentAfterCollapse()
     QCOMPARE(paints, 0);
     QVERIFY(!m_ticker->isTicking());
 
-    // The card's pages of the panel's image were given back after the closing's last paint; the
-    // closed notch looks as it did before it ever opened.
-    QVERIFY(p->imageBytes() > 0);
+    // The card's pages of the panel's image stay given back; the closed notch looks as it did
+    // before it ever opened.
     QCOMPARE_LT(p->residentImageBytes(), p->imageBytes() / 4);
     QCOMPARE(grab(QRect(p->geometry().topLeft(), QSize(1000, 300))), m_closedShot);
 
