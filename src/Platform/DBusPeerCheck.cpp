@@ -5,11 +5,10 @@
 #include <QDBusPendingReply>
 #include <QList>
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QThread>
 
-#include <QCoro/QCoroSignal>
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +144,7 @@ DBusPeerWatch::DBusPeerWatch(const QDBusConnection &connection, QObject *parent)
     m_worker->moveToThread(m_thread);
     connect(m_worker, &Worker::settled, this, &DBusPeerWatch::settled);
     connect(m_worker, &Worker::left, this, &DBusPeerWatch::left);
-    connect(m_worker, &Worker::reachedMark, this, &DBusPeerWatch::reachedMark);
+    connect(m_worker, &Worker::reachedMark, this, &DBusPeerWatch::markReached);
     m_thread->start();
     // Subscribed from here, so that whatever this thread sends to the bus next goes after it;
     // the announcements are delivered on the worker's thread.
@@ -182,18 +181,48 @@ void DBusPeerWatch::ask(const QString &uniqueName)
                               Qt::QueuedConnection);
 }
 
+// Resumed directly by markReached(), once. (A queued signal awaiter would not do: every mark
+// passed while it waits posts it a wake-up, and one that came after the first would resume a
+// coroutine that has ended since.)
+class DBusPeerWatch::MarkReached
+{
+public:
+    MarkReached(DBusPeerWatch &watch, quint64 mark)
+        : m_watch(watch)
+        , m_mark(mark)
+    {
+    }
+    bool await_ready() const noexcept { return m_watch.m_reachedMark >= m_mark; }
+    void await_suspend(std::coroutine_handle<> coroutine) { m_watch.m_waiters.append({m_mark, coroutine}); }
+    void await_resume() const noexcept {}
+
+private:
+    DBusPeerWatch &m_watch;
+    quint64 m_mark;
+};
+
 QCoro::Task<> DBusPeerWatch::caughtUp()
 {
     // Queued behind what the bus has handed the worker so far; the worker answers once the
     // checks those started have ended.
     const quint64 mark = ++m_lastMark;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, mark] { worker->mark(mark); }, Qt::QueuedConnection);
-    const QPointer<DBusPeerWatch> self(this);
-    while (self) {
-        const quint64 reached = co_await qCoro(this, &DBusPeerWatch::reachedMark);
-        if (reached >= mark)
-            co_return;
-    }
+    co_await MarkReached(*this, mark);
+}
+
+void DBusPeerWatch::markReached(quint64 mark)
+{
+    m_reachedMark = std::max(m_reachedMark, mark);
+    // Taken out before any is resumed: a resumed caller may wait again, or let the watch go.
+    QList<std::coroutine_handle<>> ready;
+    m_waiters.removeIf([&](const Waiter &waiter) {
+        if (waiter.mark > m_reachedMark)
+            return false;
+        ready.append(waiter.coroutine);
+        return true;
+    });
+    for (const std::coroutine_handle<> coroutine : std::as_const(ready))
+        coroutine.resume();
 }
 
 #include "DBusPeerCheck.moc"

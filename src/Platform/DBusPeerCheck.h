@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <memory>
 
 class QThread;
@@ -48,11 +50,21 @@ public:
 Q_SIGNALS:
     void settled(const QString &uniqueName, bool thisProgram);
     void left(const QString &uniqueName);
-    void reachedMark(quint64 mark);
 
 private:
     class Worker;
+    class MarkReached;
+    struct Waiter
+    {
+        quint64 mark;
+        std::coroutine_handle<> coroutine;
+    };
+
+    void markReached(quint64 mark);
+
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
     quint64 m_lastMark = 0;
+    quint64 m_reachedMark = 0;
+    QList<Waiter> m_waiters; // the caughtUp() calls waiting, each resumed once from markReached()
 };

@@ -1,11 +1,31 @@
 #include "BusPeer.h"
 #include "PeerProcess.h"
 #include "Platform/DBusNotificationBus.h"
+#include "Platform/DBusPeerCheck.h"
 #include "Support/AwaitTask.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+namespace {
+
+QCoro::Task<> countWhenCaughtUp(DBusPeerWatch &watch, int &ended)
+{
+    co_await watch.caughtUp();
+    ++ended;
+}
+
+// Returns once the thread has handled everything posted to it before the call.
+void drain(QThread *thread)
+{
+    auto *probe = new QObject;
+    probe->moveToThread(thread);
+    QMetaObject::invokeMethod(probe, [probe] { probe->deleteLater(); }, Qt::BlockingQueuedConnection);
+}
+
+}
 
 // Two connections to the session bus stand for two running instances.
 class NotificationBusTest : public QObject
@@ -96,6 +116,25 @@ private Q_SLOTS:
         copy.exit();
         QTRY_COMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(1).value<std::optional<QString>>(), std::optional<QString>("tour"));
+    }
+
+    // A settings window that quits while it is still announcing itself waits for the watch
+    // twice at once, and the watch's thread may pass both marks before this thread hears of the
+    // first. Each wait ends once; the first must not be woken again once it has ended.
+    void waitsPassedTogetherEachEndOnce()
+    {
+        DBusPeerWatch watch(QDBusConnection::sessionBus());
+        auto *thread = watch.findChild<QThread *>();
+        QVERIFY(thread);
+        for (int round = 0; round < 10; ++round) {
+            int ended = 0;
+            auto first = countWhenCaughtUp(watch, ended);
+            auto second = countWhenCaughtUp(watch, ended);
+            drain(thread); // both marks passed, neither heard of here yet
+            QTRY_COMPARE(ended, 2);
+            QCoreApplication::processEvents();
+            QCOMPARE(ended, 2);
+        }
     }
 
     void rejectsInvalidNames_data()
