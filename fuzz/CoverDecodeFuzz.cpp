@@ -1,10 +1,10 @@
 // Cover art as the music activity decodes it: whatever bytes a web page or a media player names
 // as a track's cover, in any format Qt's image readers recognise, at sizes the sender chooses.
 // Each input is decoded for two drawn sizes. Beyond not crashing: a cover whose header declares
-// no size or more than MusicActivity::maxCoverPixels pixels gives no image; any image given is
-// no larger than the drawn size and no larger than the declared size in either direction (never
-// scaled up), in the form the views paint; a null image comes with the white tint, and every tint
-// is opaque and no darker than the notch's floor.
+// no size or more than MusicActivity::maxCoverPixels pixels gives no image; any image given is a
+// square no larger than the drawn size and no larger than the declared size in either direction
+// (never scaled up, never more than the header said), in the form the views paint; a null image
+// comes with the white tint, and every tint is opaque and no darker than the notch's floor.
 //
 // A mutated PNG almost always fails its chunk checksums, which the decoder refuses before it
 // looks at the chunk. So a PNG is also decoded with its checksums made right again, which lets
@@ -84,6 +84,7 @@ void checkDecode(const QByteArray &bytes)
             FUZZ_CHECK(cover.tint == QColor(Qt::white));
             continue;
         }
+        FUZZ_CHECK(image.width() == image.height()); // the centre square
         FUZZ_CHECK(image.width() <= edge && image.height() <= edge);
         FUZZ_CHECK(image.width() <= declared.width() && image.height() <= declared.height());
         FUZZ_CHECK(image.format() == QImage::Format_ARGB32_Premultiplied);

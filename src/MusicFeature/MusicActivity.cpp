@@ -214,7 +214,11 @@ MusicActivity::Decoded MusicActivity::decodeCover(const QByteArray &bytes, int e
         reader.setClipRect(centre);
     }
     QImage image = reader.read();
-    if (image.isNull())
+    // Every way above gives the drawn square when the header told the truth. A reader can decode
+    // other than its header said (Qt's GIF reader may report a 1 × 1 frame and then paint the
+    // 5000 × 5000 screen): such a cover's size was not known before decoding, so it is refused,
+    // not held whole.
+    if (image.isNull() || image.size() != QSize(drawn, drawn))
         return {};
     // In the form the views draw, so no paint converts it.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
