@@ -78,8 +78,8 @@ public:
     // The image in `bytes` as a view filling an `edge` × `edge` square shows it: its centre
     // square, scaled down to `edge` (never up). The tint is that of the whole image, not only of
     // the part shown. A null image and a white tint when the bytes are not an image, when its
-    // size cannot be read before decoding, or when it has more than maxCoverPixels pixels. Safe
-    // on any thread.
+    // size cannot be read before decoding, when it has more than maxCoverPixels pixels, or when
+    // the decoder gives other than what the header said. Safe on any thread.
     static Decoded decodeCover(const QByteArray &bytes, int edge);
 
     // The start of `playedAt`: long before anything played.
