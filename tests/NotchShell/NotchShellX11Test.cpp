@@ -94,17 +94,38 @@ struct XClient
             return 0;
         return *static_cast<const quint32 *>(xcb_get_property_value(r.get()));
     }
-    QRect shapeBounds(xcb_window_t w, xcb_shape_kind_t kind)
+    // A window's shape in its own coordinates (the whole window where it has none).
+    QRegion shape(xcb_window_t w, xcb_shape_kind_t kind)
     {
         Reply<xcb_shape_get_rectangles_reply_t> r(
             xcb_shape_get_rectangles_reply(conn, xcb_shape_get_rectangles(conn, w, kind), nullptr));
-        QRect bounds;
+        QRegion region;
         if (!r)
-            return bounds;
+            return region;
         const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(r.get());
         for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r.get()); ++i)
-            bounds |= QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-        return bounds;
+            region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        return region;
+    }
+    QRect shapeBounds(xcb_window_t w, xcb_shape_kind_t kind) { return shape(w, kind).boundingRect(); }
+    // The part of the screen `w` covers with the window manager's frame around it: the frame's
+    // bounding shape (the window's own where nothing holds it), in root coordinates. The window
+    // manager copies a new shape of the window to its frame once it has read the change, a
+    // moment after the window's own shape changed; until then the frame shows the old one.
+    QRegion framedShape(xcb_window_t w)
+    {
+        xcb_window_t top = w;
+        for (;;) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, top), nullptr));
+            if (!tree)
+                return {};
+            if (tree->parent == root)
+                break;
+            top = tree->parent;
+        }
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, top, root, 0, 0), nullptr));
+        return origin ? shape(top, XCB_SHAPE_SK_BOUNDING).translated(origin->dst_x, origin->dst_y) : QRegion();
     }
     // A normal window of another client, placed at `rect`, that counts the presses it gets.
     void createBelow(const QRect &rect) { below = createWindow(rect); }
@@ -592,8 +613,10 @@ void NotchShellX11Test::hiddenStripIsInvisibleWithoutACompositor()
     const auto w = xcb_window_t(p->winId());
     QCOMPARE(c->notchFrame().size(), QSizeF(185, 6));
     const QRect strip = c->notchFrame().toAlignedRect();
-    // Nothing of the idle strip is drawn: the window below shows through.
+    // Nothing of the idle strip is drawn: the window below shows through (once the window
+    // manager's frame has the panel's shape too).
     QTRY_VERIFY(!m_x->shapeBounds(w, XCB_SHAPE_SK_BOUNDING).intersects(strip));
+    QTRY_VERIFY(!m_x->framedShape(w).intersects(strip.translated(p->geometry().topLeft())));
     QCOMPARE(m_x->pixel(global(strip.center())), QRgb(0x404040));
     shoot(QStringLiteral("hidden-idle"), QRect(p->geometry().topLeft(), QSize(1000, 60)));
     // Yet it hovers, still unseen, and opens on a click like any notch.
@@ -604,8 +627,10 @@ void NotchShellX11Test::hiddenStripIsInvisibleWithoutACompositor()
     m_x->click(global(strip.center()));
     QTRY_COMPARE(c->phase(), NotchPhase::expanded);
     QTRY_VERIFY(!p->rootView()->isAnimating());
-    // The card is drawn.
-    QCOMPARE(m_x->pixel(global(QPointF(c->notchFrame().center().x(), 3))), QRgb(0));
+    // The card is drawn (once the window manager's frame has the panel's shape too).
+    const QPoint top = global(QPointF(c->notchFrame().center().x(), 3));
+    QTRY_VERIFY(m_x->framedShape(w).contains(top));
+    QCOMPARE(m_x->pixel(top), QRgb(0));
     settleClosed();
     setStyle(QStringLiteral("notch"));
 }
