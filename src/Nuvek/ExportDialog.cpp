@@ -12,6 +12,16 @@
 
 #include <utility>
 
+namespace {
+
+// A name that only walks to a folder: ".", "..", or one ending in "/".
+bool isWayToAFolder(const QString &typed)
+{
+    return typed.endsWith(QLatin1Char('/')) || typed == QLatin1String(".") || typed == QLatin1String("..");
+}
+
+}
+
 ExportDialog::ExportDialog(const QString &folder, const QString &name, QWidget *parent)
     : QFileDialog(parent)
     , m_name(name)
@@ -26,7 +36,7 @@ ExportDialog::ExportDialog(const QString &folder, const QString &name, QWidget *
             return;
         QMetaObject::invokeMethod(this, &ExportDialog::labelAccept, Qt::QueuedConnection);
     };
-    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+    if (QLineEdit *edit = nameEdit())
         connect(edit, &QLineEdit::textChanged, this, queueLabel);
     if (auto *listing = findChild<QFileSystemModel *>()) {
         connect(listing, &QFileSystemModel::directoryLoaded, this, queueLabel);
@@ -48,16 +58,26 @@ QAbstractButton *ExportDialog::acceptButton() const
     return nullptr;
 }
 
+QLineEdit *ExportDialog::nameEdit() const
+{
+    return findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+QString ExportDialog::typedName() const
+{
+    const QLineEdit *edit = nameEdit();
+    return edit ? edit->text() : QString();
+}
+
 QString ExportDialog::chosenFolder() const
 {
     const QStringList files = selectedFiles();
     if (files.size() != 1)
         return {};
     const QString path = files.first();
-    const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    const QString typed = edit ? edit->text() : QString();
+    const QString typed = typedName();
     // A typed way into a folder opens it, an earlier export too.
-    if (typed.endsWith(QLatin1Char('/')) || typed == QLatin1String(".") || typed == QLatin1String(".."))
+    if (isWayToAFolder(typed))
         return {};
     if (SettingsActions::isEarlierExport(path))
         return path;
@@ -89,8 +109,8 @@ void ExportDialog::accept()
     const QStringList files = selectedFiles();
     if (files.isEmpty())
         return;
-    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    const QString typed = edit ? edit->text() : QString();
+    QLineEdit *edit = nameEdit();
+    const QString typed = typedName();
     // Qt's dialog would take a way into a folder that is not there as the export's name, and the
     // next dialog would open in that export.
     if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(files.first()).isDir()) {

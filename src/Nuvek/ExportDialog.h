@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 class QAbstractButton;
+class QLineEdit;
 
 #include <optional>
 
@@ -34,6 +35,8 @@ public Q_SLOTS:
 
 private:
     void labelAccept();
+    QLineEdit *nameEdit() const; // the dialog's name field (Qt's own)
+    QString typedName() const;
     // The one path chosen when it is a folder that accepting takes as the choice; else empty.
     QString chosenFolder() const;
 
