@@ -186,7 +186,9 @@ void AppDelegate::finishSharedServices()
 bool AppDelegate::handsOverRedirect()
 {
     // Such a process has no sign-in of its own waiting: it forwards the redirect to the running
-    // instances and ends.
+    // instances and ends. "--settings" makes the settings window whatever else is there.
+    if (settingsMode)
+        return false;
     const auto url = BrowserCallback::redirectArgument(m_environment.arguments,
                                                        GoogleAuth::redirectScheme(googleClientID()));
     if (!url)

@@ -10,8 +10,7 @@
 int main(int argc, char **argv)
 {
     const QString redirectScheme = GoogleAuth::redirectScheme(GoogleConfiguration::clientID());
-    // The usage, the version and a command line that is wrong whatever Qt takes from it need no
-    // display.
+    // The usage and the version need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -21,7 +20,8 @@ int main(int argc, char **argv)
         return 1;
     prepareQtPainting(); // small paints without a round trip to the X server; short-lived paint threads
     QApplication application(argc, argv);
-    // Qt has taken its own options (-platform, -display, -style …): the rest must be the program's.
+    // Qt has taken its own options (-platform, -display, -style …): what is left and decides
+    // nothing can be named.
     const CommandLine commandLine = parseCommandLine(application.arguments(), redirectScheme);
     if (const auto exitCode = answerCommandLine(commandLine))
         return *exitCode;

@@ -1,7 +1,8 @@
 // The program's command line: what each form makes of the launch, and the built program's
-// answers to a wrong one, to --help and --version, and to a start without a display.
+// answers to --help and --version, to a start without a display, and beside a running notch.
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/CommandLine.h"
+#include "RunningProgram.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 Q_DECLARE_METATYPE(CommandLine::Request)
 
@@ -19,7 +21,6 @@ namespace {
 
 const QString scheme = QStringLiteral("com.googleusercontent.apps.123-abc");
 const QString redirect = scheme + QStringLiteral(":/oauth2redirect?code=4/x&state=s");
-const QString usage = QStringLiteral("usage: nuvek [--settings [General|Sessions|About]]");
 
 struct Finished
 {
@@ -78,97 +79,84 @@ private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("qtTookItsOptions");
         QTest::addColumn<CommandLine::Request>("request");
-        QTest::addColumn<QStringList>("launch"); // run: what the launch is given, after "nuvek"
-        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QStringList>("ignored");
         using R = CommandLine::Request;
         const QStringList none;
-        QTest::newRow("the notch") << none << true << R::run << none << QString();
-        QTest::newRow("settings") << QStringList{"--settings"} << true << R::run << QStringList{"--settings"}
-                                  << QString();
-        QTest::newRow("settings at a page") << QStringList{"--settings", "About"} << true << R::run
-                                            << QStringList{"--settings", "About"} << QString();
-        QTest::newRow("page first") << QStringList{"Sessions", "--settings"} << true << R::run
-                                    << QStringList{"--settings", "Sessions"} << QString();
-        // The notch's dictation page asks for its own page in builds with dictation.
-        QTest::newRow("the dictation page") << QStringList{"--settings", "Widgets"} << true << R::run
-                                            << QStringList{"--settings", "Widgets"} << QString();
-        QTest::newRow("the browser's redirect") << QStringList{redirect} << true << R::run << QStringList{redirect}
-                                                << QString();
-        QTest::newRow("the redirect's scheme in capitals") << QStringList{redirect.toUpper()} << true << R::run
-                                                           << QStringList{redirect.toUpper()} << QString();
-        QTest::newRow("help") << QStringList{"--help"} << true << R::help << none << QString();
-        QTest::newRow("-h") << QStringList{"-h"} << false << R::help << none << QString();
-        QTest::newRow("help over a stray argument") << QStringList{"--help", "foo"} << true << R::help << none
-                                                    << QString();
-        QTest::newRow("version") << QStringList{"--version"} << false << R::version << none << QString();
-        QTest::newRow("-v") << QStringList{"-v"} << true << R::version << none << QString();
-
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << true << R::refused << none
-                                        << "unknown option '--bogus'";
-        QTest::newRow("settings with one dash") << QStringList{"-settings"} << true << R::refused << none
-                                                << "unknown option '-settings'";
-        QTest::newRow("an unknown option wins over help") << QStringList{"--help", "--bogus"} << true << R::refused
-                                                          << none << "unknown option '--bogus'";
-        QTest::newRow("a value to settings") << QStringList{"--settings=About"} << true << R::refused << none
-                                             << "unexpected value after '--settings'";
-        QTest::newRow("stray argument") << QStringList{"foo"} << true << R::refused << none
-                                        << "unexpected argument 'foo'";
-        QTest::newRow("the option inside an argument") << QStringList{"x--settings"} << true << R::refused << none
-                                                       << "unexpected argument 'x--settings'";
-        QTest::newRow("after --") << QStringList{"--", "--settings"} << true << R::refused << none
-                                  << "unexpected argument '--settings'";
-        QTest::newRow("unknown page") << QStringList{"--settings", "Nonsense"} << true << R::refused << none
-                                      << "unknown settings page 'Nonsense'";
-        QTest::newRow("page in lower case") << QStringList{"--settings", "about"} << true << R::refused << none
-                                            << "unknown settings page 'about'";
-        QTest::newRow("two pages") << QStringList{"--settings", "About", "General"} << true << R::refused << none
-                                   << "unexpected argument 'General'";
-        QTest::newRow("a redirect to settings") << QStringList{"--settings", redirect} << true << R::refused << none
-                                                << "unknown settings page '" + redirect + "'";
-        QTest::newRow("another URL") << QStringList{"https://example.com/"} << true << R::refused << none
-                                     << "unexpected argument 'https://example.com/'";
-        QTest::newRow("two redirects") << QStringList{redirect, redirect} << true << R::refused << none
-                                       << "unexpected argument '" + redirect + "'";
-
-        // Before Qt took its options, what may hold one of them waits until it has.
-        QTest::newRow("Qt's option, then help") << QStringList{"-platform", "offscreen", "--help"} << false << R::run
-                                                << none << QString();
-        QTest::newRow("Qt's option with settings") << QStringList{"-style", "fusion", "--settings", "About"} << false
-                                                   << R::run << none << QString();
-        QTest::newRow("an unknown option, before Qt") << QStringList{"--bogus"} << false << R::run << none << QString();
-        QTest::newRow("stray argument, before Qt") << QStringList{"foo"} << false << R::refused << none
-                                                   << "unexpected argument 'foo'";
-        QTest::newRow("unknown page, before Qt") << QStringList{"--settings", "Nonsense"} << false << R::refused << none
-                                                 << "unknown settings page 'Nonsense'";
+        QTest::newRow("the notch") << none << R::run << none;
+        QTest::newRow("settings") << QStringList{"--settings"} << R::run << none;
+        QTest::newRow("settings at a page") << QStringList{"--settings", "About"} << R::run << none;
+        QTest::newRow("the last page counts") << QStringList{"--settings", "About", "Sessions"} << R::run
+                                              << QStringList{"About"};
+        QTest::newRow("a page before settings") << QStringList{"About", "--settings"} << R::run
+                                                << QStringList{"About"};
+        QTest::newRow("a page in lower case") << QStringList{"--settings", "about"} << R::run << QStringList{"about"};
+        QTest::newRow("an empty page") << QStringList{"--settings", ""} << R::run << QStringList{""};
+        QTest::newRow("settings twice") << QStringList{"--settings", "--settings", "About"} << R::run << none;
+        QTest::newRow("help after settings") << QStringList{"--settings", "--help"} << R::run
+                                             << QStringList{"--help"};
+        QTest::newRow("a redirect to settings") << QStringList{"--settings", redirect} << R::run
+                                                << QStringList{redirect};
+        QTest::newRow("the browser's redirect") << QStringList{redirect} << R::run << none;
+        QTest::newRow("the redirect's scheme in capitals") << QStringList{redirect.toUpper()} << R::run << none;
+        QTest::newRow("two redirects") << QStringList{redirect, redirect} << R::run << QStringList{redirect};
+        QTest::newRow("another URL") << QStringList{"https://example.com/"} << R::run
+                                     << QStringList{"https://example.com/"};
+        for (const char *notSettings : {"--settings=About", "-settings", "--Settings", "--settingsX", "x--settings",
+                                        "foo", "--bogus"})
+            QTest::newRow(notSettings) << QStringList{notSettings} << R::run << QStringList{notSettings};
+        QTest::newRow("help") << QStringList{"--help"} << R::help << none;
+        QTest::newRow("-h") << QStringList{"-h"} << R::help << none;
+        QTest::newRow("help among other arguments") << QStringList{"foo", "--help", "--bogus"} << R::help << none;
+        QTest::newRow("version") << QStringList{"--version"} << R::version << none;
+        QTest::newRow("-v") << QStringList{"-v"} << R::version << none;
+        QTest::newRow("the first of help and version") << QStringList{"-v", "--help"} << R::version << none;
     }
     void parse()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, qtTookItsOptions);
         QFETCH(CommandLine::Request, request);
-        QFETCH(QStringList, launch);
-        QFETCH(QString, problem);
-        const CommandLine line = parseCommandLine(QStringList{"/usr/bin/nuvek"} + arguments, scheme,
-                                                  qtTookItsOptions ? QtOptions::taken : QtOptions::notYetTaken);
+        QFETCH(QStringList, ignored);
+        const QStringList given = QStringList{"/usr/bin/nuvek"} + arguments;
+        const CommandLine line = parseCommandLine(given, scheme);
         QCOMPARE(line.request, request);
-        QCOMPARE(line.problem, problem);
         QCOMPARE(line.program, QStringLiteral("nuvek"));
-        if (request == CommandLine::Request::run && qtTookItsOptions)
-            QCOMPARE(line.arguments, QStringList{"/usr/bin/nuvek"} + launch);
+        QCOMPARE(line.arguments, given);
+        QCOMPARE(line.ignored, ignored);
+        // Before Qt took its options the same is asked, and nothing is named yet.
+        const CommandLine early = parseCommandLine(given, scheme, QtOptions::notYetTaken);
+        QCOMPARE(early.request, request);
+        QCOMPARE(early.ignored, QStringList());
     }
 
-    // A build without a sign-in takes no URL.
+    // A build without a sign-in takes no URL: it is an argument like any other.
     void noRedirectWithoutSignIn()
     {
         const CommandLine line = parseCommandLine({"nuvek", redirect}, QString());
-        QCOMPARE(line.request, CommandLine::Request::refused);
-        QCOMPARE(line.problem, "unexpected argument '" + redirect + "'");
+        QCOMPARE(line.request, CommandLine::Request::run);
+        QCOMPARE(line.ignored, QStringList{redirect});
+        QVERIFY(!line.takesRedirect);
     }
 
-    // The built program: what it prints and how it ends. Nothing it was refused makes a window,
-    // claims a name on the bus or writes a file.
+    // --help names the redirect form only in a build that takes it.
+    void helpNamesTheRedirectWithSignIn_data()
+    {
+        QTest::addColumn<QString>("redirectScheme");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("sign-in") << scheme << true;
+        QTest::newRow("no sign-in") << QString() << false;
+    }
+    void helpNamesTheRedirectWithSignIn()
+    {
+        QFETCH(QString, redirectScheme);
+        QFETCH(bool, named);
+        const QString help = helpText(parseCommandLine({"nuvek", "--help"}, redirectScheme));
+        QVERIFY2(help.startsWith(QStringLiteral("Usage: nuvek [--settings [General|Sessions|About]]")), qPrintable(help));
+        QCOMPARE(help.contains(QStringLiteral("nuvek URL")), named);
+    }
+
+    // The built program, where it ends by itself: what it prints and how it ends. What ends
+    // with an error makes no window, claims no name on the bus and writes no file.
     void program_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -179,28 +167,22 @@ private Q_SLOTS:
         const QString noDisplay = QStringLiteral("Nuvek needs a display: neither DISPLAY nor "
                                                  "WAYLAND_DISPLAY is set. Start Nuvek in a graphical session, or set "
                                                  "DISPLAY to the X display to use.");
+        const QString usage = QStringLiteral("Usage: nuvek [--settings [General|Sessions|About]]");
         const QStringList none;
         QTest::newRow("no display") << none << true << 1 << QString() << QStringList{noDisplay};
         QTest::newRow("settings, no display") << QStringList{"--settings"} << true << 1 << QString()
                                               << QStringList{noDisplay};
-        QTest::newRow("help, no display") << QStringList{"--help"} << true << 0
-                                          << "Usage: nuvek [--settings [General|Sessions|About]]" << none;
+        QTest::newRow("an argument, no display") << QStringList{"foo"} << true << 1 << QString()
+                                                 << QStringList{noDisplay};
+        QTest::newRow("help, no display") << QStringList{"--help"} << true << 0 << usage << none;
         QTest::newRow("version, no display") << QStringList{"--version"} << true << 0
                                              << "nuvek " NUVEK_EXPECTED_VERSION << none;
         QTest::newRow("help after Qt's option") << QStringList{"-platform", "offscreen", "--help"} << true << 0
-                                                << "Usage: nuvek [--settings [General|Sessions|About]]" << none;
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << false << 2 << QString()
-                                        << QStringList{"nuvek: unknown option '--bogus'; " + usage};
-        QTest::newRow("stray argument, no display") << QStringList{"foo"} << true << 2 << QString()
-                                                    << QStringList{"nuvek: unexpected argument 'foo'; " + usage};
-        QTest::newRow("unknown page") << QStringList{"--settings", "Nonsense"} << false << 2 << QString()
-                                      << QStringList{"nuvek: unknown settings page 'Nonsense'; " + usage};
-        // This build's sign-in takes its redirect (handed to no one here); without a sign-in the
-        // build takes no URL.
-        const bool signIn = !GoogleConfiguration::clientID().isEmpty();
-        QTest::newRow("the browser's redirect") << QStringList{redirect} << false << (signIn ? 0 : 2) << QString()
-                                                << (signIn ? none : QStringList{"nuvek: unexpected argument '" + redirect
-                                                                                + "'; " + usage});
+                                                << usage << none;
+        QTest::newRow("help among other arguments") << QStringList{"--bogus", "--help"} << false << 0 << usage << none;
+        // This build's sign-in takes its redirect (handed to no one here).
+        if (!GoogleConfiguration::clientID().isEmpty())
+            QTest::newRow("the browser's redirect") << QStringList{redirect} << false << 0 << QString() << none;
     }
     void program()
     {
@@ -240,6 +222,58 @@ private Q_SLOTS:
         }
     }
 
+    // With a notch running: "--settings" anywhere opens the settings window at the page the last
+    // argument names (General when it names none); everything else is a plain start, which ends
+    // at once. What decides nothing is named and changes nothing.
+    void withANotchRunning_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("page"); // the settings window's; empty for a plain start
+        QTest::addColumn<QString>("ignored"); // the line naming what is ignored; empty for none
+        QTest::newRow("settings") << QStringList{"--settings"} << "General" << QString();
+        QTest::newRow("settings at a page") << QStringList{"--settings", "About"} << "About" << QString();
+        QTest::newRow("two pages") << QStringList{"--settings", "About", "Sessions"} << "Sessions" << "'About'";
+        QTest::newRow("a page before settings") << QStringList{"About", "--settings"} << "General" << "'About'";
+        QTest::newRow("a page in lower case") << QStringList{"--settings", "about"} << "General" << "'about'";
+        QTest::newRow("an empty page") << QStringList{"--settings", ""} << "General" << "''";
+        for (const char *notSettings : {"--settings=About", "-settings", "--Settings", "--settingsX", "x--settings",
+                                        "foo", "--bogus"})
+            QTest::newRow(notSettings) << QStringList{notSettings} << QString()
+                                       << QStringLiteral("'%1'").arg(QLatin1String(notSettings));
+        QTest::newRow("plain") << QStringList() << QString() << QString();
+    }
+    void withANotchRunning()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, page);
+        QFETCH(QString, ignored);
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
+        if (!m_notch) {
+            m_notchHome = std::make_unique<QTemporaryDir>();
+            m_notch = std::make_unique<RunningProgram>(environment(*m_notchHome, false), QStringList());
+            QTRY_VERIFY2_WITH_TIMEOUT(roleTaken(QStringLiteral("Notch")), qPrintable(m_notch->output()), 20000);
+        }
+        RunningProgram launch(environment(*m_notchHome, false), arguments);
+        const QString ignoredLine = QStringLiteral("nuvek: ignoring ") + ignored;
+        if (page.isEmpty()) {
+            QVERIFY2(launch.process().waitForFinished(20000), qPrintable(launch.output()));
+            QCOMPARE(launch.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(launch.process().exitCode(), 0);
+            QVERIFY(!roleTaken(QStringLiteral("Settings")));
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(launch.hasEnding(QStringLiteral("settings window shows ") + page),
+                                      qPrintable(launch.output()), 20000);
+            QCOMPARE(launch.count(QStringLiteral("settings window shows ")), 1);
+            QVERIFY(launch.quit());
+        }
+        QCOMPARE(launch.count(QStringLiteral("ignoring")), ignored.isEmpty() ? 0 : 1);
+        if (!ignored.isEmpty())
+            QVERIFY2(launch.has(QLatin1Char('^') + QRegularExpression::escape(ignoredLine) + QLatin1Char('$')),
+                     qPrintable(launch.output()));
+        QVERIFY2(m_notch->running(), qPrintable(m_notch->output()));
+    }
+    void cleanupTestCase() { m_notch.reset(); }
+
     // The settings form still opens the settings window, at its page.
     void settingsAtAPage()
     {
@@ -266,7 +300,16 @@ public Q_SLOTS:
     void readyPosted() { ++m_ready; }
 
 private:
+    static bool roleTaken(const QString &role)
+    {
+        const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames().value();
+        return names.contains(QStringLiteral("app.nuvek.Nuvek.") + role);
+    }
+
     int m_ready = 0;
+    // The notch the launches above meet, started by the first of them.
+    std::unique_ptr<QTemporaryDir> m_notchHome;
+    std::unique_ptr<RunningProgram> m_notch;
 };
 
 QTEST_GUILESS_MAIN(CommandLineTest)
