@@ -211,7 +211,7 @@ void AppDelegate::openWelcome()
 {
     if (!m_welcome->showing())
         return;
-    qCInfo(lcApp) << "first run: the notch opens on the welcome page";
+    qCDebug(lcApp) << "first run: the notch opens on the welcome page";
     screenManager->open(QStringLiteral("welcome"), true);
     stepDone("welcome");
 }

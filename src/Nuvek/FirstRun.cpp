@@ -54,7 +54,7 @@ bool FirstRun::onboardingDone() const
 
 void FirstRun::beginOnboarding()
 {
-    qCInfo(lcApp) << "first run: get started";
+    qCDebug(lcApp) << "first run: get started";
     m_inputs.welcome.setShowing(false);
     m_inputs.preferences.setLaunchAtLogin(true);
     call(m_inputs.collapseAll);
@@ -71,13 +71,13 @@ void FirstRun::continueOnboarding()
 void FirstRun::finishOnboarding()
 {
     m_inputs.defaults.setValue(QString::fromLatin1(WelcomeFlag::onboardingDoneKey), true);
-    qCInfo(lcApp) << "first run: onboarding done";
+    qCDebug(lcApp) << "first run: onboarding done";
     m_inputs.services.startActivityMonitoring();
 }
 
 void FirstRun::tourEnded()
 {
-    qCInfo(lcApp) << "first run: tour ended";
+    qCDebug(lcApp) << "first run: tour ended";
     call(m_inputs.collapseAll);
     if (!onboardingDone())
         call(m_inputs.showOnboardingWindow);
