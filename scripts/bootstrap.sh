@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the application and the tests need.
-# Idempotent: when everything is present it only checks and returns.
+# Installs the Debian packages a script needs. Idempotent: when everything is present it only
+# checks (one query) and returns.
+# Usage: scripts/bootstrap.sh [run|test|fuzz|sanitize]   (default: test)
+#   run       building the program and running it on a desktop (scripts/run.sh)
+#   test      that, and what the tests build and start: window managers, compositors, a tray,
+#             a sound server, a keyring, a browser, a media player, the benchmark library
+#             (scripts/test.sh)
+#   fuzz      building the program's libraries with clang, libFuzzer and the sanitizers
+#             (scripts/fuzz.sh)
+#   sanitize  the tests' packages and the sanitizers' (scripts/sanitize.sh)
 set -euo pipefail
 
-packages=(
+# Building and running. A desktop brings its own session bus, sound server, keyring, browser and
+# compositor; only the libraries to talk to them are needed.
+run_packages=(
   # toolchain; lld links for a third of the default linker's time (cmake/NuvekModule.cmake)
   g++ cmake ninja-build pkg-config lld
-  # second compiler, libFuzzer and the sanitizers' runtimes and symbolizer (scripts/fuzz.sh, scripts/sanitize.sh)
-  clang libclang-rt-14-dev llvm
-  # Qt and friends
+  # Qt and friends; the X11 platform plugin the program runs on
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev qcoro-qt6-dev qtkeychain-qt6-dev
-  libsqlite3-dev sqlite3 libssl-dev
+  libsqlite3-dev libssl-dev
   # event sounds (the end-of-session sound) through the freedesktop sound theme
   libcanberra-dev
   # locale-ordered dates from a set of fields (the screen-time and calendar cards)
@@ -20,44 +28,64 @@ packages=(
   # idle time, display power and the return from idle for the activity monitor
   libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-sync-dev
   # Wayland sessions: the compositor's idle time and window list (client library, the scanner and
-  # the protocol descriptions); compositors for the tests (weston with XWayland, sway, KWin), Qt's
-  # Wayland platform for the tests' clients, and X-Resource to see which processes use XWayland
-  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
-  weston xwayland sway kwin-wayland qt6-wayland libxcb-res0-dev
+  # the protocol descriptions), and X-Resource to see which processes use XWayland
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libxcb-res0-dev
   # the dictation hot key (every key of the session through RECORD)
   libxcb-record0-dev
   # fonts
   fonts-inter fonts-material-design-icons-iconfont
-  # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh)
+  # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh), opening links
   desktop-file-utils xdg-utils
-  # test environment
-  xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2
+  # the audio route and the microphone watch of call control
+  libpulse-dev
+  # the media adapter's D-Bus connection (sd-bus)
+  libsystemd-dev
+  # dictation: microphone capture (QtMultimedia) resampled by libsoxr, the model download's
+  # unpacking (libarchive) and the on-device recogniser
+  qt6-multimedia-dev libsoxr-dev libarchive-dev libpocketsphinx-dev libsphinxbase-dev
+)
+
+# What the tests start on their private bus and display, and the benchmarks' library.
+test_packages=(
+  # a virtual display, a session bus, a window manager, a tray, a keyring, X tools
+  xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2 sqlite3
+  # compositors with XWayland, and Qt's Wayland platform for the tests' clients
+  weston xwayland sway kwin-wayland qt6-wayland
   # the accessibility bus, through which the two-instance test presses the settings window's buttons
   at-spi2-core
-  # the microphone watch of call control (libpulse), and its tests: a sound server, a recording
-  # client, and the browser the end-to-end test drives with the companion extension
-  libpulse-dev pulseaudio pulseaudio-utils chromium
+  # a sound server with null devices, a recording client, and the browser the end-to-end test
+  # drives with the companion extension
+  pulseaudio pulseaudio-utils chromium
   # benchmarks
   libbenchmark-dev polybar python3-xlib
   # a real MPRIS player for the now-playing tests
   mpv mpv-mpris
-  # the media adapter's D-Bus connection (sd-bus)
-  libsystemd-dev
-  # the audio route through libpulse; a real server with null devices for its tests
-  libpulse-dev pulseaudio pulseaudio-utils
-  # BlueZ stand-in for the Bluetooth device tests
+  # BlueZ and logind stand-ins
   python3-dbusmock
-  # dictation: microphone capture (QtMultimedia) resampled by libsoxr, the model download's
-  # unpacking (libarchive), the on-device recogniser with its US English model, and speech for
-  # the recorder test
-  qt6-multimedia-dev libsoxr-dev libarchive-dev libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us espeak-ng
+  # the recogniser's US English model, and speech for the recorder test
+  pocketsphinx-en-us espeak-ng
 )
 
+# The second compiler, libFuzzer, the sanitizers' runtimes and symbolizer.
+sanitizer_packages=(clang libclang-rt-14-dev llvm)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  fuzz) packages=("${run_packages[@]}" "${sanitizer_packages[@]}") ;;
+  sanitize) packages=("${run_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|fuzz|sanitize]" >&2; exit 2 ;;
+esac
+
+# One query for all of them: each installed package prints its name once.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null \
+  | awk '$1 == "ii" { print $2 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case $'\n'"$installed"$'\n' in
+    *$'\n'"$p"$'\n'*) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -11,7 +11,7 @@
 # fails the script; save its reproducer in fuzz/regressions/<target>/ once it is fixed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/bootstrap.sh"
+"$here/scripts/bootstrap.sh" fuzz
 
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift

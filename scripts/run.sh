@@ -4,10 +4,12 @@
 # Usage: scripts/run.sh [arguments for nuvek, e.g. --settings About]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/bootstrap.sh"
+"$here/scripts/bootstrap.sh" run
 
 build="${NUVEK_BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Neither tests nor benchmarks: their packages are the test command's (scripts/bootstrap.sh).
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DNUVEK_BUILD_TESTS=OFF -DNUVEK_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target nuvek
 program="$build/src/Nuvek/nuvek"
 

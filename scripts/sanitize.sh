@@ -9,7 +9,7 @@
 # rebuilt often after small changes).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/bootstrap.sh"
+"$here/scripts/bootstrap.sh" sanitize
 
 build="${NUVEK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

@@ -3,7 +3,7 @@
 # Usage: scripts/test.sh [extra ctest arguments]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/bootstrap.sh"
+"$here/scripts/bootstrap.sh" test
 
 build="${NUVEK_BUILD_DIR:-$here/build}"
 werror=OFF unity=OFF testlink=""
@@ -12,7 +12,7 @@ werror=OFF unity=OFF testlink=""
 [ "${CI:-}" = "true" ] && werror=ON unity=ON testlink="-Wl,--strip-debug"
 unity="${NUVEK_UNITY_BUILD:-$unity}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNUVEK_WARNINGS_AS_ERRORS=$werror -DNUVEK_UNITY_BUILD="$unity" \
+  -DNUVEK_BUILD_TESTS=ON -DNUVEK_BUILD_BENCHMARKS=ON -DNUVEK_WARNINGS_AS_ERRORS=$werror -DNUVEK_UNITY_BUILD="$unity" \
   -DNUVEK_TEST_LINK_OPTIONS="$testlink" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
