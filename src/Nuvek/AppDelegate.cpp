@@ -83,6 +83,16 @@ AppDelegate::~AppDelegate()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // Nothing from outside reaches what is taken apart below: a message of the other instance or
+    // a request of the registry still waiting in the event queue (delivered by the last drain)
+    // finds no one listening.
+    // Only these signals: Qt's D-Bus keeps connections of its own to the bus objects.
+    if (m_bus)
+        QObject::disconnect(m_bus.get(), &NotificationBus::received, nullptr, nullptr);
+    if (m_instances) {
+        QObject::disconnect(m_instances.get(), &InstanceRegistry::activationRequested, nullptr, nullptr);
+        QObject::disconnect(m_instances.get(), &InstanceRegistry::quitRequested, nullptr, nullptr);
+    }
     reloadTask.cancel();
     // The launch's objects go in the reverse order of their making, before the services they use.
     settings.reset();

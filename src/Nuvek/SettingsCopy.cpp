@@ -77,7 +77,8 @@ bool InstanceMessages::registerInstance(bool settingsRole)
 }
 
 void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
-                                              std::function<void(std::optional<QString>)> handler)
+                                              std::function<void(std::optional<QString>)> handler,
+                                              const QObject *context)
 {
     const QString name = settingsNotificationName(kind);
     // An action can delete the user's data: only this program's processes may ask for one.
@@ -85,7 +86,7 @@ void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
                                                                : m_bus.observe(name);
     if (!observed)
         qCWarning(lcMessages) << "cannot observe" << name;
-    m_handlers[name].append(std::move(handler));
+    m_handlers[name].append(Handler{std::move(handler), context != nullptr, context});
 }
 
 bool InstanceMessages::postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object)
@@ -98,10 +99,17 @@ bool InstanceMessages::postSettingsMessage(SettingsMessageKind kind, const std::
 
 void InstanceMessages::received(const QString &name, const std::optional<QString> &object)
 {
-    // A handler may observe further kinds; work on a copy.
-    const auto handlers = m_handlers.value(name);
-    for (const auto &handler : handlers)
-        handler(object);
+    // Those whose context is gone go first; a handler may observe further kinds, so the calls
+    // work on a copy.
+    auto found = m_handlers.find(name);
+    if (found == m_handlers.end())
+        return;
+    found->removeIf([](const Handler &handler) { return handler.hasContext && !handler.context; });
+    const QList<Handler> handlers = *found;
+    for (const Handler &handler : handlers) {
+        if (!handler.hasContext || handler.context)
+            handler.call(object);
+    }
 }
 
 void InstanceMessages::trackAccountChanges(CalendarService &calendar)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -70,8 +71,11 @@ public:
     bool registerInstance(bool settingsRole);
 
     // Calls `handler` with the object of every `kind` message (the poster's own included) for
-    // the life of this object. `action` is taken only from processes running this program.
-    void observeSettingsMessage(SettingsMessageKind kind, std::function<void(std::optional<QString>)> handler);
+    // the life of this object, or of `context` when there is one: a message that comes after
+    // `context` is gone (it may have waited in the event queue) finds no handler. `action` is
+    // taken only from processes running this program.
+    void observeSettingsMessage(SettingsMessageKind kind, std::function<void(std::optional<QString>)> handler,
+                                const QObject *context = nullptr);
     bool postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object = std::nullopt);
 
     // Posts `changed` whenever the calendar's account list changes.
@@ -128,5 +132,11 @@ private:
     Options m_options;
     QString m_actionFile;
     bool m_registered = false;
-    QHash<QString, QList<std::function<void(std::optional<QString>)>>> m_handlers;
+    struct Handler
+    {
+        std::function<void(std::optional<QString>)> call;
+        bool hasContext = false;
+        QPointer<const QObject> context;
+    };
+    QHash<QString, QList<Handler>> m_handlers;
 };

@@ -70,18 +70,24 @@ std::unique_ptr<SettingsInstance> startSettingsInstance(SettingsInstanceDeps dep
     SettingsCopy::setSettingsDisplayName();
     messages.observeDefaultsChanges(deps.defaults, *instance->m_calendar);
 
+    // The context of what this instance hears from outside: it goes first when the instance does.
+    instance->m_connections = std::make_unique<QObject>();
+    QObject *context = instance->m_connections.get();
     GoogleCalendarService *calendar = instance->m_calendar.get();
     UserDefaultsPreferences *preferences = instance->m_preferences.get();
     SettingsWindowController *window = instance->m_window.get();
-    messages.observeSettingsMessage(SettingsMessageKind::changed, [calendar](auto) { calendar->reloadAccounts(); });
+    messages.observeSettingsMessage(
+        SettingsMessageKind::changed, [calendar](auto) { calendar->reloadAccounts(); }, context);
     // The window has no dictation settings, so there is no history to read again.
-    messages.observeSettingsMessage(SettingsMessageKind::dictation, [preferences](auto) { preferences->reload(); });
-    messages.observeSettingsMessage(SettingsMessageKind::show, [window](const std::optional<QString> &object) {
-        showWindow(*window, object ? settingsPageFromRaw(*object) : std::nullopt);
-    });
+    messages.observeSettingsMessage(
+        SettingsMessageKind::dictation, [preferences](auto) { preferences->reload(); }, context);
+    messages.observeSettingsMessage(
+        SettingsMessageKind::show,
+        [window](const std::optional<QString> &object) {
+            showWindow(*window, object ? settingsPageFromRaw(*object) : std::nullopt);
+        },
+        context);
 
-    instance->m_connections = std::make_unique<QObject>();
-    QObject *context = instance->m_connections.get();
     QObject::connect(&messages, &InstanceMessages::activationRequested, context,
                      [window] { window->show(std::nullopt); });
     QObject::connect(&messages, &InstanceMessages::quitRequested, context, quit);

@@ -264,7 +264,7 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(launch.hasEnding(QStringLiteral("settings window shows ") + page),
                                       qPrintable(launch.output()), 20000);
             QCOMPARE(launch.count(QStringLiteral("settings window shows ")), 1);
-            QVERIFY(launch.quit());
+            QVERIFY2(launch.quit(), qPrintable(QStringLiteral("exit %1 status %2\n").arg(launch.process().exitCode()).arg(int(launch.process().exitStatus())) + launch.output()));
         }
         QCOMPARE(launch.count(QStringLiteral("ignoring")), ignored.isEmpty() ? 0 : 1);
         if (!ignored.isEmpty())

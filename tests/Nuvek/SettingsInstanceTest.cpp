@@ -118,6 +118,23 @@ private Q_SLOTS:
                  QStringList({"settings window shows About", "settings window shows Sessions"}));
     }
 
+    // Messages of the notch instance still on their way when the settings instance goes (its
+    // window first) reach nothing of it.
+    void messagesAfterTheInstanceWentReachNothing()
+    {
+        start({"nuvek", "--settings"});
+        for (Kind kind : {Kind::show, Kind::changed, Kind::dictation})
+            m_notch->postSettingsMessage(kind, QStringLiteral("About"));
+        m_instance.reset();
+        const CapturedMessages log;
+        QTest::qWait(20);
+        QCOMPARE(log.of(QStringLiteral("app.nuvek.settings")), QStringList());
+        // A new instance hears them again.
+        start({"nuvek", "--settings"});
+        m_notch->postSettingsMessage(Kind::show, QStringLiteral("About"));
+        QTRY_COMPARE(m_instance->window().view()->page(), std::optional(SettingsPage::about));
+    }
+
     void windowActionsGoToTheNotchInstance_data()
     {
         QTest::addColumn<QString>("page");
