@@ -1,7 +1,5 @@
 #include "Nuvek/ExportDialog.h"
 
-#include "Nuvek/SettingsActions.h"
-
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -103,6 +101,7 @@ void ExportDialog::accept()
     // its message; Qt's dialog would open it and propose the same name inside it.
     if (const QString folder = chosenFolder(); !folder.isEmpty()) {
         m_chosen = folder;
+        m_shown = directory().absolutePath();
         QDialog::accept();
         return;
     }
@@ -111,9 +110,10 @@ void ExportDialog::accept()
         return;
     QLineEdit *edit = nameEdit();
     const QString typed = typedName();
+    const QFileInfo path(files.first());
     // Qt's dialog would take a way into a folder that is not there as the export's name, and the
     // next dialog would open in that export.
-    if (typed.endsWith(QLatin1Char('/')) && !QFileInfo(files.first()).isDir()) {
+    if (typed.endsWith(QLatin1Char('/')) && !path.isDir()) {
         QString named = typed;
         while (named.size() > 1 && named.endsWith(QLatin1Char('/')))
             named.chop(1);
@@ -123,14 +123,27 @@ void ExportDialog::accept()
                                  .arg(named));
         return;
     }
+    // Nor is a name taken in a folder that is not there (also a link that leads nowhere): the
+    // export would make that folder on its way.
+    if (!path.isDir() && !QFileInfo(path.absolutePath()).isDir()) {
+        const QString above = QFileInfo(typed).path();
+        QMessageBox::warning(this, windowTitle(),
+                             tr("There is no folder “%1” to save the export in. Create the folder first, or "
+                                "choose one that exists.")
+                                 .arg(above == QLatin1String(".") ? QFileInfo(path.absolutePath()).fileName()
+                                                                  : above));
+        return;
+    }
     // As Qt's dialog reads it: from the folder shown, "~" the home folder.
     const QString typedPath = typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))
                                   ? QDir::homePath() + typed.mid(1)
                                   : directory().absoluteFilePath(typed);
     const bool typedWay = !typed.isEmpty() && QFileInfo(typedPath).isDir();
+    const QString shown = directory().absolutePath();
     QFileDialog::accept();
     if (result() == QDialog::Accepted) {
         m_chosen = files.first();
+        m_shown = shown;
         return;
     }
     // A typed way opened the folder; what was typed would now name the export inside it.
@@ -140,10 +153,10 @@ void ExportDialog::accept()
     }
 }
 
-std::optional<QString> chooseExportFolderWithDialog(const QString &folder, const QString &name)
+std::optional<ExportChoice> chooseExportFolderWithDialog(const QString &folder, const QString &name)
 {
     ExportDialog dialog(folder, name);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
         return std::nullopt;
-    return dialog.chosen();
+    return ExportChoice{dialog.chosen(), dialog.shownFolder()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Nuvek/SettingsActions.h"
+
 #include <QFileDialog>
 
 class QAbstractButton;
@@ -15,16 +17,18 @@ class QLineEdit;
 // typed name that is a way to a folder (".", "..", a name ending in "/", "~"), open it as
 // usual, an earlier export too (the export refuses to be saved in there); after a typed way
 // `name` is typed in again, ready to be saved in the folder opened. A way to a folder that is
-// not there is no name: the dialog says so and stays. Qt's own dialog on every desktop, so
-// that all of this holds everywhere.
+// not there is no name, and a name is taken only in a folder that is there ("Nope/x" would
+// make Nope): the dialog says so and stays. Qt's own dialog on every desktop, so that all of
+// this holds everywhere.
 class ExportDialog : public QFileDialog
 {
     Q_OBJECT
 public:
     ExportDialog(const QString &folder, const QString &name, QWidget *parent = nullptr);
 
-    // The path chosen; empty until the dialog was accepted.
+    // The path chosen and the folder shown then; empty until the dialog was accepted.
     QString chosen() const { return m_chosen; }
+    QString shownFolder() const { return m_shown; }
 
     // The button that accepts: "Save", also for a folder that is the choice (Qt's dialog would
     // offer to open it).
@@ -42,8 +46,10 @@ private:
 
     const QString m_name;
     QString m_chosen;
+    QString m_shown;
     bool m_labelQueued = false;
 };
 
-// Runs the dialog modally: the path chosen, or none when the user cancelled.
-std::optional<QString> chooseExportFolderWithDialog(const QString &folder, const QString &name);
+// Runs the dialog modally: the path chosen and the folder shown then, or none when the user
+// cancelled.
+std::optional<ExportChoice> chooseExportFolderWithDialog(const QString &folder, const QString &name);

@@ -18,6 +18,7 @@ struct DictationSystem;
 struct DictationSystemContext;
 class MediaService;
 class EventSound;
+struct ExportChoice;
 class FrontApplicationMonitor;
 class IdleMonitor;
 class QUrl;
@@ -63,7 +64,7 @@ struct LaunchEnvironment
     std::function<std::unique_ptr<SecretStore>()> makeSecrets;
     // The data export's folder dialog and file manager (as SettingsActionsInputs takes them);
     // empty: the desktop's.
-    std::function<std::optional<QString>(const QString &folder, const QString &name)> chooseExportFolder;
+    std::function<std::optional<ExportChoice>(const QString &folder, const QString &name)> chooseExportFolder;
     std::function<void(const QString &folder)> revealExport;
 
     // The sound server, the media, call and Bluetooth device services; empty: the desktop's own

@@ -89,11 +89,33 @@ QStringList foldersUpFrom(QString folder)
     return result;
 }
 
-// The earlier export that `folder` would lie inside, if any.
-std::optional<QString> enclosingExport(const QString &folder)
+// Whether `folder` holds the marker of an export of ours, whatever else it holds now.
+bool holdsExportMarker(const QString &folder)
 {
-    for (const QString &above : foldersUpFrom(QFileInfo(folder).absolutePath())) {
-        if (SettingsActions::isEarlierExport(above))
+    const QFileInfo info(QDir(folder).filePath(SettingsActions::exportMarkerName()));
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    QFile marker(info.filePath());
+    return marker.open(QIODevice::ReadOnly) && marker.read(markerReadLimit) == SettingsActions::exportMarkerContent();
+}
+
+// Where `path` (absolute, clean) leads: its nearest part that exists with every link resolved,
+// and the rest as written. What is then made there is made where this says.
+QString resolvedPath(const QString &path)
+{
+    for (const QString &above : foldersUpFrom(path)) {
+        const QString canonical = QFileInfo(above).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(QDir(canonical).filePath(QDir(above).relativeFilePath(path)));
+    }
+    return path;
+}
+
+// The export that `folder` (absolute, clean) is or lies inside, once links are resolved.
+std::optional<QString> exportAround(const QString &folder)
+{
+    for (const QString &above : foldersUpFrom(resolvedPath(folder))) {
+        if (holdsExportMarker(above))
             return above;
     }
     return std::nullopt;
@@ -179,14 +201,17 @@ void SettingsActions::exportData()
     const QString name = exportFolderName(m_inputs.clock->now());
     if (m_inputs.activate)
         m_inputs.activate();
-    const auto chosen = m_inputs.chooseExportFolder(exportStartFolder(), name);
-    if (!chosen || chosen->isEmpty())
+    const auto choice = m_inputs.chooseExportFolder(exportStartFolder(), name);
+    if (!choice || choice->path.isEmpty())
         return;
-    // Clean: a way into a folder ("Fresh Export/") names the folder itself.
-    const QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
-    // The next dialog opens where this one ended, also when the choice is refused.
-    m_lastFolder = QFileInfo(folder).absolutePath();
-    if (const auto outer = enclosingExport(folder)) {
+    // Clean: a way into a folder ("Fresh Export/") names the folder itself. Every check and
+    // every write below goes by this one path.
+    const QString folder = QDir::cleanPath(QFileInfo(choice->path).absoluteFilePath());
+    // The next dialog opens where this one ended: where the user was, until the export is
+    // written (then beside it).
+    m_lastFolder = choice->shownFolder.isEmpty() ? QFileInfo(folder).absolutePath()
+                                                 : QDir::cleanPath(QFileInfo(choice->shownFolder).absoluteFilePath());
+    if (const auto outer = exportAround(QFileInfo(folder).absolutePath())) {
         m_inputs.showError(QStringLiteral("“%1” is an earlier export, so nothing was written inside it. Choose "
                                           "another folder for the export.")
                                .arg(QFileInfo(*outer).fileName()));
@@ -200,6 +225,7 @@ void SettingsActions::exportData()
         m_inputs.showError(QStringLiteral("Could not create the folder %1.").arg(folder));
         return;
     }
+    m_lastFolder = QFileInfo(folder).absolutePath();
     // The marker first: an export that fails half-way is still ours to replace.
     if (const auto error = writeWhole(QDir(folder).filePath(exportMarkerName()), exportMarkerContent())) {
         m_inputs.showError(*error);
@@ -241,25 +267,18 @@ bool SettingsActions::isEarlierExport(const QString &folder)
 {
     const QFileInfo info(folder);
     // The marker first: most folders are told apart without listing them.
-    if (info.isSymLink() || !info.isDir() || !QFileInfo(QDir(folder).filePath(exportMarkerName())).isFile())
+    if (info.isSymLink() || !info.isDir() || !holdsExportMarker(folder))
         return false;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                              | QDir::NoDotAndDotDot);
     const QStringList allowed = exportFileNames();
-    bool marked = false;
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() || !entry.isFile())
             return false;
-        if (entry.fileName() == exportMarkerName()) {
-            QFile marker(entry.absoluteFilePath());
-            marked = marker.open(QIODevice::ReadOnly) && marker.read(markerReadLimit) == exportMarkerContent();
-            if (!marked)
-                return false;
-        } else if (!allowed.contains(entry.fileName())) {
+        if (entry.fileName() != exportMarkerName() && !allowed.contains(entry.fileName()))
             return false;
-        }
     }
-    return marked;
+    return true;
 }
 
 void SettingsActions::revealFolder(const QString &folder, std::function<void(const QString &)> unshown)
@@ -280,9 +299,9 @@ void SettingsActions::revealFolder(const QString &folder, std::function<void(con
 
 QString SettingsActions::exportStartFolder() const
 {
-    // Never inside an export: the dialog would propose to write the next one in there.
+    // Never in or inside an export: the dialog would propose to write the next one in there.
     for (const QString &folder : foldersUpFrom(m_lastFolder)) {
-        if (QFileInfo(folder).isDir() && !isEarlierExport(folder))
+        if (QFileInfo(folder).isDir() && !exportAround(folder))
             return folder;
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

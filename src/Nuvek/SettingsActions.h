@@ -23,6 +23,13 @@ struct DictationActions
     std::function<void(const QUuid &entry)> pasteAgain;
 };
 
+// What the export's folder dialog gives back when the user confirms.
+struct ExportChoice
+{
+    QString path;        // where the export is to go
+    QString shownFolder; // the folder the dialog showed then; empty: the one that holds `path`
+};
+
 // What the settings actions work with. Empty closures stand for parts the application does not
 // have (yet); the action that needs one then does nothing.
 struct SettingsActionsInputs
@@ -45,7 +52,7 @@ struct SettingsActionsInputs
     // The desktop, replaceable so tests need no modal window. Empty ones get the defaults:
     // ask for the export folder with a save dialog (ExportDialog.h) open in `folder` and
     // proposing `name` (none when cancelled),
-    std::function<std::optional<QString>(const QString &folder, const QString &name)> chooseExportFolder;
+    std::function<std::optional<ExportChoice>(const QString &folder, const QString &name)> chooseExportFolder;
     // show an error in a modal alert,
     std::function<void(const QString &message)> showError;
     // show the folder in the file manager (SettingsActions::revealFolder(), with a note that
@@ -69,12 +76,14 @@ public:
     // "screen-time.csv" and "notes.md", and first the small marker file that tells an export
     // of ours (exportMarkerName()). A folder that is there already is replaced only when it is
     // an earlier export (isEarlierExport()); anything else is refused with an error and nothing
-    // is written; nor is an export written inside an earlier export. Errors are shown in one
+    // is written; nor is an export written inside a folder that holds the marker, wherever the
+    // links on the way lead and whatever else that folder now holds. Errors are shown in one
     // alert; what was written stays.
     // The dialog opens where the last one of this run ended: in the folder that holds the
-    // export chosen there, written or refused (the nearest folder above it that exists and is
-    // no export); at first in the documents folder, else the home folder. It proposes
-    // exportFolderName(). An export asked for while one runs (its dialog open) is dropped.
+    // export written there, or, when nothing was written, in the folder the dialog showed; the
+    // nearest folder above that exists and is no export nor inside one; at first in the
+    // documents folder, else the home folder. It proposes exportFolderName(). An export asked
+    // for while one runs (its dialog open) is dropped.
     void exportData();
 
     // "Nuvek Export YYYY-MM-DD", the date of `now` in UTC.
@@ -103,5 +112,5 @@ private:
 
     SettingsActionsInputs m_inputs;
     bool m_exporting = false;
-    QString m_lastFolder; // the folder that holds the last export chosen in this run
+    QString m_lastFolder; // where the last dialog of this run ended (see exportData())
 };

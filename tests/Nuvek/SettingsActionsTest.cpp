@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -85,6 +86,7 @@ private Q_SLOTS:
         m_errors.clear();
         m_revealed.clear();
         m_calls.clear();
+        m_made.clear();
     }
 
     void performsEachAction_data()
@@ -203,10 +205,10 @@ private Q_SLOTS:
     {
         SettingsActionsInputs inputs = exportInputs();
         SettingsActions *running = nullptr;
-        inputs.chooseExportFolder = [&](const QString &, const QString &name) -> std::optional<QString> {
+        inputs.chooseExportFolder = [&](const QString &, const QString &name) -> std::optional<ExportChoice> {
             m_proposed << name;
             running->handleSettingsAction(SettingsMessageKind::exportData, std::nullopt);
-            return m_chosen;
+            return ExportChoice{m_chosen, {}};
         };
         SettingsActions actions(inputs);
         running = &actions;
@@ -463,6 +465,16 @@ private Q_SLOTS:
             << QStringList{"Old" + marker} << "Old/New/Nuvek Export" << "" << "“Old” is an earlier export" << ".";
         QTest::newRow("in a folder that is not there yet") << QStringList{} << "New/Nuvek Export"
                                                            << "New/Nuvek Export" << "" << "New";
+        // Ways into an earlier export that its own path does not show.
+        QTest::newRow("through a link to a folder inside an earlier export")
+            << QStringList{"Old" + marker, "Old/Sub/", "Inner -> Old/Sub"} << "Inner/Nuvek Export" << ""
+            << "“Old” is an earlier export" << ".";
+        QTest::newRow("through a link to a link to an earlier export, walked up and down")
+            << QStringList{"Old" + marker, "Link -> Old", "Via -> Link"} << "Via/Work/../Nuvek Export" << ""
+            << "“Old” is an earlier export" << ".";
+        QTest::newRow("below folders made inside an earlier export")
+            << QStringList{"Old" + marker, "Old/notes.md", "Old/a/b/"} << "Old/a/b/Nuvek Export" << ""
+            << "“Old” is an earlier export" << ".";
     }
     void theNextDialogOpensWhereTheLastEnded()
     {
@@ -523,6 +535,32 @@ private Q_SLOTS:
         QTest::newRow("a folder of the user's where the user went")
             << QStringList{"Work/Mine/thesis.odt"} << QStringList{"Work/", "Mine"}
             << QStringList{". | " + name, "Work | " + name} << "" << "“Mine” already exists" << "" << "Work";
+        // Refused: the next dialog opens where the user was, not above the folder refused.
+        QTest::newRow("the folder shown, by its full path")
+            << QStringList{"Work/report.odt"} << QStringList{"Work/", "{dir}/Work"}
+            << QStringList{". | " + name, "Work | " + name} << "" << "“Work” already exists" << "" << "Work";
+        // Never into an earlier export, however the way leads there.
+        QTest::newRow("through a link to an earlier export")
+            << QStringList{"Old" + marker, "Old/notes.md", "Link -> Old"} << QStringList{"Link/Fresh"}
+            << QStringList{". | " + name} << "" << "“Old” is an earlier export" << "" << ".";
+        QTest::newRow("into a new folder made in an earlier export")
+            << QStringList{"Old" + marker, "Old/notes.md"} << QStringList{"Old/", "+folder", "New Folder/", ""}
+            << QStringList{". | " + name, "Old | " + name, "Old | " + name, "Old/New Folder | " + name} << ""
+            << "“Old” is an earlier export" << "" << ".";
+        // A name only in a folder that is there: nothing is made on the way.
+        const QString nowhere = "There is no folder “%1” to save the export in";
+        QTest::newRow("in a folder that is not there")
+            << QStringList{} << QStringList{"Nope/x", "cancel"} << QStringList{". | " + name, ". | Nope/x"}
+            << nowhere.arg("Nope") << "" << "" << "default";
+        QTest::newRow("below folders that are not there")
+            << QStringList{"a/"} << QStringList{"a/b/c", "cancel"} << QStringList{". | " + name, ". | a/b/c"}
+            << nowhere.arg("a/b") << "" << "" << "default";
+        QTest::newRow("through a link that leads nowhere, into an earlier export")
+            << QStringList{"Old" + marker, "Gone -> Old/Gone"} << QStringList{"Gone/x", "cancel"}
+            << QStringList{". | " + name, ". | Gone/x"} << nowhere.arg("Gone") << "" << "" << "default";
+        QTest::newRow("through a link to itself")
+            << QStringList{"Loop -> Loop"} << QStringList{"Loop/x", "cancel"}
+            << QStringList{". | " + name, ". | Loop/x"} << nowhere.arg("Loop") << "" << "" << "default";
     }
     void theDialogOpensFoldersButNeverAnExportInAnother()
     {
@@ -557,14 +595,19 @@ private Q_SLOTS:
             QCOMPARE(m_errors.size(), 1);
             QVERIFY2(m_errors.first().startsWith(error), qPrintable(m_errors.first()));
         }
-        auto after = snapshot(m_dir->path());
+        // Apart from the export and the folders the user made, everything is as it was.
+        QStringList expected = m_made;
         if (!written.isEmpty()) {
             QVERIFY(SettingsActions::isEarlierExport(m_dir->filePath(written)));
             QCOMPARE(m_revealed, QStringList{m_dir->filePath(written)});
-            after.removeIf([&written](QMap<QString, QByteArray>::iterator entry) {
-                return entry.key() == written || entry.key().startsWith(written + "/");
-            });
+            expected << written;
         }
+        auto after = snapshot(m_dir->path());
+        after.removeIf([&expected](QMap<QString, QByteArray>::iterator entry) {
+            return std::any_of(expected.cbegin(), expected.cend(), [&entry](const QString &path) {
+                return entry.key() == path || entry.key().startsWith(path + "/");
+            });
+        });
         QCOMPARE(after, before);
 
         // The next Export….
@@ -693,9 +736,10 @@ private:
 
     // Runs `exportData` (which opens the real dialog) and acts as a user in the dialog: each
     // step types its text over the name and presses Return ("" presses Return on what is
-    // there, "cancel" closes the dialog). Before each step notes "<folder> | <name typed>",
-    // the folder relative to the test's; answers the dialog's own warnings, noting them. After
-    // the steps the dialog is closed.
+    // there, "cancel" closes the dialog, "+folder" presses "Create New Folder", noting the
+    // folder made in m_made; "{dir}" stands for the test's folder). Before each step notes
+    // "<folder> | <name typed>", the folder relative to the test's; answers the dialog's own
+    // warnings, noting them. After the steps the dialog is closed.
     QStringList runDialog(const std::function<void()> &exportData, const QStringList &steps, QStringList *warnings,
                           const QString &shots)
     {
@@ -724,9 +768,18 @@ private:
             const QString folder = QDir(m_dir->path()).relativeFilePath(dialog->directory().absolutePath());
             trace << (folder.isEmpty() ? "." : folder) + " | " + edit->text();
             saveScreenshot(dialog, "export-dialog-" + shots + "-" + QString::number(step + 1), 1);
-            const QString next = steps.at(step++);
+            const QString next = QString(steps.at(step++)).replace("{dir}", m_dir->path());
             if (next == QLatin1String("cancel")) {
                 dialog->reject();
+                return;
+            }
+            if (next == QLatin1String("+folder")) {
+                const QStringList there = QDir(dialog->directory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                dialog->findChild<QAbstractButton *>(QStringLiteral("newFolderButton"))->click();
+                for (const QString &entry : QDir(dialog->directory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    if (!there.contains(entry))
+                        m_made << QDir(m_dir->path()).relativeFilePath(dialog->directory().filePath(entry));
+                }
                 return;
             }
             if (!next.isEmpty())
@@ -744,12 +797,14 @@ private:
     }
 
     // Makes `entry` in `folder`: a file holding "earlier <entry>", a folder for a trailing "/",
-    // the export marker for its name (or a path ending in it), and for "<marker>=<text>" a marker
-    // holding that text.
+    // the export marker for its name (or a path ending in it), for "<marker>=<text>" a marker
+    // holding that text, and for "<link> -> <target>" a link to `folder`/<target>.
     static void makeEntry(const QString &folder, const QString &entry)
     {
         const QString marker = SettingsActions::exportMarkerName();
-        if (entry.endsWith('/'))
+        if (const qsizetype arrow = entry.indexOf(" -> "); arrow >= 0)
+            QVERIFY(QFile::link(folder + "/" + entry.mid(arrow + 4), folder + "/" + entry.left(arrow)));
+        else if (entry.endsWith('/'))
             QDir().mkpath(folder + "/" + entry);
         else if (QFileInfo(entry).fileName() == marker)
             writeFile(folder + "/" + entry, SettingsActions::exportMarkerContent());
@@ -789,12 +844,13 @@ private:
         SettingsActionsInputs inputs;
         inputs.clock = &m_clock;
         inputs.exportCSV = [this](const QString &folder) { return m_store->exportCSV(folder); };
-        inputs.chooseExportFolder = [this](const QString &folder, const QString &name) -> std::optional<QString> {
+        // The user went to the folder that holds the choice and typed its name there.
+        inputs.chooseExportFolder = [this](const QString &folder, const QString &name) -> std::optional<ExportChoice> {
             m_folders << folder;
             m_proposed << name;
             if (m_chosen.isEmpty())
                 return std::nullopt;
-            return m_chosen;
+            return ExportChoice{m_chosen, {}};
         };
         inputs.showError = [this](const QString &message) { m_errors << message; };
         inputs.reveal = [this](const QString &folder) { m_revealed << folder; };
@@ -805,7 +861,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LocalStore> m_store;
     QString m_chosen;
-    QStringList m_proposed, m_folders, m_errors, m_revealed, m_calls;
+    QStringList m_proposed, m_folders, m_errors, m_revealed, m_calls, m_made;
 };
 
 QTEST_MAIN(SettingsActionsTest)

@@ -3,6 +3,7 @@
 #include "AppTestDoubles.h"
 
 #include "Nuvek/AppDelegate.h"
+#include "Nuvek/SettingsActions.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/DefaultsStore.h"
 #include "Support/FakeFrontApplicationMonitor.h"
@@ -44,7 +45,11 @@ struct WiringRig
             secrets = store.get();
             return std::unique_ptr<SecretStore>(std::move(store));
         };
-        environment.chooseExportFolder = [this](const QString &, const QString &) { return exportFolder; };
+        environment.chooseExportFolder = [this](const QString &, const QString &) -> std::optional<ExportChoice> {
+            if (!exportFolder)
+                return std::nullopt;
+            return ExportChoice{*exportFolder, {}};
+        };
         environment.revealExport = [](const QString &) {};
         if (adjust)
             adjust(environment);
