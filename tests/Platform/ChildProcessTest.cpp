@@ -41,9 +41,9 @@ QMap<int, QString> descriptors(const QByteArray &report)
 {
     QMap<int, QString> result;
     for (const QByteArray &line : report.split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 3 && words[0] == "fd")
-            result.insert(words[1].toInt(), QString::fromUtf8(words[2]));
+        const qsizetype space = line.indexOf(' ', 3);
+        if (line.startsWith("fd ") && space > 3)
+            result.insert(line.mid(3, space - 3).toInt(), QString::fromUtf8(line.mid(space + 1)));
     }
     return result;
 }
@@ -141,12 +141,20 @@ void ChildProcessTest::startsWithOnlyTheStandardStreams()
     const auto streams = discarded ? ChildProcess::Streams::discarded : ChildProcess::Streams::kept;
     const QString reportFile = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QByteArray report;
+    QStringList ours; // where our descriptors 0, 1 and 2 led as the program started
     if (detached) {
         qputenv(reportVariable, QFile::encodeName(reportFile));
         const auto unset = qScopeGuard([] { qunsetenv(reportVariable); });
-        QVERIFY(ChildProcess::startDetached(reporter, {}, streams));
+        // It writes a line to each of its output and error: ours, or nowhere.
+        const QString console = reportFile + QStringLiteral(".console");
+        {
+            const StreamCapture capture(console);
+            ours = {linkOf(0), linkOf(1), linkOf(2)};
+            QVERIFY(ChildProcess::startDetached(reporter, {}, streams));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(reportFile), 10000);
         report = readFile(reportFile);
+        QCOMPARE(readFile(console).size() > 0, !discarded);
     } else {
         QProcess process;
         ChildProcess::prepare(process, streams);
@@ -161,12 +169,12 @@ void ChildProcessTest::startsWithOnlyTheStandardStreams()
         report = discarded ? readFile(reportFile) : process.readAllStandardOutput();
     }
     const QMap<int, QString> fds = descriptors(report);
-    QCOMPARE(fds.keys(), (QList<int>{0, 1, 2}));
+    QVERIFY2(fds.keys() == (QList<int>{0, 1, 2}), report.constData());
     for (int fd : {0, 1, 2}) {
         if (discarded)
             QCOMPARE(fds[fd], QStringLiteral("/dev/null"));
         else if (detached)
-            QCOMPARE(fds[fd], linkOf(fd)); // ours
+            QCOMPARE(fds[fd], ours[fd]);
         else
             QVERIFY2(fds[fd].startsWith(QLatin1String("pipe:")), qPrintable(fds[fd]));
     }
