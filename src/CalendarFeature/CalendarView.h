@@ -26,7 +26,7 @@ struct CalendarViewInputs
     std::function<void()> onOpenCalendarSettings;
     // True while the guided tour runs: with no signed-in account the day shows sample events.
     std::function<bool()> sample;
-    // Opens join links and links in event text (production: QDesktopServices::openUrl).
+    // Opens join links and links in event text (production: ChildProcess::openUrl).
     UrlOpener openURL;
     CalendarSystem cal = CalendarSystem();
     bool reduceMotion = false;

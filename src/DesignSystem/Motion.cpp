@@ -1,5 +1,6 @@
 #include "DesignSystem/Motion.h"
 
+#include "Platform/ChildProcess.h"
 #include "Platform/DefaultsStore.h"
 
 #include <QProcess>
@@ -75,6 +76,7 @@ void MotionSettings::readDesktopSetting()
 {
     // Asynchronous so a slow or hanging settings daemon never holds up the start.
     auto *process = new QProcess(this);
+    ChildProcess::prepare(*process, ChildProcess::Streams::kept);
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         if (status == QProcess::NormalExit && exitCode == 0) {
             if (auto reduce = reduceMotionFromGsettings(process->readAllStandardOutput().left(64)))

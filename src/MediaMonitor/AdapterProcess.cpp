@@ -1,5 +1,7 @@
 #include "MediaMonitor/AdapterProcess.h"
 
+#include "Platform/ChildProcess.h"
+
 #include <QLoggingCategory>
 #include <QProcess>
 
@@ -60,6 +62,7 @@ void AdapterProcess::launch()
     m_deadline.cancel();
     m_lastCheck = QDateTime();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ChildProcess::prepare(*process, ChildProcess::Streams::kept);
     process->setProgram(m_program);
     process->setArguments(m_arguments);
 

@@ -6,7 +6,6 @@
 #include "MeetControl/GuidePictures.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -230,8 +229,8 @@ void MeetGuide::mouseReleaseEvent(QMouseEvent *event)
         pressPrimary();
     else if (!l.back.isNull() && l.back.contains(at))
         pressBack();
-    else if (!l.privacy.isNull() && l.privacy.contains(at) && at.y() > l.privacy.bottom() - 28)
-        QDesktopServices::openUrl(QUrl(privacyAddress()));
+    else if (!l.privacy.isNull() && l.privacy.contains(at) && at.y() > l.privacy.bottom() - 28 && m_actions.openUrl)
+        m_actions.openUrl(QUrl(privacyAddress()));
 }
 
 void MeetGuide::keyPressEvent(QKeyEvent *event)

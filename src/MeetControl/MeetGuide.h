@@ -24,6 +24,7 @@ public:
         std::function<void()> allow; // starts the access step's request
         std::function<void()> check; // starts the check
         std::function<void(QSize)> resize;
+        std::function<bool(const QUrl &)> openUrl; // opens the privacy page
     };
 
     MeetGuide(MeetBrowser browser, GuideStep &guide, MeetSetup::StepText (*text)(MeetBrowser, const GuideStep &, const QString &),

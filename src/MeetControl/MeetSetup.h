@@ -13,6 +13,7 @@
 #include <memory>
 
 class DefaultsStore;
+class QUrl;
 class QWidget;
 
 // The call-controls setup: the guide that walks the user through loading the Nuvek extension
@@ -34,6 +35,8 @@ public:
         // The browser's front window on the desktop, for the guide panel to dock beside (may be
         // empty: the panel then stays where it was placed).
         std::function<std::optional<BrowserWindowFrame>(BrowserKind)> browserWindow;
+        // Opens a page in the user's browser (the guide's privacy page).
+        std::function<bool(const QUrl &)> openUrl;
     };
 
     struct StepText

@@ -22,7 +22,7 @@ struct MeetingAlertDependencies
 {
     Clock &clock;
     DefaultsStore &defaults; // "calendar.dismissed"
-    // Hands a join link to the desktop (production: QDesktopServices::openUrl). Only https and
+    // Hands a join link to the desktop (production: ChildProcess::openUrl). Only https and
     // http links ever reach it.
     std::function<bool(const QUrl &)> openURL;
     // Feedback when a new meeting comes up. Linux desktops have no haptic engine, so the

@@ -25,6 +25,7 @@
 #include "Nuvek/NotchActions.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/BrowserProcesses.h"
+#include "Platform/ChildProcess.h"
 #include "Platform/DBusBrowserBridge.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NativeHostManifest.h"
@@ -34,7 +35,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -94,7 +94,7 @@ void openBluetoothSettings()
                                       {QStringLiteral("systemsettings"), QStringLiteral("kcm_bluetooth")}};
     for (const QStringList &command : commands) {
         const QString program = QStandardPaths::findExecutable(command.first());
-        if (!program.isEmpty() && QProcess::startDetached(program, command.mid(1)))
+        if (!program.isEmpty() && ChildProcess::startDetached(program, command.mid(1), ChildProcess::Streams::discarded))
             return;
     }
     qCInfo(lcApp) << "no Bluetooth settings to open";
@@ -135,7 +135,7 @@ void AppDelegate::makeBrowser()
     parts.setup = std::make_unique<MeetSetup>(MeetSetup::Dependencies{
         *parts.bridge, m_clock, *m_defaults, [access](const QString &id) { return access->permission(id); },
         [access](const QString &id) { return access->requestPermission(id); }, extensionFolder(),
-        [](BrowserKind kind) { return X11BrowserWindow::front(kind); }});
+        [](BrowserKind kind) { return X11BrowserWindow::front(kind); }, urlOpener()});
     m_activitySites = SiteLookup{
         [](const QString &applicationId) { return browserOfApplication(applicationId).has_value(); },
         [access](QString applicationId) { return frontTabHost(access, std::move(applicationId)); }};

@@ -12,10 +12,10 @@
 #include "Nuvek/ClosedNotchContent.h"
 #include "Nuvek/NotchActions.h"
 #include "OnboardingFeature/Tour.h"
+#include "Platform/ChildProcess.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/SleepMonitor.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
 
@@ -23,7 +23,7 @@ std::function<bool(const QUrl &)> AppDelegate::urlOpener() const
 {
     if (m_environment.openURL)
         return m_environment.openURL;
-    return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return ChildProcess::openUrl;
 }
 
 void AppDelegate::makeMeetingAlert()

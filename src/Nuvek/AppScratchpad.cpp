@@ -14,7 +14,7 @@ void AppDelegate::makeScratchpad()
 
 NotchViewFactory AppDelegate::scratchpadPage()
 {
-    return scratchpadSectionItem(*m_scratchpad).content;
+    return scratchpadSectionItem(*m_scratchpad, urlOpener()).content;
 }
 
 QString AppDelegate::scratchpadExportText()

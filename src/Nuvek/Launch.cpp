@@ -43,7 +43,6 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QLoggingCategory>
-#include <QDesktopServices>
 #include <QMessageBox>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -170,7 +169,7 @@ void AppDelegate::finishSharedServices()
         return;
     m_sleep->start(); // connects to the system bus
     BrowserCallback::Options browserOptions;
-    browserOptions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    browserOptions.openURL = urlOpener();
     browserOptions.activate = [this] { activateApplication(); };
     // The sign-in page's tab closes through the browser bridge, which the notch instance makes
     // later in its launch; the settings instance has none and asks the notch instance.
@@ -224,7 +223,7 @@ void AppDelegate::startSettings()
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
     settings = startSettingsInstance(SettingsInstanceDeps{
         *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), googleClientID(),
-        [this] { return settingsAccessItems(); }, [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        [this] { return settingsAccessItems(); }, urlOpener(),
         m_environment.arguments, [this] { terminate(); }});
     stepDone("settings");
 }

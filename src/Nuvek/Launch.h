@@ -55,8 +55,8 @@ struct LaunchEnvironment
     FrontApplicationMonitor *frontApplication = nullptr;
     IdleMonitor *idle = nullptr;
     SessionLockMonitor *sessionLock = nullptr;
-    // Hands a link (a meeting's join link, a link in event text) to the desktop; empty: the
-    // desktop's default handler.
+    // Hands every link the application opens to the desktop (join links, links in event text
+    // and notes, the sign-in page, the About and privacy pages); empty: ChildProcess::openUrl.
     std::function<bool(const QUrl &)> openURL;
     // The client identifier of the Google sign-in; none: the build's (GoogleConfiguration).
     std::optional<QString> googleClientID;

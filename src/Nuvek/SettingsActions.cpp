@@ -2,6 +2,7 @@
 
 #include "Nuvek/ExportDialog.h"
 #include "Platform/AppPaths.h"
+#include "Platform/ChildProcess.h"
 #include "Platform/Clock.h"
 
 #include <QDBusConnection>
@@ -54,15 +55,14 @@ void showExportPlace(const QString &folder)
     box->show();
 }
 
-// Opens `folder` with xdg-open. Not QDesktopServices::openUrl: its xdg-open writes into our
-// console and never says whether it worked. The process is not owned: it may run on (some
-// desktops' xdg-open waits for the program it starts) and is left running when we quit.
+// Opens `folder` with xdg-open, which gets nothing of ours and writes nowhere. Started as our
+// child rather than detached (ChildProcess::openUrl) so that its exit tells whether it worked.
+// The process is not owned: it may run on (some desktops' xdg-open waits for the program it
+// starts) and is left running when we quit.
 void openWithXdgOpen(const QString &folder, const std::function<void(const QString &)> &unshown)
 {
     auto *opener = new QProcess;
-    opener->setStandardInputFile(QProcess::nullDevice());
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->setStandardErrorFile(QProcess::nullDevice());
+    ChildProcess::prepare(*opener, ChildProcess::Streams::discarded);
     const auto done = [opener, folder, unshown](bool shown) {
         opener->deleteLater();
         if (!shown && unshown)

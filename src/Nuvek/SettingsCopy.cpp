@@ -2,6 +2,7 @@
 
 #include "Domain/CalendarService.h"
 #include "Platform/AppPaths.h"
+#include "Platform/ChildProcess.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceRegistry.h"
 #include "Platform/NotificationBus.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QSaveFile>
 
 #include <QCoro/QCoroTask>
@@ -60,7 +60,8 @@ InstanceMessages::InstanceMessages(NotificationBus &bus, InstanceRegistry &insta
 {
     if (!m_options.startSettings) {
         m_options.startSettings = [](const QStringList &arguments) {
-            return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+            return ChildProcess::startDetached(QCoreApplication::applicationFilePath(), arguments,
+                                              ChildProcess::Streams::kept);
         };
     }
     connect(&m_bus, &NotificationBus::received, this, &InstanceMessages::received);

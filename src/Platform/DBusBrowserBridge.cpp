@@ -3,6 +3,7 @@
 #include "BrowserBridgeAdaptor.h"
 #include "Platform/BridgeMessages.h"
 #include "Platform/BrowserProcesses.h"
+#include "Platform/ChildProcess.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QDBusServiceWatcher>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -366,6 +366,6 @@ void DBusBrowserBridge::launch(BrowserKind kind, const QStringList &urls)
     if (urls.isEmpty() && isRunning(kind))
         return;
     const QString program = m_launchers.find(kind);
-    if (program.isEmpty() || !QProcess::startDetached(program, urls))
+    if (program.isEmpty() || !ChildProcess::startDetached(program, urls, ChildProcess::Streams::discarded))
         qCInfo(lcBridge) << "cannot start" << BrowserKinds::key(kind);
 }

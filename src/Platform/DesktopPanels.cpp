@@ -1,6 +1,7 @@
 #include "Platform/DesktopPanels.h"
 
-#include <QProcess>
+#include "Platform/ChildProcess.h"
+
 #include <QStandardPaths>
 
 namespace {
@@ -65,7 +66,7 @@ DesktopPanels DesktopPanels::system()
     panels.available = [command](DesktopPanel panel) { return command(panel).has_value(); };
     panels.open = [command](DesktopPanel panel) {
         if (const std::optional<DesktopPanelCommand> found = command(panel))
-            QProcess::startDetached(found->program, found->arguments);
+            ChildProcess::startDetached(found->program, found->arguments, ChildProcess::Streams::discarded);
     };
     return panels;
 }

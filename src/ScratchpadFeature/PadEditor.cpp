@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-PadEditor::PadEditor(ScratchpadModel &model, std::function<void(bool)> setLinkOpen, QWidget *parent)
+PadEditor::PadEditor(ScratchpadModel &model, std::function<void(bool)> setLinkOpen,
+                     std::function<void(const QUrl &)> openUrl, QWidget *parent)
     : QWidget(parent)
     , m_model(&model)
     , m_view(new PadTextView(this))
@@ -29,6 +30,7 @@ PadEditor::PadEditor(ScratchpadModel &model, std::function<void(bool)> setLinkOp
             loadBlocks();
     };
     m_view->onLinkField = std::move(setLinkOpen);
+    m_view->openUrl = std::move(openUrl);
     m_view->isStale = [this] { return m_model && m_seen != m_model->revision(); };
     m_view->reload = [this] { loadBlocks(); };
     m_view->onEdited = [this](bool isEmpty) {
@@ -82,7 +84,8 @@ void PadEditor::environmentChanged()
     });
 }
 
-QWidget *makePadEditor(ScratchpadModel &model, std::function<void(bool linkOpen)> setLinkOpen, QWidget *parent)
+QWidget *makePadEditor(ScratchpadModel &model, std::function<void(bool linkOpen)> setLinkOpen,
+                       std::function<void(const QUrl &)> openUrl, QWidget *parent)
 {
-    return new PadEditor(model, std::move(setLinkOpen), parent);
+    return new PadEditor(model, std::move(setLinkOpen), std::move(openUrl), parent);
 }

@@ -21,7 +21,8 @@ class PadEditor : public QWidget
     Q_OBJECT
 
 public:
-    PadEditor(ScratchpadModel &model, std::function<void(bool linkOpen)> setLinkOpen, QWidget *parent = nullptr);
+    PadEditor(ScratchpadModel &model, std::function<void(bool linkOpen)> setLinkOpen,
+              std::function<void(const QUrl &)> openUrl, QWidget *parent = nullptr);
     // Puts the last edits into the model before the view goes.
     ~PadEditor() override;
 

@@ -7,7 +7,6 @@
 #include "ScratchpadFeature/PadText.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>

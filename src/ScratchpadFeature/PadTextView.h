@@ -41,7 +41,7 @@ public:
     std::function<bool()> isStale;                // the text no longer matches the model
     std::function<void()> reload;                 // load the model's blocks again
     std::function<void(bool isEmpty)> onEdited;   // after every change of the text
-    std::function<void(const QUrl &)> openUrl;    // opens a link (default: the desktop's handler)
+    std::function<void(const QUrl &)> openUrl;    // opens a link (none: a click opens nothing)
 
     // Replaces the whole text by the blocks, outside the undo history.
     void setBlocks(const QList<ScratchBlock> &blocks);

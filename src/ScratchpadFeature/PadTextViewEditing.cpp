@@ -8,7 +8,6 @@
 #include "ScratchpadFeature/PadFormat.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -495,8 +494,6 @@ void PadTextView::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (openUrl)
         openUrl(pressed->url);
-    else
-        QDesktopServices::openUrl(pressed->url);
 }
 
 void PadTextView::mouseDoubleClickEvent(QMouseEvent *event)

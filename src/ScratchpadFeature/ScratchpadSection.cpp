@@ -18,13 +18,13 @@ constexpr int placeholderHeight = 22;
 constexpr int noteGap = 6;
 }
 
-ScratchpadSection::ScratchpadSection(ScratchpadModel &model, QWidget *parent)
+ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(const QUrl &)> openUrl, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
     setFixedHeight(pageHeight);
 
-    m_editor = makePadEditor(model, [this](bool open) { setLinkOpen(open); }, this);
+    m_editor = makePadEditor(model, [this](bool open) { setLinkOpen(open); }, std::move(openUrl), this);
     m_editor->setEnabled(model.isLoaded());
 
     m_placeholder = new QLabel(tr("Write…"), this);
@@ -116,9 +116,9 @@ void ScratchpadSection::place()
     m_placeholder->raise();
 }
 
-NotchSectionItem scratchpadSectionItem(ScratchpadModel &model)
+NotchSectionItem scratchpadSectionItem(ScratchpadModel &model, std::function<void(const QUrl &)> openUrl)
 {
-    return NotchSectionItem(
-        QStringLiteral("scratchpad"), QStringLiteral("lucide-notes"), QStringLiteral("Scratchpad"), [] { return 648.0; },
-        [] { return true; }, true, [&model]() -> QWidget * { return new ScratchpadSection(model); });
+    return NotchSectionItem(QStringLiteral("scratchpad"), QStringLiteral("lucide-notes"), QStringLiteral("Scratchpad"),
+                            [] { return 648.0; }, [] { return true; }, true,
+                            [&model, openUrl]() -> QWidget * { return new ScratchpadSection(model, openUrl); });
 }

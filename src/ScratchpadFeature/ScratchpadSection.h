@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QUrl;
 class ScratchpadModel;
 struct NotchSectionItem;
 
@@ -10,14 +13,15 @@ struct NotchSectionItem;
 // placeholder "Write…" while the document is empty, and a note while saving is off. It keeps
 // the notch open and takes Escape while the editor's link field is up on the current page, and
 // saves the document when the page goes out of sight (the panel collapses or the user pages
-// away). Every panel shows its own section for the one model.
+// away). Every panel shows its own section for the one model. Links clicked in the document go
+// to `openUrl`.
 class ScratchpadSection : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int pageHeight = 336;
 
-    explicit ScratchpadSection(ScratchpadModel &model, QWidget *parent = nullptr);
+    ScratchpadSection(ScratchpadModel &model, std::function<void(const QUrl &)> openUrl, QWidget *parent = nullptr);
 
     // The editor widget (from makePadEditor).
     QWidget *editor() const { return m_editor; }
@@ -49,4 +53,4 @@ private:
 
 // The section as the notch lists it: "scratchpad", "lucide-notes", "Scratchpad", 648 wide, on the
 // trailing side, with a ScratchpadSection for `model` as its page.
-NotchSectionItem scratchpadSectionItem(ScratchpadModel &model);
+NotchSectionItem scratchpadSectionItem(ScratchpadModel &model, std::function<void(const QUrl &)> openUrl);

@@ -26,5 +26,5 @@ struct SettingsWindowInputs
     QList<AccessItem> access;
     DictationSettings *dictation = nullptr;    // nullptr: no Widgets page
     Clock *clock = nullptr;                    // for AccessRow's refresh
-    std::function<bool(const QUrl &)> openUrl; // opens a link (production: QDesktopServices)
+    std::function<bool(const QUrl &)> openUrl; // opens a link (production: ChildProcess::openUrl)
 };

@@ -22,7 +22,7 @@ struct Card
         : guide(askAccess)
     {
         MeetGuide::Actions actions{[this] { ++closes; }, [this] { ++allows; }, [this] { ++checks; },
-                                   [this](QSize s) { sizes << s; }};
+                                   [this](QSize s) { sizes << s; }, {}};
         panel = std::make_unique<MeetGuidePanel>(browser, guide, QStringLiteral("/usr/share/nuvek/browser-extension"), actions);
     }
     MeetGuide &card() { return *panel->card(); }

@@ -27,7 +27,7 @@ struct Rig
     std::optional<BrowserWindowFrame> window;
     MeetSetup setup{{bridge, clock, defaults, [this](const QString &) { return permission; },
                      [this](const QString &) -> QCoro::Task<bool> { return request(); }, QStringLiteral("/opt/nuvek/ext"),
-                     [this](BrowserKind) { return window; }}};
+                     [this](BrowserKind) { return window; }, {}}};
 
     QCoro::Task<bool> request()
     {

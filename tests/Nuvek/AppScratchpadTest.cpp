@@ -1,8 +1,11 @@
-// The scratchpad as the launch wires it: made at its step, offered as the "scratchpad" page,
-// saved first at quit, and written as "notes.md" in the data export.
+// The scratchpad as the launch wires it: made at its step, offered as the "scratchpad" page
+// (its links opened by the application's opener), saved first at quit, and written as
+// "notes.md" in the data export.
 #include "WiringRig.h"
 
 #include "Nuvek/SettingsActions.h"
+#include "ScratchpadFeature/PadEditor.h"
+#include "ScratchpadFeature/PadTextView.h"
 #include "ScratchpadFeature/ScratchpadModel.h"
 #include "ScratchpadFeature/ScratchpadSection.h"
 
@@ -47,6 +50,11 @@ void AppScratchpadTest::pageAndStep()
     // The page's editor shows the document once it is read.
     QTRY_VERIFY(rig.delegate->scratchpadObject()->isLoaded());
     QVERIFY(section->editor()->isEnabled());
+    // A link clicked in the notes opens through the application's opener.
+    PadTextView *view = qobject_cast<PadEditor *>(section->editor())->textView();
+    QVERIFY(view->openUrl);
+    view->openUrl(QUrl(QStringLiteral("https://example.com/notes")));
+    QCOMPARE(rig.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/notes"))});
 }
 
 void AppScratchpadTest::savedAtQuit()

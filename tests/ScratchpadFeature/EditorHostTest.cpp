@@ -47,8 +47,8 @@ private Q_SLOTS:
 
     void twoPanelsOnOneModel()
     {
-        PadEditor first(*m_model, {});
-        PadEditor second(*m_model, {});
+        PadEditor first(*m_model, {}, {});
+        PadEditor second(*m_model, {}, {});
         QCOMPARE(text(first), QString());
         QCOMPARE(first.textView()->textCursor().position(), 0);
         QVERIFY(!first.textView()->document()->isUndoAvailable());
@@ -77,8 +77,8 @@ private Q_SLOTS:
     void showingThePageReloads()
     {
         QWidget panel;
-        auto *editor = new PadEditor(*m_model, {}, &panel);
-        PadEditor other(*m_model, {});
+        auto *editor = new PadEditor(*m_model, {}, {}, &panel);
+        PadEditor other(*m_model, {}, {});
         QTest::keyClicks(other.textView(), "hello");
         QVERIFY(editor->seen() != m_model->revision());
         NotchEnvironment::setPageIsCurrent(&panel, true);
@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         QWidget panel;
         auto *layout = new QVBoxLayout(&panel);
-        auto *editor = new PadEditor(*m_model, {}, &panel);
+        auto *editor = new PadEditor(*m_model, {}, {}, &panel);
         layout->addWidget(editor);
         NotchEnvironment::setIsExpanded(&panel, true);
         panel.show();
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     void takingTheEditorDownKeepsItsEdits()
     {
-        auto editor = std::make_unique<PadEditor>(*m_model, std::function<void(bool)>{});
+        auto editor = std::make_unique<PadEditor>(*m_model, std::function<void(bool)>{}, std::function<void(const QUrl &)>{});
         QTest::keyClicks(editor->textView(), "[] buy bread");
         const QList<ScratchBlock> shown = editor->textView()->blocks();
         QCOMPARE(shown.size(), 1);
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void linkFieldReportsToTheHost()
     {
         QList<bool> reports;
-        PadEditor editor(*m_model, [&reports](bool open) { reports.append(open); });
+        PadEditor editor(*m_model, [&reports](bool open) { reports.append(open); }, {});
         editor.textView()->setBlocks({ScratchBlock{ScratchBlock::Kind::text, "word", false, {}, {}, {}}});
         editor.resize(600, 300);
         editor.show();

@@ -35,7 +35,7 @@ void shoot(ScratchpadModel &model, const QString &path)
     card.setPalette(palette);
     auto *layout = new QVBoxLayout(&card);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ScratchpadSection(model));
+    layout->addWidget(new ScratchpadSection(model, {}));
     NotchEnvironment::setIsExpanded(&card, true);
     card.resize(648, ScratchpadSection::pageHeight);
     card.show();

@@ -44,7 +44,7 @@ private Q_SLOTS:
 
     void placeholderFollowsTheDocument()
     {
-        ScratchpadSection section(*m_model);
+        ScratchpadSection section(*m_model, {});
         section.resize(648, 400);
         QCOMPARE(section.height(), 336);
         QTRY_VERIFY(section.editor()->isEnabled()); // once the file has been read
@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, collapse);
         QWidget panel;
-        auto *section = new ScratchpadSection(*m_model, &panel);
+        auto *section = new ScratchpadSection(*m_model, {}, &panel);
         QTRY_VERIFY(m_model->isLoaded());
         NotchEnvironment::setPageIsCurrent(&panel, true);
         NotchEnvironment::setIsExpanded(&panel, true);
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void linkFieldKeepsTheCurrentPageOpen()
     {
         QWidget panel;
-        auto *section = new ScratchpadSection(*m_model, &panel);
+        auto *section = new ScratchpadSection(*m_model, {}, &panel);
         NotchEnvironment::setIsExpanded(&panel, true);
         QCOMPARE(NotchPreferences::gather(&panel).keepsOpen, false);
         section->setLinkOpen(true);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         file.close();
         m_secrets.items[{"s", "key"}] = ScratchSeal::randomKey();
         m_model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{m_clock, m_secrets, m_dir.filePath("Nuvek"), "s"});
-        ScratchpadSection section(*m_model);
+        ScratchpadSection section(*m_model, {});
         section.resize(648, 336);
         QTRY_VERIFY(m_model->isLoaded());
         QVERIFY(!section.savingOffNote()->isHidden());
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void sectionItem()
     {
-        const NotchSectionItem item = scratchpadSectionItem(*m_model);
+        const NotchSectionItem item = scratchpadSectionItem(*m_model, {});
         QCOMPARE(item.id, QString("scratchpad"));
         QCOMPARE(item.systemImage, QString("lucide-notes"));
         QCOMPARE(item.title, QString("Scratchpad"));

@@ -1,0 +1,43 @@
+// Reports what it was started with: a line "arg <argument>" for each argument, then a line
+// "fd <n> <target>" for each open descriptor (the target as /proc/self/fd/<n> leads), leaving
+// out the one it lists them with. The report goes to the file that DESCRIPTOR_REPORT names,
+// whole (written beside it, then renamed), after a line on standard output and one on standard
+// error; without DESCRIPTOR_REPORT it goes to standard output alone.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    std::string report;
+    for (int i = 1; i < argc; ++i)
+        report += std::string("arg ") + argv[i] + "\n";
+    DIR *listing = opendir("/proc/self/fd");
+    if (!listing)
+        return 2;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || std::stoi(name) == dirfd(listing))
+            continue;
+        char target[4096] = {};
+        const ssize_t length = readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target - 1);
+        report += "fd " + name + " " + std::string(target, length > 0 ? size_t(length) : 0) + "\n";
+    }
+    closedir(listing);
+
+    const char *path = std::getenv("DESCRIPTOR_REPORT");
+    if (!path) {
+        std::fputs(report.c_str(), stdout);
+        return 0;
+    }
+    std::fputs("descriptor report on standard output\n", stdout);
+    std::fputs("descriptor report on standard error\n", stderr);
+    const std::string part = std::string(path) + ".part";
+    FILE *file = std::fopen(part.c_str(), "we");
+    if (!file || std::fputs(report.c_str(), file) < 0 || std::fclose(file) != 0)
+        return 3;
+    return std::rename(part.c_str(), path) == 0 ? 0 : 4;
+}
