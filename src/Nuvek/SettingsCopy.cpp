@@ -74,12 +74,20 @@ InstanceMessages::~InstanceMessages() = default;
 bool InstanceMessages::registerInstance(bool settingsRole)
 {
     m_registered = m_instances.claim(settingsRole ? SettingsCopy::settingsRole : SettingsCopy::notchRole);
-    return m_registered;
+    if (!m_registered)
+        return false;
+    // From the claim on, the other instance may talk to this one, while the launch that installs
+    // the handlers goes on over later turns of the event loop: what comes before its handler
+    // waits for it.
+    using Kind = SettingsMessageKind;
+    const QList<Kind> kinds = settingsRole ? QList<Kind>{Kind::show, Kind::changed, Kind::dictation}
+                                           : QList<Kind>{Kind::ready, Kind::changed, Kind::action};
+    for (Kind kind : kinds)
+        observe(kind);
+    return true;
 }
 
-void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
-                                              std::function<void(std::optional<QString>)> handler,
-                                              const QObject *context)
+void InstanceMessages::observe(SettingsMessageKind kind)
 {
     const QString name = settingsNotificationName(kind);
     // An action can delete the user's data: only this program's processes may ask for one.
@@ -87,7 +95,24 @@ void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
                                                                : m_bus.observe(name);
     if (!observed)
         qCWarning(lcMessages) << "cannot observe" << name;
+    m_observed.insert(name);
+}
+
+void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
+                                              std::function<void(std::optional<QString>)> handler,
+                                              const QObject *context)
+{
+    const QString name = settingsNotificationName(kind);
+    if (!m_observed.contains(name))
+        observe(kind);
     m_handlers[name].append(Handler{std::move(handler), context != nullptr, context});
+    // The newest message that came before any handler, on the next turn, once the step that
+    // installs this handler has finished.
+    if (const auto early = m_early.constFind(name); early != m_early.cend()) {
+        const std::optional<QString> object = *early;
+        m_early.erase(early);
+        QMetaObject::invokeMethod(this, [this, name, object] { received(name, object); }, Qt::QueuedConnection);
+    }
 }
 
 bool InstanceMessages::postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object)
@@ -103,8 +128,10 @@ void InstanceMessages::received(const QString &name, const std::optional<QString
     // Those whose context is gone go first; a handler may observe further kinds, so the calls
     // work on a copy.
     auto found = m_handlers.find(name);
-    if (found == m_handlers.end())
+    if (found == m_handlers.end()) {
+        m_early.insert(name, object);
         return;
+    }
     found->removeIf([](const Handler &handler) { return handler.hasContext && !handler.context; });
     const QList<Handler> handlers = *found;
     for (const Handler &handler : handlers) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,7 +68,8 @@ public:
     ~InstanceMessages() override;
 
     // Claims this process's role. False when another process holds it: one notch instance per
-    // login, one settings instance.
+    // login, one settings instance. Once claimed, the messages the role handles are heard: the
+    // newest of each kind that comes before its handler is handed to the handler when it comes.
     bool registerInstance(bool settingsRole);
 
     // Calls `handler` with the object of every `kind` message (the poster's own included) for
@@ -124,6 +126,7 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    void observe(SettingsMessageKind kind);
     void received(const QString &name, const std::optional<QString> &object);
     void showInRunningInstance(const QString &instance, std::optional<SettingsPage> page);
 
@@ -139,4 +142,7 @@ private:
         QPointer<const QObject> context;
     };
     QHash<QString, QList<Handler>> m_handlers;
+    QSet<QString> m_observed;
+    // Per message name observed without a handler yet: the object of the newest one.
+    QHash<QString, std::optional<QString>> m_early;
 };

@@ -195,6 +195,36 @@ private Q_SLOTS:
         QCOMPARE(m_settings->registry.requests.size(), 1); // no activation asked
     }
 
+    // The notch instance installs its handlers over the first turns of its launch; what the
+    // settings instance says meanwhile waits for them: the newest message of each kind.
+    void messagesBeforeTheirHandlersWaitForThem()
+    {
+        startSettings();
+        m_settings->messages.postSettingsMessage(Kind::ready);
+        m_settings->messages.postSettingsMessage(Kind::changed, QStringLiteral("first"));
+        m_settings->messages.postSettingsMessage(Kind::changed, QStringLiteral("second"));
+        m_settings->messages.sendSettingsAction(Kind::tour, std::nullopt, false);
+        QTest::qWait(20);
+
+        QList<std::optional<QString>> changed;
+        int ready = 0;
+        QList<Action> performed;
+        m_notch->messages.observeSettingsMessage(Kind::changed, [&](std::optional<QString> object) { changed << object; });
+        m_notch->messages.observeSettingsMessage(Kind::ready, [&](auto) { ++ready; });
+        m_notch->messages.performSettingsActions(
+            [&](Kind kind, std::optional<QString> argument) { performed << Action{kind, argument}; });
+        QCOMPARE(ready, 0); // not inside the step that installs them
+        QTRY_COMPARE(performed, QList<Action>{(Action{Kind::tour, {}})});
+        QCOMPARE(ready, 1);
+        QCOMPARE(changed, QList<std::optional<QString>>{QStringLiteral("second")});
+        // Later ones reach them as they come, once each.
+        m_settings->messages.postSettingsMessage(Kind::changed);
+        QTRY_COMPARE(changed.size(), 2);
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(ready, 1);
+    }
+
     void anActionFromAnotherProgramIsNotPerformed()
     {
         int performed = 0;
