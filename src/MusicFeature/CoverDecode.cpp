@@ -352,8 +352,9 @@ MusicActivity::Decoded decodeJpeg(const QByteArray &bytes, int edge)
         CoverSink sink(width, height, edge, true);
         // A progressive JPEG's coefficients are libjpeg's one large allocation; it refuses to
         // make them beyond this.
-        info.mem->max_memory_to_use = long(decoderBudget(width, height, edge, true) - qint64(row.size()));
-        if (jpegRows(jpeg, info, error, row.data(), sink))
+        const qint64 budget = decoderBudget(width, height, edge, true) - qint64(row.size());
+        info.mem->max_memory_to_use = long(budget);
+        if (budget > 0 && jpegRows(jpeg, info, error, row.data(), sink))
             decoded = sink.result();
     }
     jpeg.destroy(&info);
