@@ -281,6 +281,18 @@ struct JpegError
 
 void jpegMessage(j_common_ptr, int) {}
 
+// Each scan of a progressive JPEG is a pass over the whole image, and libjpeg takes a scan that
+// repeats an earlier one with a warning, so a few bytes a scan could keep a decode busy for
+// minutes. Real files have a few dozen at most; this is libjpeg-turbo's advice for files from
+// outside.
+constexpr int maxJpegScans = 500;
+
+void jpegProgress(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > maxJpegScans)
+        jpegFail(info);
+}
+
 bool jpegHeader(const JpegLibrary &jpeg, jpeg_decompress_struct &info, JpegError &error, const QByteArray &bytes)
 {
     if (setjmp(error.jump))
@@ -342,6 +354,8 @@ MusicActivity::Decoded decodeJpeg(const QByteArray &bytes, int edge)
     info.err = jpeg.stdError(&error.manager);
     error.manager.error_exit = jpegFail;
     error.manager.emit_message = jpegMessage; // damaged data is decoded as far as it goes
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegProgress;
     MusicActivity::Decoded decoded;
     if (jpegHeader(jpeg, info, error, bytes)
         && !refusedSize(info.image_width, info.image_height, edge)
@@ -354,6 +368,7 @@ MusicActivity::Decoded decodeJpeg(const QByteArray &bytes, int edge)
         // make them beyond this.
         const qint64 budget = decoderBudget(width, height, edge, true) - qint64(row.size());
         info.mem->max_memory_to_use = long(budget);
+        info.progress = &progress;
         if (budget > 0 && jpegRows(jpeg, info, error, row.data(), sink))
             decoded = sink.result();
     }

@@ -124,6 +124,20 @@ QByteArray jpeg(int width, int height, int components, bool progressive, bool su
     return out;
 }
 
+QByteArray jpegScans(int side, int scans)
+{
+    QByteArray sizes(4, 0);
+    qToBigEndian<quint16>(quint16(side), sizes.data());
+    qToBigEndian<quint16>(quint16(side), sizes.data() + 2);
+    QByteArray bytes = QByteArrayLiteral("\xff\xd8")
+                     + QByteArrayLiteral("\xff\xdb\x00\x43\x00") + QByteArray(64, 1) // quantisation
+                     + QByteArrayLiteral("\xff\xc2\x00\x0b\x08") + sizes + QByteArray("\x01\x01\x11\x00", 4)
+                     + QByteArray("\xff\xc4\x00\x14\x00\x01", 6) + QByteArray(15, 0) + QByteArray(1, 0); // DC codes
+    for (int i = 0; i < scans; ++i)
+        bytes += QByteArray("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+    return bytes + QByteArrayLiteral("\xff\xd9");
+}
+
 QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
 {
     return QByteArrayLiteral("GIF89a") + littleEndian16(screenWidth) + littleEndian16(screenHeight)
@@ -178,6 +192,7 @@ const QList<CoverShape> &all()
         {"PNG 1,000,000 × 16 16-bit RGBA, header", [] { return pngHeader(1'000'000, 16, 16, 6); }, 0, 24 * MiB},
         {"PNG 4097 × 4096, header", [] { return pngHeader(4097, 4096, 8, 6); }, 0, 256 * KiB},
         {"JPEG 4096² progressive 4:4:4", [] { return jpeg(4096, 4096, 3, true, false); }, 0, 256 * KiB},
+        {"JPEG 2048² grey progressive, 20,000 empty scans", [] { return jpegScans(2048, 20'000); }, 0, MusicActivity::maxDecodeBytes},
         {"JPEG 2048² CMYK", [] { return jpeg(2048, 2048, 4, false, false); }, edge, 1 * MiB},
         {"BMP 4096², header", [] {
              QByteArray bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);

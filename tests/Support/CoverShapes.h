@@ -36,6 +36,9 @@ QByteArray pngHeader(int width, int height, int bitDepth, int colorType);
 // A JPEG of 1 (grey), 3 (YCbCr) or 4 (CMYK) components; `subsampled`: colour at half the
 // resolution both ways (4:2:0), else full (4:4:4).
 QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled = true, int cell = 64);
+// A progressive grey JPEG of `side` × `side` whose `scans` scans each repeat the first, without
+// data: libjpeg decodes every one as a pass over the image.
+QByteArray jpegScans(int side, int scans);
 // A GIF with a logical screen of `screen` and one frame of `frame` that holds one pixel's data.
 QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
 // An icon file whose one image is `png`, its directory naming it `side` × `side`.
