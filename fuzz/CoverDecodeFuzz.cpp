@@ -1,7 +1,9 @@
 // Cover art as the music activity decodes it: whatever bytes a web page or a media player names
-// as a track's cover, in any format Qt's image readers recognise, at sizes the sender chooses.
-// Each input is decoded for two drawn sizes. Beyond not crashing: a cover whose header declares
-// no size or more than MusicActivity::maxCoverPixels pixels gives no image; any image given is a
+// as a track's cover, at sizes the sender chooses. Each input is decoded for two drawn sizes.
+// Beyond not crashing: no decode allocates more than MusicActivity::maxDecodeBytes at once
+// (measured around each decode; scripts/fuzz.sh also runs this target with libFuzzer's
+// -malloc_limit_mb at the bound, fuzz/CoverDecode.options); a cover whose header declares no
+// size or more than MusicActivity::maxCoverPixels pixels gives no image; any image given is a
 // square no larger than the drawn size and no larger than the declared size in either direction
 // (never scaled up, never more than the header said), in the form the views paint; a null image
 // comes with the white tint, and every tint is opaque and no darker than the notch's floor.
@@ -12,6 +14,7 @@
 #include "FuzzSupport.h"
 
 #include "MusicFeature/MusicActivity.h"
+#include "Support/AllocationMeter/AllocationMeter.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -76,7 +79,12 @@ void checkDecode(const QByteArray &bytes)
     const bool refused = declared.isEmpty()
                          || qint64(declared.width()) * declared.height() > MusicActivity::maxCoverPixels;
     for (const int edge : edges) {
-        const MusicActivity::Decoded cover = MusicActivity::decodeCover(bytes, edge);
+        MusicActivity::Decoded cover;
+        {
+            AllocationMeter meter;
+            cover = MusicActivity::decodeCover(bytes, edge);
+            FUZZ_CHECK(qint64(meter.peak()) <= MusicActivity::maxDecodeBytes);
+        }
         const QImage &image = cover.image;
         if (refused)
             FUZZ_CHECK(image.isNull());

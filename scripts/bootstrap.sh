@@ -23,6 +23,8 @@ run_packages=(
   libcanberra-dev
   # locale-ordered dates from a set of fields (the screen-time and calendar cards)
   libicu-dev
+  # covers decoded a row at a time (libpng, and libjpeg loaded when first needed)
+  libpng-dev libjpeg62-turbo-dev
   # X11 pieces the notch panel talks to directly
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # idle time, display power and the return from idle for the activity monitor

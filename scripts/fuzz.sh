@@ -7,8 +7,10 @@
 # translation unit).
 # The checked-in seeds (fuzz/corpus/<target>/) and reproducers (fuzz/regressions/<target>/) are
 # read, never written: new inputs go to <build>/corpus/<target>/, crashes to
-# <build>/crashes/<target>/, each run's output to <build>/logs/<target>.log. A crash found
-# fails the script; save its reproducer in fuzz/regressions/<target>/ once it is fixed.
+# <build>/crashes/<target>/, each run's output to <build>/logs/<target>.log. A target's own
+# libFuzzer options, one a line, are read from fuzz/<target>.options. A crash, leak, timeout or
+# out-of-memory found fails the script (save its reproducer in fuzz/regressions/<target>/ once it
+# is fixed); inputs libFuzzer only found slow (its slow-unit-* files) are counted apart.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/bootstrap.sh" fuzz
@@ -46,9 +48,11 @@ run() {
   mkdir -p "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
   local inputs=("$build/corpus/$name" "$here/fuzz/corpus/$name")
   [ -d "$here/fuzz/regressions/$name" ] && inputs+=("$here/fuzz/regressions/$name")
+  local options=()
+  [ -f "$here/fuzz/$name.options" ] && mapfile -t options < <(grep -v -e '^#' -e '^$' "$here/fuzz/$name.options")
   local status=0
   "$build/fuzz/Fuzz$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$name/" "${inputs[@]}" >"$build/logs/$name.log" 2>&1 || status=$?
+    "${options[@]}" -artifact_prefix="$build/crashes/$name/" "${inputs[@]}" >"$build/logs/$name.log" 2>&1 || status=$?
   echo "$status" >"$build/logs/$name.status"
 }
 
@@ -65,8 +69,11 @@ for name in "${targets[@]}"; do
   status=$(cat "$build/logs/$name.status" 2>/dev/null || echo 1)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
-  crashes=$(find "$build/crashes/$name" -type f | wc -l)
-  printf '%-14s executions %-10s %-22s crashes %s\n' "$name" "${execs:-?}" "${cov:-cov: ? ft: ?}" "$crashes"
+  crashes=$(find "$build/crashes/$name" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
+  slow=$(find "$build/crashes/$name" -type f -name 'slow-unit-*' | wc -l)
+  printf '%-14s executions %-10s %-22s crashes %s slow %s\n' "$name" "${execs:-?}" "${cov:-cov: ? ft: ?}" \
+    "$crashes" "$slow"
   if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     failed=1
     echo "  see $log and $build/crashes/$name/"

@@ -2,10 +2,8 @@
 
 #include "Domain/MediaService.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -165,69 +163,6 @@ void MusicActivity::setCover(const QImage &image, const QColor &tint)
         m_tint = tint;
         Q_EMIT tintChanged();
     }
-}
-
-namespace {
-
-// Reads one image out of bytes; the buffer lives as long as the reader.
-struct CoverReader
-{
-    explicit CoverReader(const QByteArray &bytes)
-    {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-    }
-    QBuffer buffer;
-    QImageReader reader{&buffer};
-};
-
-} // namespace
-
-MusicActivity::Decoded MusicActivity::decodeCover(const QByteArray &bytes, int edge)
-{
-    CoverReader cover(bytes);
-    QImageReader &reader = cover.reader;
-    // The size comes from the image's header, before anything is decoded.
-    const QSize size = reader.size();
-    if (size.isEmpty() || qint64(size.width()) * size.height() > maxCoverPixels)
-        return {};
-    // Every view fills a square with the cover, so only its centre square ever shows.
-    const int side = std::min(size.width(), size.height());
-    const QRect centre((size.width() - side) / 2, (size.height() - side) / 2, side, side);
-    const bool whole = centre.size() == size;
-    const int drawn = std::min(side, edge);
-    if (reader.supportsOption(QImageIOHandler::ClipRect)) {
-        // The decoder cuts the square out itself (JPEG's without holding the rest).
-        reader.setClipRect(centre);
-        if (drawn < side)
-            reader.setScaledSize({drawn, drawn});
-    } else if (drawn < side) {
-        // Scaled whole first, which the PNG decoder does a few rows at a time, then the centre
-        // cut out of that.
-        const QSize scaled = size.scaled(drawn, drawn, Qt::KeepAspectRatioByExpanding);
-        reader.setScaledSize(scaled);
-        reader.setScaledClipRect(
-            QRect((scaled.width() - drawn) / 2, (scaled.height() - drawn) / 2, drawn, drawn));
-    } else if (!whole) {
-        // Thin and no wider than drawn: the decoder reads it all for a moment, and only the
-        // centre is kept.
-        reader.setClipRect(centre);
-    }
-    QImage image = reader.read();
-    // Every way above gives the drawn square when the header told the truth. A reader can decode
-    // other than its header said (Qt's GIF reader may report a 1 × 1 frame and then paint the
-    // 5000 × 5000 screen): such a cover's size was not known before decoding, so it is refused,
-    // not held whole.
-    if (image.isNull() || image.size() != QSize(drawn, drawn))
-        return {};
-    // In the form the views draw, so no paint converts it.
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (whole)
-        return {image, tintColor(image)};
-    // The tint is the whole cover's: read again, as the small thumbnail tintColor averages.
-    CoverReader thumbnail(bytes);
-    thumbnail.reader.setScaledSize({std::min(64, size.width()), std::min(64, size.height())});
-    return {image, tintColor(thumbnail.reader.read())};
 }
 
 QColor MusicActivity::tintColor(const QImage &image)

@@ -40,6 +40,10 @@ public:
     // A cover of more pixels than this is not decoded at all (no artwork, as for bytes that are
     // not an image).
     static constexpr qint64 maxCoverPixels = 4096 * 4096;
+    // No decode of a cover allocates more than this, whatever its header says: no more than a
+    // cover at the pixel limit would hold decoded whole. A cover whose decoder would need more is
+    // refused like one over the pixel limit.
+    static constexpr qint64 maxDecodeBytes = maxCoverPixels * 4;
 
     MusicActivity(MediaService &service, Clock &clock, QObject *parent = nullptr);
     ~MusicActivity() override;
@@ -77,9 +81,10 @@ public:
     };
     // The image in `bytes` as a view filling an `edge` × `edge` square shows it: its centre
     // square, scaled down to `edge` (never up). The tint is that of the whole image, not only of
-    // the part shown. A null image and a white tint when the bytes are not an image, when its
-    // size cannot be read before decoding, when it has more than maxCoverPixels pixels, or when
-    // the decoder gives other than what the header said. Safe on any thread.
+    // the part shown. Only JPEG and PNG are decoded, a row at a time, so that a decode holds the
+    // drawn square and the decoder's rows, and never more than maxDecodeBytes. A null image and a
+    // white tint when the bytes are neither, do not decode, or have more than maxCoverPixels
+    // pixels, or when the decoder would need more than maxDecodeBytes. Safe on any thread.
     static Decoded decodeCover(const QByteArray &bytes, int edge);
 
     // The start of `playedAt`: long before anything played.

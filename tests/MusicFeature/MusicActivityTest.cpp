@@ -1,5 +1,7 @@
 #include "MusicFakes.h"
 #include "MusicFeature/MusicActivity.h"
+#include "Support/AllocationMeter/AllocationMeter.h"
+#include "Support/CoverShapes.h"
 #include "Support/ManualClock.h"
 
 #include <QBuffer>
@@ -101,6 +103,10 @@ private Q_SLOTS:
     void thinCoversHeldAtTheDrawnSize_data();
     void thinCoversHeldAtTheDrawnSize();
     void newestCoverWins();
+    void coverShapesWithinTheBound_data();
+    void coverShapesWithinTheBound();
+    void coversDecodedAsQtReadsThem_data();
+    void coversDecodedAsQtReadsThem();
     void tintColor_data();
     void tintColor();
     void equalRouteChangesNothing();
@@ -349,6 +355,100 @@ void MusicActivityTest::newestCoverWins()
     settle();
     QVERIFY(activity.artwork().isNull());
     QCOMPARE(activity.tint(), QColor(Qt::white));
+}
+
+void MusicActivityTest::coverShapesWithinTheBound_data()
+{
+    QTest::addColumn<int>("shape");
+    const QList<CoverShape> &shapes = CoverShapes::all();
+    for (int i = 0; i < shapes.size(); ++i)
+        QTest::newRow(qPrintable(shapes.at(i).name)) << i;
+}
+
+// Every shape is shown at the drawn size or refused, and no decode holds more at once than its
+// shape allows: the drawn square and the decoder's rows (a progressive JPEG its coefficients
+// too, within the bound), whatever the header says.
+void MusicActivityTest::coverShapesWithinTheBound()
+{
+    QFETCH(int, shape);
+    const CoverShape &cover = CoverShapes::all().at(shape);
+    const QByteArray bytes = cover.bytes();
+    MusicActivity::Decoded decoded;
+    qint64 peak = 0;
+    {
+        AllocationMeter meter;
+        decoded = MusicActivity::decodeCover(bytes, CoverShapes::edge);
+        peak = qint64(meter.peak());
+    }
+    QCOMPARE(decoded.image.isNull() ? 0 : decoded.image.width(), cover.drawn);
+    QCOMPARE(decoded.image.height(), decoded.image.width());
+    QVERIFY2(peak <= cover.maxPeakBytes, qPrintable(QStringLiteral("%1 KiB at once").arg(peak / 1024)));
+    QVERIFY(peak <= MusicActivity::maxDecodeBytes);
+}
+
+void MusicActivityTest::coversDecodedAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<QImage>("expected"); // null: as Qt reads the bytes, its centre square
+    QTest::addColumn<int>("tolerance");   // per channel
+    using CoverShapes::jpeg;
+    const auto pixels = [](int width, int height, int bitDepth, int colorType, bool interlaced) {
+        return CoverShapes::png(width, height, bitDepth, colorType, interlaced, 1);
+    };
+    // Every pixel different, so that one put in the wrong place shows.
+    QTest::newRow("PNG RGBA interlaced") << pixels(16, 16, 8, 6, true) << 56 << QImage() << 1;
+    QTest::newRow("PNG 16-bit RGB") << pixels(16, 16, 16, 2, false) << 56 << QImage() << 1;
+    QTest::newRow("PNG 16-bit RGBA interlaced") << pixels(13, 13, 16, 6, true) << 56 << QImage() << 2;
+    QTest::newRow("PNG 16-bit grey and alpha, wide") << pixels(24, 16, 16, 4, false) << 56 << QImage() << 2;
+    QTest::newRow("PNG 1-bit grey, tall, interlaced") << pixels(9, 30, 1, 0, true) << 56 << QImage() << 0;
+    QImage palette(12, 12, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 128), qRgba(0, 255, 0, 0)});
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            palette.setPixel(x, y, uint((x + y) % 3));
+    QTest::newRow("PNG palette with transparency") << png(palette) << 56 << QImage() << 1;
+    QTest::newRow("JPEG 4:2:0") << jpeg(16, 16, 3, false, true, 1) << 56 << QImage() << 2;
+    QTest::newRow("JPEG grey progressive") << jpeg(16, 16, 1, true, true, 1) << 56 << QImage() << 2;
+    QTest::newRow("JPEG CMYK, wide") << jpeg(20, 16, 4, false, false, 1) << 56 << QImage() << 2;
+    // Averaged down: each drawn pixel is the mean of the block it covers, with its transparency.
+    QImage blocks(3, 3, QImage::Format_ARGB32);
+    for (int i = 0; i < 9; ++i)
+        blocks.setPixel(i % 3, i / 3, qRgba(i * 28, 255 - i * 20, 60 + i * 10, i % 2 ? 255 : 100));
+    QTest::newRow("PNG 3 × 3 blocks of 5 × 5, drawn at 3")
+        << png(blocks.scaled(15, 15)) << 3 << blocks.convertToFormat(QImage::Format_ARGB32_Premultiplied) << 1;
+    QTest::newRow("PNG 3 × 3 blocks of 5 × 5 with a border, drawn at 3")
+        << png(blocks.scaled(15, 15).copy(-2, 0, 19, 15)) << 3
+        << blocks.convertToFormat(QImage::Format_ARGB32_Premultiplied) << 1;
+}
+
+// The decoders as the covers' files use them (interlacing, bit depths, palettes, transparency,
+// colour spaces) give what Qt's own readers give.
+void MusicActivityTest::coversDecodedAsQtReadsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, edge);
+    QFETCH(QImage, expected);
+    QFETCH(int, tolerance);
+    if (expected.isNull()) {
+        const QImage read = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!read.isNull());
+        const int side = std::min(read.width(), read.height());
+        expected = read.copy((read.width() - side) / 2, (read.height() - side) / 2, side, side);
+    }
+    const QImage got = MusicActivity::decodeCover(bytes, edge).image;
+    QCOMPARE(got.size(), expected.size());
+    QCOMPARE(got.format(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            const int off = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                      qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))});
+            QVERIFY2(off <= tolerance, qPrintable(QStringLiteral("(%1, %2): %3 for %4").arg(x).arg(y)
+                                                      .arg(a, 8, 16).arg(b, 8, 16)));
+        }
+    }
 }
 
 void MusicActivityTest::tintColor_data()

@@ -166,7 +166,7 @@ void DictationLibrariesTest::runningProgramCarriesNoUnusedLibrary_data()
         // Loaded when a feature first needs them.
         for (const char *library : {"libcrypto.so", "nuvek-wayland.so", "libwayland-client.so", "libqglib.so",
                                     "libgio-2.0.so", "libcanberra.so", "nuvek-network.so", "libQt6Network.so",
-                                    "libgssapi_krb5.so", "libproxy.so"})
+                                    "libgssapi_krb5.so", "libproxy.so", "libjpeg.so"})
             row(QString::fromLatin1(library), -1);
     }
 }
@@ -196,7 +196,7 @@ void DictationLibrariesTest::programLinksNothingItLoadsLater()
     const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
     QVERIFY2(dynamic.contains(QLatin1String("[libQt6Core.so")), qPrintable(dynamic));
     for (const char *library : {"libpulse.so", "libpulse-mainloop-glib.so", "libQt6Network.so", "libcrypto.so",
-                                "libcanberra.so", "libwayland-client.so"})
+                                "libcanberra.so", "libwayland-client.so", "libjpeg.so"})
         QVERIFY2(!dynamic.contains(QLatin1Char('[') + QLatin1String(library)), library);
 }
 

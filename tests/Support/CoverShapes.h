@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Covers of the shapes a cover decode has to keep within its bound: normal covers, covers whose
+// decoder cannot scale or cut them, and headers that claim what the data does not hold. The
+// music activity's tests decode them; the cover benchmark prints what each costs.
+struct CoverShape
+{
+    QString name;
+    std::function<QByteArray()> bytes; // made when asked for: the large ones take a moment
+    int drawn = 0;                     // the side of the square decoded at `edge`; 0: refused
+    // The most one decode at a drawn edge of `edge` may allocate at once.
+    qint64 maxPeakBytes = 0;
+};
+
+namespace CoverShapes {
+
+// The drawn edge the shapes' bounds are for.
+constexpr int edge = 112;
+
+const QList<CoverShape> &all();
+
+// Makers of cover files, their bytes in blocks of `cell` × `cell` (channels counted as columns):
+// large blocks compress well, so even 16 million pixels are quick to make and small.
+// A PNG of `bitDepth` bits a channel and PNG colour type `colorType` (0 grey, 2 RGB, 3 palette,
+// 4 grey and alpha, 6 RGBA).
+QByteArray png(int width, int height, int bitDepth, int colorType, bool interlaced, int cell = 64);
+// A PNG that ends after its header and the start of its data: what a decoder allocates before
+// it finds the data missing.
+QByteArray pngHeader(int width, int height, int bitDepth, int colorType);
+// A JPEG of 1 (grey), 3 (YCbCr) or 4 (CMYK) components; `subsampled`: colour at half the
+// resolution both ways (4:2:0), else full (4:4:4).
+QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled = true, int cell = 64);
+// A progressive grey JPEG of `side` × `side` whose `scans` scans each repeat the first, without
+// data: libjpeg decodes every one as a pass over the image.
+QByteArray jpegScans(int side, int scans);
+// A GIF with a logical screen of `screen` and one frame of `frame` that holds one pixel's data.
+QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
+// An icon file whose one image is `png`, its directory naming it `side` × `side`.
+QByteArray iconWithPng(int side, const QByteArray &png);
+
+}
