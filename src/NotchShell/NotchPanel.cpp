@@ -85,6 +85,14 @@ void NotchPanel::setFrame(const QRect &frame)
 void NotchPanel::setExpanded(bool expanded)
 {
     m_expanded = expanded;
+    // A closed notch takes no keyboard, and holds no focus either: Qt moves a focus it holds
+    // (to the next widget when one is hidden, to the new page when the page turns) and, while
+    // another window of ours has the keyboard (the tray's menu), asks for the keyboard back for
+    // the panel, which it may not have.
+    if (!expanded) {
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+    }
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowDoesNotAcceptFocus, !expanded);
 }

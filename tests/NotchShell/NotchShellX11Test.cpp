@@ -13,6 +13,7 @@
 #include "NotchTestRig.h"
 #include "Platform/X11/X11NotchSpace.h"
 #include "Platform/X11/XcbReply.h"
+#include "Support/CapturedMessages.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -275,6 +277,7 @@ private Q_SLOTS:
     void hiddenStripIsInvisibleWithoutACompositor();
     void fullScreenWindowIsNoticed();
     void clickInAnotherWindowKeepsTheKeyboardThere();
+    void aClosedNotchAsksForNoKeyboard();
 
 private:
     NotchController *controller() const { return m_manager->controllers().begin()->second.get(); }
@@ -674,6 +677,54 @@ void NotchShellX11Test::clickInAnotherWindowKeepsTheKeyboardThere()
     QTRY_COMPARE(m_space->activeWindow(), quintptr(other));
     QTest::qWait(300);
     QCOMPARE(m_space->activeWindow(), quintptr(other));
+}
+
+// The notch had the keyboard when a menu of the application opened (the tray's) and it closed
+// meanwhile: nothing that moves within it later (a page turned, a widget hidden) asks for the
+// keyboard back for a window that takes none.
+void NotchShellX11Test::aClosedNotchAsksForNoKeyboard()
+{
+    NotchPanel *p = panel();
+    NotchController *c = controller();
+    m_manager->open(QStringLiteral("A"), true);
+    QTRY_COMPARE(c->phase(), NotchPhase::expanded);
+    QTRY_VERIFY(p->isActiveWindow());
+    const auto labels = p->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setFocusPolicy(Qt::StrongFocus);
+    // The page shows once the card has opened.
+    const auto shown = [&labels]() -> QLabel * {
+        for (QLabel *label : labels) {
+            if (label->isVisible())
+                return label;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(shown());
+    QLabel *focused = shown();
+    focused->setFocus();
+    QTRY_COMPARE(p->focusWidget(), focused);
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Quit"));
+    menu.popup(QPoint(m_screen.width() / 2, m_screen.height() - 200));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), menu.windowHandle());
+    const CapturedMessages log;
+    // Closed as the tray's "Settings…" closes it; then the page turns and a widget goes.
+    c->collapse();
+    QTRY_VERIFY(p->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    c->select(QStringLiteral("B"));
+    focused->hide();
+    menu.close();
+    QTest::qWait(100);
+    focused->show();
+    for (QLabel *label : labels)
+        label->setFocusPolicy(Qt::NoFocus);
+    const QStringList lines = log.lines();
+    QVERIFY2(std::none_of(lines.begin(), lines.end(),
+                          [](const QString &line) { return line.contains(QLatin1String("requestActivate")); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    settleClosed();
 }
 
 QTEST_MAIN(NotchShellX11Test)
