@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // is the argument) survives its line, whenever the line fits.
     if (size == 0)
         return 0;
-    const auto kind = SettingsMessageKind(data[0] % (int(SettingsMessageKind::closeSignInTab) + 1));
+    const auto kind = SettingsMessageKind(data[0] % (int(SettingsMessageKind::callControls) + 1));
     const std::optional<QString> argument =
         size > 1 ? std::optional(QString::fromUtf8(FuzzSupport::bytes(data + 1, size - 1))) : std::nullopt;
     const SettingsAction made{kind, argument};

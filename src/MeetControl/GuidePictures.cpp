@@ -47,12 +47,6 @@ void toggle(QPainter &p, const QRectF &r, bool on)
     p.drawEllipse(QRectF(on ? r.right() - d - 2 : r.left() + 2, r.top() + 2, d, d));
 }
 
-QString scheme(MeetBrowser browser)
-{
-    return browser == MeetBrowser::edge ? QStringLiteral("edge") : browser == MeetBrowser::brave ? QStringLiteral("brave")
-                                                                                                  : QStringLiteral("chrome");
-}
-
 // A browser window's tab strip and toolbar, with `address` in the address field.
 QRectF chrome(QPainter &p, const QRectF &box, const QString &address, bool highlightAddress)
 {
@@ -100,12 +94,11 @@ void button(QPainter &p, const QRectF &r, const QString &label, bool highlighted
 
 }
 
-void GuidePictures::paint(QPainter &p, const QRectF &box, MeetBrowser browser, int step)
+void GuidePictures::paint(QPainter &p, const QRectF &box, const QString &address, int step)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(box);
-    const QString address = scheme(browser) + QStringLiteral("://extensions");
     switch (step) {
     case 0: {
         const QRectF page = chrome(p, box, address, true);

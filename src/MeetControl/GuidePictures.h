@@ -1,8 +1,7 @@
 #pragma once
 
-#include "MeetControl/MeetTypes.h"
-
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 
@@ -11,7 +10,8 @@ class QPainter;
 // and the loaded extension's card. Built from plain shapes and texts; nothing is captured.
 namespace GuidePictures {
 
-// Paints the picture of `step` (0 to 3) for `browser` into `box` (416 × 200).
-void paint(QPainter &painter, const QRectF &box, MeetBrowser browser, int step);
+// Paints the picture of `step` (0 to 3) into `box` (416 × 200), with the browser's extensions
+// page (`address`) in the address field.
+void paint(QPainter &painter, const QRectF &box, const QString &address, int step);
 
 }

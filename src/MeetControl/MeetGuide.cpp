@@ -61,8 +61,8 @@ struct MeetGuide::Layout
     qreal privacyHeight = 0;
 };
 
-MeetGuide::MeetGuide(MeetBrowser browser, GuideStep &guide, MeetSetup::StepText (*text)(MeetBrowser, const GuideStep &, const QString &),
-                     QString extensionFolder, Actions actions, QWidget *parent)
+MeetGuide::MeetGuide(GuideBrowser browser, GuideStep &guide, TextOf text, QString extensionFolder, Actions actions,
+                     QWidget *parent)
     : QWidget(parent)
     , m_browser(browser)
     , m_guide(&guide)
@@ -104,12 +104,10 @@ MeetGuide::Layout MeetGuide::layout() const
     y += 200 + spacing;
     qreal textHeight = 0;
     if (g.phase() == GuideStep::Phase::steps) {
-        const auto t = m_text(m_browser, g, m_extensionFolder);
-        textHeight = Text(t.instruction, 15, inner).height();
-        if (g.problem())
-            textHeight += 4 + Text(*g.problem(), 13, inner, false).height();
-        else if (t.detail)
-            textHeight += 4 + Text(*t.detail, 13, inner).height();
+        const QStringList lines = textLines();
+        textHeight = Text(lines.value(0), 15, inner).height();
+        if (lines.size() > 1)
+            textHeight += 4 + Text(lines.at(1), 13, inner, !g.problem()).height();
         textHeight = std::max<qreal>(44, textHeight);
     } else {
         textHeight = Text(QStringLiteral("x"), 13, inner, false).height();
@@ -134,6 +132,33 @@ MeetGuide::Layout MeetGuide::layout() const
 QSize MeetGuide::sizeHint() const
 {
     return QSize(cardWidth, int(std::ceil(layout().height)));
+}
+
+QString MeetGuide::browserChip() const
+{
+    return m_browser.fullName();
+}
+
+QStringList MeetGuide::textLines() const
+{
+    if (!m_guide)
+        return {};
+    switch (m_guide->phase()) {
+    case GuideStep::Phase::steps: {
+        const auto t = m_text(m_browser, *m_guide, m_extensionFolder);
+        QStringList lines{t.instruction};
+        if (m_guide->problem())
+            lines << *m_guide->problem();
+        else if (t.detail)
+            lines << *t.detail;
+        return lines;
+    }
+    case GuideStep::Phase::checking:
+        return {QStringLiteral("This takes a second.")};
+    case GuideStep::Phase::done:
+        break;
+    }
+    return {QStringLiteral("To turn it off, remove the Nuvek extension in ") + m_browser.fullName() + QLatin1Char('.')};
 }
 
 QString MeetGuide::primaryTitle() const
@@ -270,7 +295,7 @@ void MeetGuide::paintEvent(QPaintEvent *)
 
     // Step row: browser chip, progress, counter.
     if (g.phase() == GuideStep::Phase::steps) {
-        const QString name = MeetBrowsers::fullName(m_browser);
+        const QString name = browserChip();
         const QFont chipFont = NotchFont::system(11, QFont::DemiBold);
         const QRectF chip(l.stepRow.left(), l.stepRow.top(), QFontMetricsF(chipFont).horizontalAdvance(name) + 18, 22);
         p.setBrush(QColor(255, 255, 255, 20));
@@ -302,7 +327,7 @@ void MeetGuide::paintEvent(QPaintEvent *)
     p.setClipPath(clip);
     p.fillRect(l.picture, pictureFill);
     if (g.phase() == GuideStep::Phase::steps) {
-        GuidePictures::paint(p, l.picture, m_browser, int(g.value()));
+        GuidePictures::paint(p, l.picture, m_browser.extensionsPage(), int(g.value()));
     } else if (g.phase() == GuideStep::Phase::checking) {
         const QRectF spinner(l.picture.center().x() - 14, l.picture.center().y() - 26, 28, 28);
         p.setBrush(Qt::NoBrush);
@@ -337,21 +362,15 @@ void MeetGuide::paintEvent(QPaintEvent *)
     p.drawRoundedRect(l.picture, 14, 14);
 
     // Text area.
+    const QStringList lines = textLines();
     if (g.phase() == GuideStep::Phase::steps) {
-        const auto t = m_text(m_browser, g, m_extensionFolder);
-        const Text instruction(t.instruction, 15, inner);
+        const Text instruction(lines.value(0), 15, inner);
         instruction.draw(p, l.textArea.topLeft(), cardText);
         const QPointF below(l.textArea.left(), l.textArea.top() + instruction.height() + 4);
-        if (g.problem())
-            Text(*g.problem(), 13, inner, false).draw(p, below, problemOrange);
-        else if (t.detail)
-            Text(*t.detail, 13, inner).draw(p, below, grey);
+        if (lines.size() > 1)
+            Text(lines.at(1), 13, inner, !g.problem()).draw(p, below, g.problem() ? problemOrange : grey);
     } else {
-        const QString line = g.phase() == GuideStep::Phase::checking
-                               ? QStringLiteral("This takes a second.")
-                               : QStringLiteral("To turn it off, remove the Nuvek extension in ") + MeetBrowsers::fullName(m_browser)
-                                     + QLatin1Char('.');
-        Text(line, 13, inner, false).draw(p, l.textArea.topLeft(), grey);
+        Text(lines.value(0), 13, inner, false).draw(p, l.textArea.topLeft(), grey);
     }
 
     // Privacy note.

@@ -27,12 +27,20 @@ public:
         std::function<bool(const QUrl &)> openUrl; // opens the privacy page
     };
 
-    MeetGuide(MeetBrowser browser, GuideStep &guide, MeetSetup::StepText (*text)(MeetBrowser, const GuideStep &, const QString &),
-              QString extensionFolder, Actions actions, QWidget *parent = nullptr);
+    using TextOf = MeetSetup::StepText (*)(const GuideBrowser &, const GuideStep &, const QString &);
+
+    MeetGuide(GuideBrowser browser, GuideStep &guide, TextOf text, QString extensionFolder, Actions actions,
+              QWidget *parent = nullptr);
     ~MeetGuide() override;
 
     static constexpr int cardWidth = 460;
     QSize sizeHint() const override;
+
+    // The browser's name on the steps' chip.
+    QString browserChip() const;
+    // The text area's lines as drawn (markdown marks kept): on the steps the instruction and
+    // under it the problem, else the detail; on the checking and done pages their one line.
+    QStringList textLines() const;
 
     // The primary button's label: "Done", "Check" or "Next".
     QString primaryTitle() const;
@@ -55,9 +63,9 @@ private:
     void modelChanged();
     void accessStepMaybe();
 
-    MeetBrowser m_browser;
+    GuideBrowser m_browser;
     QPointer<GuideStep> m_guide;
-    MeetSetup::StepText (*m_text)(MeetBrowser, const GuideStep &, const QString &);
+    TextOf m_text;
     QString m_extensionFolder;
     Actions m_actions;
     bool m_accessAsked = false;

@@ -1,6 +1,6 @@
 #include "MeetControl/MeetGuidePanel.h"
 
-MeetGuidePanel::MeetGuidePanel(MeetBrowser browser, GuideStep &guide, QString extensionFolder, MeetGuide::Actions actions)
+MeetGuidePanel::MeetGuidePanel(GuideBrowser browser, GuideStep &guide, QString extensionFolder, MeetGuide::Actions actions)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);

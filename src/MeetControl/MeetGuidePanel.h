@@ -13,7 +13,7 @@ class MeetGuidePanel : public QWidget
 {
     Q_OBJECT
 public:
-    MeetGuidePanel(MeetBrowser browser, GuideStep &guide, QString extensionFolder, MeetGuide::Actions actions);
+    MeetGuidePanel(GuideBrowser browser, GuideStep &guide, QString extensionFolder, MeetGuide::Actions actions);
 
     MeetGuide *card() const { return m_card; }
     // Keeps the top edge where it is.

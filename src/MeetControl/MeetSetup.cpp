@@ -4,23 +4,6 @@
 
 #include <QWidget>
 
-namespace {
-
-// The address of the browser's extensions page.
-QString extensionsPage(MeetBrowser browser)
-{
-    switch (browser) {
-    case MeetBrowser::edge:
-        return QStringLiteral("edge://extensions");
-    case MeetBrowser::brave:
-        return QStringLiteral("brave://extensions");
-    default:
-        return QStringLiteral("chrome://extensions");
-    }
-}
-
-}
-
 MeetSetup::MeetSetup(Dependencies deps)
     : m_deps(std::move(deps))
     , m_meet(m_deps.bridge)
@@ -39,15 +22,15 @@ QString MeetSetup::flagKey(MeetBrowser browser)
     return QStringLiteral("meetScripting.") + MeetBrowsers::bundleId(browser);
 }
 
-MeetSetup::StepText MeetSetup::stepText(MeetBrowser browser, const GuideStep &guide, const QString &extensionFolder)
+MeetSetup::StepText MeetSetup::stepText(const GuideBrowser &browser, const GuideStep &guide, const QString &extensionFolder)
 {
-    const QString name = MeetBrowsers::shortName(browser);
     if (guide.askAccess() && guide.value() == 3)
         return {QStringLiteral("Make sure **Nuvek call controls** is switched on."),
                 QStringLiteral("Then click **Check** to test it in your call tab.")};
     switch (guide.value()) {
     case 0:
-        return {QStringLiteral("In ") + name + QStringLiteral(", open **") + extensionsPage(browser) + QStringLiteral("**."),
+        return {QStringLiteral("In ") + browser.name() + QStringLiteral(", open **") + browser.extensionsPage()
+                    + QStringLiteral("**."),
                 QStringLiteral("Type it in the address bar and press **Enter**.")};
     case 1:
         return {QStringLiteral("Turn on **Developer mode** at the top right."),
@@ -61,18 +44,22 @@ MeetSetup::StepText MeetSetup::stepText(MeetBrowser browser, const GuideStep &gu
 
 MeetSetup::StepText MeetSetup::stepText(MeetBrowser browser, const GuideStep &guide) const
 {
-    return stepText(browser, guide, m_deps.extensionFolder);
+    return stepText(named(browser), guide, m_deps.extensionFolder);
 }
 
-QString MeetSetup::blockedText(MeetBrowser browser)
+GuideBrowser MeetSetup::named(MeetBrowser browser) const
 {
-    return QStringLiteral("Nuvek cannot reach its extension in ") + MeetBrowsers::shortName(browser) + QLatin1Char('.');
+    return MeetBrowsers::guideBrowser(browser, m_deps.bridge);
 }
 
-QString MeetSetup::stillOffText(MeetBrowser browser)
+QString MeetSetup::blockedText(const GuideBrowser &browser)
 {
-    return QStringLiteral("The extension in ") + MeetBrowsers::shortName(browser)
-         + QStringLiteral(" has no access to meet.google.com.");
+    return QStringLiteral("Nuvek cannot reach its extension in ") + browser.name() + QLatin1Char('.');
+}
+
+QString MeetSetup::stillOffText(const GuideBrowser &browser)
+{
+    return QStringLiteral("The extension in ") + browser.name() + QStringLiteral(" has no access to meet.google.com.");
 }
 
 QString MeetSetup::openCallText()
@@ -106,7 +93,7 @@ QCoro::Task<> MeetSetup::allowAccess(MeetBrowser browser, QPointer<GuideStep> gu
     const bool granted = co_await m_deps.requestPermission(id);
     if (!*alive || !guide || granted)
         co_return;
-    guide->setProblem(blockedText(browser));
+    guide->setProblem(blockedText(named(browser)));
 }
 
 QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideStep> guide)
@@ -146,11 +133,11 @@ QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideSt
     const std::optional<bool> now = m_deps.permission ? m_deps.permission(id) : std::nullopt;
     if (now == true && state == false) {
         guide->setValue(2);
-        guide->setProblem(stillOffText(browser));
+        guide->setProblem(stillOffText(named(browser)));
     } else if (now == true) {
         guide->setProblem(openCallText());
     } else {
-        guide->setProblem(blockedText(browser));
+        guide->setProblem(blockedText(named(browser)));
         openExtensionsPage(browser);
     }
 }
@@ -185,7 +172,7 @@ QCoro::Task<> MeetSetup::refreshFlag(MeetBrowser browser)
 void MeetSetup::openExtensionsPage(MeetBrowser browser)
 {
     if (const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge))
-        m_deps.bridge.launch(*kind, {extensionsPage(browser)});
+        m_deps.bridge.launch(*kind, {BrowserKinds::extensionsPage(*kind)});
 }
 
 QWidget *MeetSetup::currentPanel() const

@@ -50,12 +50,14 @@ public:
     ~MeetSetup();
 
     // The instruction and detail of the guide's current step.
-    static StepText stepText(MeetBrowser browser, const GuideStep &guide, const QString &extensionFolder);
+    static StepText stepText(const GuideBrowser &browser, const GuideStep &guide, const QString &extensionFolder);
     StepText stepText(MeetBrowser browser, const GuideStep &guide) const;
     // The problem messages.
-    static QString blockedText(MeetBrowser browser);
-    static QString stillOffText(MeetBrowser browser);
+    static QString blockedText(const GuideBrowser &browser);
+    static QString stillOffText(const GuideBrowser &browser);
     static QString openCallText();
+    // The browser as the guide names it here: after the program installed for it.
+    GuideBrowser named(MeetBrowser browser) const;
 
     // Whether the browser's extension can script the Meet host; none when the browser does not
     // run or its extension does not answer.

@@ -52,7 +52,7 @@ QCoro::Task<> MeetSetup::showGuide(MeetBrowser browser)
     actions.allow = [this, browser, guidePointer] { allowAccess(browser, guidePointer); };
     actions.check = [this, browser, guidePointer] { checkCallControls(browser, guidePointer); };
     actions.openUrl = m_deps.openUrl;
-    auto *panel = new MeetGuidePanel(browser, *guide, m_deps.extensionFolder, std::move(actions));
+    auto *panel = new MeetGuidePanel(named(browser), *guide, m_deps.extensionFolder, std::move(actions));
     *panelBox = panel;
     QPointer<MeetGuidePanel> panelPointer = panel;
 

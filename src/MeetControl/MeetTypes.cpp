@@ -45,21 +45,6 @@ QString MeetBrowsers::shortName(MeetBrowser browser)
     return {};
 }
 
-QString MeetBrowsers::fullName(MeetBrowser browser)
-{
-    switch (browser) {
-    case MeetBrowser::chrome:
-        return QStringLiteral("Google Chrome");
-    case MeetBrowser::safari:
-        return QStringLiteral("Safari");
-    case MeetBrowser::edge:
-        return QStringLiteral("Microsoft Edge");
-    case MeetBrowser::brave:
-        return QStringLiteral("Brave Browser");
-    }
-    return {};
-}
-
 std::optional<BrowserKind> MeetBrowsers::bridgeKind(MeetBrowser browser, bool chromeInstalled)
 {
     switch (browser) {
@@ -78,4 +63,24 @@ std::optional<BrowserKind> MeetBrowsers::bridgeKind(MeetBrowser browser, bool ch
 std::optional<BrowserKind> MeetBrowsers::bridgeKind(MeetBrowser browser, const BrowserBridge &bridge)
 {
     return bridgeKind(browser, bridge.installed().contains(BrowserKind::chrome));
+}
+
+GuideBrowser MeetBrowsers::guideBrowser(MeetBrowser browser, const BrowserBridge &bridge)
+{
+    return {browser, bridgeKind(browser, bridge)};
+}
+
+QString GuideBrowser::name() const
+{
+    return program ? BrowserKinds::shortName(*program) : MeetBrowsers::shortName(browser);
+}
+
+QString GuideBrowser::fullName() const
+{
+    return program ? BrowserKinds::displayName(*program) : MeetBrowsers::shortName(browser);
+}
+
+QString GuideBrowser::extensionsPage() const
+{
+    return BrowserKinds::extensionsPage(program.value_or(BrowserKind::chrome));
 }

@@ -23,14 +23,35 @@ const QList<MeetBrowser> &all();
 // "com.google.Chrome", "com.apple.Safari", "com.microsoft.edgemac", "com.brave.Browser"
 QString bundleId(MeetBrowser browser);
 std::optional<MeetBrowser> fromBundleId(const QString &bundleId);
-// The short name a call and the problem messages use: "Chrome", "Safari", "Edge", "Brave".
+// The short name a call uses: "Chrome", "Safari", "Edge", "Brave".
 QString shortName(MeetBrowser browser);
-// The full name the guide shows: "Google Chrome", "Safari", "Microsoft Edge", "Brave Browser".
-QString fullName(MeetBrowser browser);
 // The browser program that plays the part: Chrome where it is installed, else Chromium
 // (`chromeInstalled` says which); none for Safari.
 std::optional<BrowserKind> bridgeKind(MeetBrowser browser, bool chromeInstalled);
 std::optional<BrowserKind> bridgeKind(MeetBrowser browser, const BrowserBridge &bridge);
+}
+
+// A call-control browser as the guide names it: after the program that plays it on this
+// computer (Chromium where Google Chrome is not installed), the one the user sees and the
+// permission rows name.
+struct GuideBrowser
+{
+    MeetBrowser browser = MeetBrowser::chrome;
+    std::optional<BrowserKind> program; // none for Safari, which no program plays
+
+    // "Chrome", "Chromium", "Edge", "Brave" (or "Safari")
+    QString name() const;
+    // "Google Chrome", "Chromium", "Microsoft Edge", "Brave Browser" (or "Safari")
+    QString fullName() const;
+    // "chrome://extensions" (Chrome and Chromium), "edge://extensions", "brave://extensions"
+    QString extensionsPage() const;
+
+    bool operator==(const GuideBrowser &) const = default;
+};
+
+namespace MeetBrowsers {
+// The browser as the guide names it, with the program the bridge finds installed.
+GuideBrowser guideBrowser(MeetBrowser browser, const BrowserBridge &bridge);
 }
 
 // One Meet tab.

@@ -30,11 +30,14 @@ QCoro::Task<> runNow(std::function<void()> action)
     co_return;
 }
 
-QCoro::Task<> requestBrowser(BrowserAccess *access, MeetSetup *setup, QString bundleId)
+QCoro::Task<> requestBrowser(BrowserAccess *access, MeetSetup *setup,
+                             std::function<void(const QString &)> elsewhere, QString bundleId)
 {
     const auto browser = MeetBrowsers::fromBundleId(bundleId);
     if (setup && browser)
         co_await setup->showGuide(*browser);
+    else if (browser && elsewhere)
+        elsewhere(bundleId);
     else if (access)
         (void)co_await access->requestPermission(bundleId);
 }
@@ -63,10 +66,13 @@ AccessItem browserItem(const AccessServices &services, const BrowserAccess::Inst
             works = setup ? setup->recheckScripting(*callBrowser) : storedFlag(defaults, MeetSetup::flagKey(*callBrowser));
         return browserAccessStatus(access->permission(bundleId), callBrowser.has_value(), works);
     };
-    item.request = [access, setup, bundleId] { return requestBrowser(access, setup, bundleId); };
-    item.openSettings = [setup, callBrowser] {
+    const auto elsewhere = services.setUpCallControlsElsewhere;
+    item.request = [access, setup, elsewhere, bundleId] { return requestBrowser(access, setup, elsewhere, bundleId); };
+    item.openSettings = [setup, elsewhere, callBrowser, bundleId] {
         if (setup && callBrowser)
             setup->openExtensionsPage(*callBrowser);
+        else if (callBrowser && elsewhere)
+            elsewhere(bundleId);
     };
     item.ask = QStringLiteral("Allow\u2026");
     item.granted = QStringLiteral("Allowed");

@@ -44,8 +44,11 @@ struct AccessServices
     // The default browser's bundle identifier (BrowserAccess::defaultBrowserId()).
     std::optional<QString> defaultBrowser;
     // The call-control setup (the notch instance). Null in the settings instance, whose item reads
-    // the remembered call-control flag from `defaults` and asks BrowserAccess.
+    // the remembered call-control flag from `defaults` and hands its requests on (below).
     MeetSetup *setup = nullptr;
+    // Without `setup`: has the call-controls guide run in the process that holds the browser
+    // bridge, for a browser's bundle identifier (the settings instance asks the notch instance).
+    std::function<void(const QString &bundleId)> setUpCallControlsElsewhere;
     DefaultsStore *defaults = nullptr;
     // Bluetooth: what the Bluetooth service said last, cheap to ask (BluetoothPermission); the
     // request (makes the device service); the desktop's Bluetooth settings.
@@ -57,7 +60,9 @@ struct AccessServices
 // The default browser's item (when it is an installed supported browser), then the Bluetooth
 // item. The browser item, for a browser that call control also knows, reads granted only once
 // call control was found working there, and needs setup before; its request runs the
-// call-control guide, and its settings button opens the browser's extensions page.
+// call-control guide, and its settings button opens the browser's extensions page (both through
+// `setUpCallControlsElsewhere` where this process has no setup: the guide opens that page for a
+// browser refused).
 QList<AccessItem> makeAccessItems(const AccessServices &services);
 
 // The browser item's status from the extension's permission and, for a browser that call

@@ -23,6 +23,7 @@
 #include "Nuvek/LiveServices.h"
 #include "Nuvek/MediaWiring.h"
 #include "Nuvek/NotchActions.h"
+#include "Nuvek/SettingsCopy.h"
 #include "NotchShell/ScreenManager.h"
 #include "Platform/BrowserProcesses.h"
 #include "Platform/ChildProcess.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -183,6 +185,19 @@ void AppDelegate::showCallGuide(const QString &browserName)
     m_live->setup->showGuide(*browser);
 }
 
+QCoro::Task<> AppDelegate::showCallGuideForSettings(QString bundleId)
+{
+    const auto browser = MeetBrowsers::fromBundleId(bundleId);
+    if (!browser || !m_live || !m_live->setup)
+        co_return;
+    const QPointer<AppDelegate> self(this);
+    co_await m_live->setup->showGuide(*browser);
+    // The settings window's row answers from the shared defaults, where the guide left what it
+    // found; the settings instance reads them again on `changed`.
+    if (self && m_messages)
+        m_messages->postSettingsMessage(SettingsMessageKind::changed);
+}
+
 void AppDelegate::plugCallControls(NotchActionsInputs &actions)
 {
     actions.callBrowser = [this]() -> std::optional<QString> {
@@ -212,10 +227,10 @@ AccessServices AppDelegate::accessServices()
     return services;
 }
 
-QList<AccessItem> AppDelegate::settingsAccessItems()
+QList<AccessItem> AppDelegate::settingsAccessItems(std::function<void(const QString &bundleId)> setUpCallControls)
 {
     // The settings window's process has no bridge (the notch instance holds it): its browser
-    // answers come from what the notch instance remembered.
+    // answers come from what the notch instance remembered, and its guide runs there.
     LiveServices &parts = live();
     if (!parts.browsers)
         parts.browsers = std::make_unique<BrowserAccess>(nullptr, *m_defaults, m_clock);
@@ -226,6 +241,7 @@ QList<AccessItem> AppDelegate::settingsAccessItems()
     services.browsers = parts.browsers.get();
     services.defaultBrowser = BrowserAccess::defaultBrowserId();
     services.defaults = m_defaults.get();
+    services.setUpCallControlsElsewhere = std::move(setUpCallControls);
     BluetoothPermission *bluetooth = parts.bluetooth.get();
     services.bluetooth = [bluetooth] { return bluetooth->state(); };
     services.openBluetoothSettings = openBluetoothSettings;

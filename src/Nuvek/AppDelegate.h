@@ -216,12 +216,15 @@ private:
     void makeBrowser();
     void makeCalls();
     void showCallGuide(const QString &browser);
+    // The settings window's browser row, by bundle identifier: the guide runs here, and when it
+    // ends the settings instance is told to read the shared defaults again.
+    QCoro::Task<> showCallGuideForSettings(QString bundleId);
     // Closes, in every browser whose extension is connected, the tabs whose address contains
     // `needle`; does nothing without a bridge.
     void closeBrowserTabs(const QString &needle);
     void plugCallControls(NotchActionsInputs &actions);
     AccessServices accessServices();
-    QList<AccessItem> settingsAccessItems();
+    QList<AccessItem> settingsAccessItems(std::function<void(const QString &bundleId)> setUpCallControls);
     QStringList permissionLines() const;
     // Now playing, the audio route and the Bluetooth devices (AppMedia.cpp).
     void makeDeviceActivity();

@@ -223,7 +223,8 @@ void AppDelegate::startSettings()
     m_frontWindow->setActivationPolicy(FrontWindow::ActivationPolicy::regular);
     settings = startSettingsInstance(SettingsInstanceDeps{
         *m_messages, m_clock, *m_defaults, *m_loginItem, calendarDependencies(), googleClientID(),
-        [this] { return settingsAccessItems(); }, urlOpener(),
+        [this](auto setUpCallControls) { return settingsAccessItems(std::move(setUpCallControls)); },
+        urlOpener(),
         m_environment.arguments, [this] { terminate(); }});
     stepDone("settings");
 }
@@ -329,6 +330,7 @@ void AppDelegate::observeSettingsMessages()
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };
     inputs.activate = [this] { activateApplication(); };
     inputs.closeSignInTab = [this] { closeBrowserTabs(googleClientID()); };
+    inputs.setUpCallControls = [this](const QString &bundleId) { showCallGuideForSettings(bundleId); };
     inputs.dictation = dictationActions(); // each a no-op without a dictation controller
     m_settingsActions = std::make_unique<SettingsActions>(std::move(inputs));
     m_messages->performSettingsActions([this](SettingsMessageKind kind, const std::optional<QString> &argument) {

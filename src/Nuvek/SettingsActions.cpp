@@ -182,6 +182,10 @@ void SettingsActions::handleSettingsAction(SettingsMessageKind kind, const std::
     case SettingsMessageKind::closeSignInTab:
         call(m_inputs.closeSignInTab);
         break;
+    case SettingsMessageKind::callControls:
+        if (argument && m_inputs.setUpCallControls)
+            m_inputs.setUpCallControls(*argument);
+        break;
     case SettingsMessageKind::show:
     case SettingsMessageKind::ready:
     case SettingsMessageKind::action:

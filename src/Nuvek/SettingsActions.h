@@ -46,6 +46,10 @@ struct SettingsActionsInputs
     // Closes the browser tabs of a sign-in that the settings instance finished; the tabs are
     // found by this program's own client identifier, never by anything the message carries.
     std::function<void()> closeSignInTab;
+    // Runs the call-controls guide for the browser a bundle identifier names (the settings
+    // window's browser row asks for it: the guide needs the browser bridge, which only the notch
+    // instance holds). Identifiers of other browsers do nothing.
+    std::function<void(const QString &bundleId)> setUpCallControls;
 
     // Brings the application forward before the save dialog (may be empty).
     std::function<void()> activate;

@@ -231,6 +231,11 @@ QStringList InstanceMessages::otherInstances() const
     return m_instances.others();
 }
 
+bool InstanceMessages::notchInstanceRuns() const
+{
+    return m_instances.holder(SettingsCopy::notchRole).has_value();
+}
+
 void InstanceMessages::terminateOtherInstances()
 {
     // A launch that found its role taken ends without ending the instance that holds it.

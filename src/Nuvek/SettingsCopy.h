@@ -107,6 +107,8 @@ public:
 
     // The other running instances of this program, in a stable order (notch, then settings).
     QStringList otherInstances() const;
+    // Whether a notch instance runs (this process's own role included).
+    bool notchInstanceRuns() const;
     // Asks every other instance to quit, and waits until the requests have left this process.
     // Only a process that holds its role does so.
     void terminateOtherInstances();

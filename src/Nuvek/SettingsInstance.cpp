@@ -6,7 +6,9 @@
 #include "SettingsFeature/SettingsWindowController.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -25,6 +27,19 @@ void showWindow(SettingsWindowController &window, std::optional<SettingsPage> pa
         return;
     if (const auto shown = window.view() ? window.view()->page() : std::nullopt)
         qCInfo(lcSettingsInstance, "settings window shows %s", qUtf8Printable(rawValue(*shown)));
+}
+
+// The settings window's browser row asked for the call-controls guide, which runs in the notch
+// instance, and none runs. Window-modal, so the row cannot ask again meanwhile.
+void explainCallControlsNeedTheNotch(QWidget *window)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                                QStringLiteral("Start Nuvek to set up call controls."), QMessageBox::Ok, window);
+    box->setInformativeText(QStringLiteral("The setup guide runs in Nuvek itself, which is not running now. "
+                                           "Start Nuvek, then try again here."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 // `ready` goes out once the bus routes `show` to this process, so the answer cannot be missed.
@@ -48,7 +63,14 @@ std::unique_ptr<SettingsInstance> startSettingsInstance(SettingsInstanceDeps dep
     instance->m_preferences = std::make_unique<UserDefaultsPreferences>(deps.defaults, deps.loginItem);
     instance->m_calendar = std::make_unique<GoogleCalendarService>(deps.calendar, deps.googleClientID);
     // No update feed in this build: the window offers no update check.
-    const QList<AccessItem> access = deps.makeAccessItems ? deps.makeAccessItems() : QList<AccessItem>();
+    SettingsInstance *self = instance.get();
+    const auto setUpCallControls = [&messages, self](const QString &bundleId) {
+        if (messages.notchInstanceRuns())
+            messages.sendSettingsAction(SettingsMessageKind::callControls, bundleId, false);
+        else if (self->m_window && self->m_window->window())
+            explainCallControlsNeedTheNotch(self->m_window->window());
+    };
+    const QList<AccessItem> access = deps.makeAccessItems ? deps.makeAccessItems(setUpCallControls) : QList<AccessItem>();
 
     SettingsWindowInputs inputs;
     inputs.preferences = instance->m_preferences.get();
@@ -76,6 +98,8 @@ std::unique_ptr<SettingsInstance> startSettingsInstance(SettingsInstanceDeps dep
     GoogleCalendarService *calendar = instance->m_calendar.get();
     UserDefaultsPreferences *preferences = instance->m_preferences.get();
     SettingsWindowController *window = instance->m_window.get();
+    // The accounts are read again from the shared defaults file, which brings the notch
+    // instance's other writes along (what the browser row answers from).
     messages.observeSettingsMessage(
         SettingsMessageKind::changed, [calendar](auto) { calendar->reloadAccounts(); }, context);
     // The window has no dictation settings, so there is no history to read again.

@@ -27,8 +27,10 @@ struct SettingsInstanceDeps
     LoginItem &loginItem;
     GoogleCalendarDependencies calendar;
     QString googleClientID;
-    // The permission items of the settings window.
-    std::function<QList<AccessItem>()> makeAccessItems;
+    // The permission items of the settings window, given how its browser row has the
+    // call-controls guide run: by the notch instance, which holds the browser bridge (this
+    // closure hands it the browser's bundle identifier, or says why it cannot).
+    std::function<QList<AccessItem>(std::function<void(const QString &bundleId)> setUpCallControls)> makeAccessItems;
     // Opens a link of the About page.
     std::function<bool(const QUrl &)> openUrl;
     // The process's arguments; the last one may name the page to open at.

@@ -9,7 +9,7 @@ namespace {
 
 using Kind = SettingsMessageKind;
 
-constexpr std::array<std::pair<Kind, const char *>, 15> names = {{
+constexpr std::array<std::pair<Kind, const char *>, 16> names = {{
     {Kind::show, "show"},
     {Kind::ready, "ready"},
     {Kind::action, "action"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<Kind, const char *>, 15> names = {{
     {Kind::dictationClear, "dictationClear"},
     {Kind::dictationPaste, "dictationPaste"},
     {Kind::closeSignInTab, "closeSignInTab"},
+    {Kind::callControls, "callControls"},
 }};
 
 }

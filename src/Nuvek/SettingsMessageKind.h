@@ -23,6 +23,7 @@ enum class SettingsMessageKind {
     dictationClear,   // "dictationClear"
     dictationPaste,   // "dictationPaste" (argument: entry identifier)
     closeSignInTab,   // "closeSignInTab": a sign-in in the settings instance took its redirect
+    callControls,     // "callControls": the settings window's browser row (argument: bundle identifier)
 };
 
 QString rawValue(SettingsMessageKind kind);

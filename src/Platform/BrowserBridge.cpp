@@ -45,3 +45,32 @@ QString BrowserKinds::displayName(BrowserKind kind)
     }
     return {};
 }
+
+QString BrowserKinds::shortName(BrowserKind kind)
+{
+    switch (kind) {
+    case BrowserKind::chrome:
+        return QStringLiteral("Chrome");
+    case BrowserKind::chromium:
+        return QStringLiteral("Chromium");
+    case BrowserKind::edge:
+        return QStringLiteral("Edge");
+    case BrowserKind::brave:
+        return QStringLiteral("Brave");
+    }
+    return {};
+}
+
+QString BrowserKinds::extensionsPage(BrowserKind kind)
+{
+    switch (kind) {
+    case BrowserKind::chrome:
+    case BrowserKind::chromium:
+        return QStringLiteral("chrome://extensions");
+    case BrowserKind::edge:
+        return QStringLiteral("edge://extensions");
+    case BrowserKind::brave:
+        return QStringLiteral("brave://extensions");
+    }
+    return {};
+}

@@ -27,6 +27,11 @@ QString key(BrowserKind kind);
 std::optional<BrowserKind> fromKey(QStringView key);
 // "Google Chrome", "Chromium", "Microsoft Edge", "Brave Browser".
 QString displayName(BrowserKind kind);
+// The name used in running text: "Chrome", "Chromium", "Edge", "Brave".
+QString shortName(BrowserKind kind);
+// The address of the browser's extensions page: "chrome://extensions" (Chrome and Chromium),
+// "edge://extensions", "brave://extensions".
+QString extensionsPage(BrowserKind kind);
 }
 
 // The browser side of the application: which browsers are installed and running, and a request

@@ -9,7 +9,8 @@
 
 // The desktop's secret storage: one secret per (service, account) pair, kept encrypted by the
 // session's secret service. There is no plain-text fallback: when no secret service answers,
-// every operation fails with `noBackend`.
+// every operation fails with `noBackend`. An item that the service holds locked is never
+// `notFound`: it is `locked`.
 //
 // Operations run in the order they were started, one after another, so a removal followed by a
 // write of the same item always ends with the written secret.
@@ -27,6 +28,9 @@ public:
         noBackend = 5,
         notImplemented = 6,
         otherError = 7,
+        // The keyring is locked, or none is set up, and was not unlocked or set up (its prompt
+        // was cancelled or could not be shown).
+        locked = 8,
     };
 
     struct ReadResult

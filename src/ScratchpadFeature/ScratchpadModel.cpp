@@ -54,6 +54,7 @@ QCoro::Task<> ScratchpadModel::load()
     ++m_revision;
     setIsEmpty(m_blocks.isEmpty());
     setCanSave(m_store->canSave());
+    setSaveProblem(m_store->savingOffCause());
     Q_EMIT loaded();
 }
 
@@ -71,6 +72,14 @@ void ScratchpadModel::setCanSave(bool value)
         return;
     m_canSave = value;
     Q_EMIT canSaveChanged(value);
+}
+
+void ScratchpadModel::setSaveProblem(ScratchSaveProblem problem)
+{
+    if (m_saveProblem == problem)
+        return;
+    m_saveProblem = std::move(problem);
+    Q_EMIT saveProblemChanged();
 }
 
 void ScratchpadModel::markEdited(bool isEmpty, Pull pull)
@@ -100,21 +109,25 @@ void ScratchpadModel::saveNow(bool sync)
     QList<ScratchBlock> blocks = currentBlocks();
     m_dirty = false;
     QPointer<ScratchpadModel> self(this);
-    m_store->save(std::move(blocks), sync, [self](bool canSave, bool succeeded) {
+    m_store->save(std::move(blocks), sync, [self](bool canSave, bool succeeded, const QString &failure) {
         // On the store's worker thread: the effect belongs to the main thread.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, canSave, succeeded] {
+            [self, canSave, succeeded, failure] {
                 if (self)
-                    self->saveEnded(canSave, succeeded);
+                    self->saveEnded(canSave, succeeded, failure);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ScratchpadModel::saveEnded(bool canSave, bool succeeded)
+void ScratchpadModel::saveEnded(bool canSave, bool succeeded, const QString &failure)
 {
     setCanSave(canSave);
+    if (!canSave)
+        setSaveProblem(m_store->savingOffCause());
+    else
+        setSaveProblem(succeeded ? ScratchSaveProblem{} : ScratchSaveProblem{ScratchSaveProblem::Cause::writeFailed, {}, failure});
     // A failed save leaves the document unsaved; the next save (edit, page hidden, quit) retries
     // with the blocks of that moment.
     if (!succeeded)

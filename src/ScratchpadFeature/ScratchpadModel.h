@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "ScratchpadFeature/ScratchDocument.h"
+#include "ScratchpadFeature/ScratchpadStore.h"
 
 #include <QList>
 #include <QObject>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-class ScratchpadStore;
-class SecretStore;
 
 // The one scratchpad document of the running application. The application makes it once at
 // launch and keeps it; every notch panel's scratchpad page shows it through its own editor.
@@ -56,6 +55,9 @@ public:
 
     bool isEmpty() const { return m_isEmpty; }
     bool canSave() const { return m_canSave; }
+    // What keeps the document from being saved: why saving is off, or why the last save failed
+    // (until a save works); none otherwise.
+    const ScratchSaveProblem &saveProblem() const { return m_saveProblem; }
     bool isLoaded() const { return m_isLoaded; }
     // Count of edits since launch (a finished load counts as one, so editors made before it
     // reload). An editor whose last seen revision differs reloads before it accepts a change.
@@ -82,6 +84,7 @@ public:
 Q_SIGNALS:
     void isEmptyChanged(bool isEmpty);
     void canSaveChanged(bool canSave);
+    void saveProblemChanged();
     // The file has been read; blocks() and revision() have their new values.
     void loaded();
 
@@ -89,12 +92,14 @@ private:
     QCoro::Task<> load();
     void setIsEmpty(bool value);
     void setCanSave(bool value);
-    void saveEnded(bool canSave, bool succeeded);
+    void setSaveProblem(ScratchSaveProblem problem);
+    void saveEnded(bool canSave, bool succeeded, const QString &failure);
 
     Clock &m_clock;
     std::unique_ptr<ScratchpadStore> m_store;
     bool m_isEmpty = true;
     bool m_canSave = true;
+    ScratchSaveProblem m_saveProblem;
     bool m_isLoaded = false;
     int m_revision = 0;
     ClockTimer m_saveTask;

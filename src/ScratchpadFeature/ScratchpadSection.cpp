@@ -7,6 +7,8 @@
 #include "ScratchpadFeature/PadEditorSeam.h"
 #include "ScratchpadFeature/ScratchpadModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
 
@@ -16,6 +18,74 @@ constexpr int editorOverhang = 4;   // the editor reaches this far beyond the co
 constexpr int placeholderInset = 4; // from the editor's leading edge
 constexpr int placeholderHeight = 22;
 constexpr int noteGap = 6;
+
+// Why the document cannot be saved and what the user can do; empty when nothing keeps it from
+// being saved. `folder` holds the files, `keyItem` names the key's item in the keyring.
+QString problemText(const ScratchSaveProblem &problem, const QString &folder, const QString &keyItem)
+{
+    using Cause = ScratchSaveProblem::Cause;
+    using Status = SecretStore::Status;
+    const QString lost = QStringLiteral(" Until then, changes here are lost when Nuvek quits.");
+    const QString startAfresh = QStringLiteral(" Nuvek leaves it as it is; to start a new scratchpad, move scratchpad.nuvek and "
+                                               "scratchpad.prev.nuvek out of that folder, then quit and reopen Nuvek.");
+    switch (problem.cause) {
+    case Cause::none:
+        return {};
+    case Cause::noKey:
+        switch (problem.keyStatus) {
+        case Status::locked:
+            return QStringLiteral("Saving is off: your keyring stayed locked (or is not set up), so Nuvek has no key for the "
+                                  "scratchpad. Quit and reopen Nuvek, then unlock or set up the keyring when it asks.")
+                 + lost;
+        case Status::accessDenied:
+        case Status::accessDeniedByUser:
+            return QStringLiteral("Saving is off: your keyring refused Nuvek the scratchpad's key. Allow Nuvek in the keyring, "
+                                  "then quit and reopen Nuvek.")
+                 + lost;
+        case Status::noBackend:
+            return QStringLiteral("Saving is off: no keyring service (such as GNOME Keyring or KWallet) is running, so Nuvek has "
+                                  "no key for the scratchpad. Start or install one, then quit and reopen Nuvek.")
+                 + lost;
+        case Status::ok:
+            return QStringLiteral("Saving is off: Nuvek could not make a key for the scratchpad. Quit and reopen Nuvek to try "
+                                  "again.")
+                 + lost;
+        default:
+            return QStringLiteral("Saving is off: the keyring failed (%1), so Nuvek has no key for the scratchpad. Quit and "
+                                  "reopen Nuvek to try again.")
+                       .arg(int(problem.keyStatus))
+                 + lost;
+        }
+    case Cause::keyUnusable:
+        return QStringLiteral("Saving is off: the keyring's item “%1” holds no key Nuvek can use, so the saved scratchpad cannot "
+                              "be read, and Nuvek leaves it as it is. Put the item's key back, or delete the item to start a new "
+                              "scratchpad, then quit and reopen Nuvek.")
+                   .arg(keyItem)
+             + lost;
+    case Cause::fileUnreadable:
+        return QStringLiteral("Saving is off: the saved scratchpad in “%1” could not be read (%2). Make it readable, then quit "
+                              "and reopen Nuvek.")
+                   .arg(folder, problem.detail)
+             + lost;
+    case Cause::fileDamaged:
+        return QStringLiteral("Saving is off: the saved scratchpad in “%1” is damaged.").arg(folder) + startAfresh + lost;
+    case Cause::fileNotOpened:
+        return QStringLiteral("Saving is off: the saved scratchpad in “%1” could not be read: it is damaged, or was sealed with "
+                              "a key your keyring no longer holds.")
+                   .arg(folder)
+             + startAfresh + lost;
+    case Cause::cannotSetAside:
+        return QStringLiteral("Saving is off: the scratchpad's key is gone from your keyring, so the saved scratchpad can never "
+                              "be read, and it could not be set aside (%2). Move scratchpad.nuvek out of “%1”, then quit and "
+                              "reopen Nuvek to start a new scratchpad.")
+                   .arg(folder, problem.detail)
+             + lost;
+    case Cause::writeFailed:
+        return QStringLiteral("The scratchpad could not be saved: %1. Nuvek tries again with your next change.").arg(problem.detail);
+    }
+    return {};
+}
+
 }
 
 ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(const QUrl &)> openUrl, QWidget *parent)
@@ -36,17 +106,18 @@ ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setVisible(model.isEmpty());
 
-    m_savingOff = new QLabel(savingOffText(), this);
+    m_savingOff = new QLabel(this);
     m_savingOff->setFont(NotchFont::style(TextStyle::footnote));
     m_savingOff->setWordWrap(true);
+    m_savingOff->setTextFormat(Qt::PlainText);
     palette = m_savingOff->palette();
     palette.setColor(QPalette::WindowText, NotchColor::secondary);
     m_savingOff->setPalette(palette);
-    m_savingOff->setVisible(!model.canSave());
+    showSaveProblem();
 
     connect(&model, &ScratchpadModel::isEmptyChanged, m_placeholder, &QWidget::setVisible);
-    connect(&model, &ScratchpadModel::canSaveChanged, this, [this](bool canSave) {
-        m_savingOff->setVisible(!canSave);
+    connect(&model, &ScratchpadModel::saveProblemChanged, this, [this] {
+        showSaveProblem();
         place();
     });
     connect(&model, &ScratchpadModel::loaded, this, [this] {
@@ -60,9 +131,13 @@ ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(
     place();
 }
 
-QString ScratchpadSection::savingOffText()
+void ScratchpadSection::showSaveProblem()
 {
-    return tr("Saving is off: the saved scratchpad could not be read. Changes here are lost when Nuvek quits.");
+    const ScratchpadStore &store = m_model.store();
+    const QString text = problemText(m_model.saveProblem(), QDir::toNativeSeparators(QFileInfo(store.mainPath()).absolutePath()),
+                                     store.service());
+    m_savingOff->setText(text);
+    m_savingOff->setVisible(!text.isEmpty());
 }
 
 void ScratchpadSection::setLinkOpen(bool open)

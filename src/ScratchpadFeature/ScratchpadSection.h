@@ -10,7 +10,8 @@ class ScratchpadModel;
 struct NotchSectionItem;
 
 // The scratchpad's page in the expanded notch: the editor in a page of fixed height, the
-// placeholder "Write…" while the document is empty, and a note while saving is off. It keeps
+// placeholder "Write…" while the document is empty, and a note while the document cannot be
+// saved (saving is off, or the last save failed) that says why and what the user can do. It keeps
 // the notch open and takes Escape while the editor's link field is up on the current page, and
 // saves the document when the page goes out of sight (the panel collapses or the user pages
 // away). Every panel shows its own section for the one model. Links clicked in the document go
@@ -29,9 +30,6 @@ public:
     QLabel *savingOffNote() const { return m_savingOff; }
     bool linkOpen() const { return m_linkOpen; }
 
-    // The note shown while saving is off.
-    static QString savingOffText();
-
     // Set by the editor (through the callback given to makePadEditor) while its link field is up.
     void setLinkOpen(bool open);
 
@@ -40,6 +38,7 @@ protected:
 
 private:
     void environmentChanged();
+    void showSaveProblem();
     void updatePreferences();
     void place();
 

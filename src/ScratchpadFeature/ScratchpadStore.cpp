@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -36,20 +38,26 @@ unsigned char *bytes(QByteArray &data)
     return reinterpret_cast<unsigned char *>(data.data());
 }
 
-// The bytes of a sealed file, or none when it cannot be read or is larger than any file the
-// store writes (then nothing of it is read).
-std::optional<QByteArray> readSealed(const QString &path)
+// The bytes of a sealed file, or none when it cannot be read (`failure` says why, when given) or
+// is larger than any file the store writes (then nothing of it is read).
+std::optional<QByteArray> readSealed(const QString &path, ScratchSaveProblem *failure = nullptr)
 {
+    using Cause = ScratchSaveProblem::Cause;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto fail = [&file, failure](Cause cause) -> std::optional<QByteArray> {
+        if (failure)
+            *failure = {cause, SecretStore::Status::ok, cause == Cause::fileUnreadable ? file.errorString() : QString()};
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Cause::fileUnreadable);
     // No more than the size found here is read, even if the file grows meanwhile.
     const qint64 size = file.size();
     if (size > ScratchSeal::maxFileSize)
-        return std::nullopt;
+        return fail(Cause::fileDamaged);
     QByteArray sealed = file.read(size);
     if (sealed.size() != size)
-        return std::nullopt;
+        return fail(Cause::fileUnreadable);
     return sealed;
 }
 
@@ -68,39 +76,55 @@ bool isOwnTemporary(const QString &name)
     });
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // Replaces `target` with what `write` puts into a new temporary file beside it: written, synced,
 // then renamed over `target`, so `target` holds either what it held or the whole new content.
-bool replaceFile(const QString &target, const std::function<bool(QFile &)> &write)
+// Why it failed, in the system's words; empty when it did not.
+QString replaceFile(const QString &target, const std::function<bool(QFile &)> &write)
 {
     const QString name = temporaryPrefix
         + QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), temporaryDigits, 16, QLatin1Char('0'));
     QFile file(QFileInfo(target).dir().filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const bool written = write(file) && file.flush() && ::fsync(file.handle()) == 0;
+        return file.errorString();
+    QString error;
+    if (!write(file) || !file.flush())
+        error = file.errorString();
+    else if (::fsync(file.handle()) != 0)
+        error = systemError();
     file.close();
-    if (written && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
+    if (error.isEmpty() && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
+        return {};
+    if (error.isEmpty())
+        error = systemError();
     file.remove();
-    return false;
+    return error;
 }
 
-// Copies `from` over `to` the way a save replaces a file.
-bool replaceWithCopy(const QString &from, const QString &to)
+// Copies `from` over `to` the way a save replaces a file; why it failed, or empty.
+QString replaceWithCopy(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
-    return replaceFile(to, [&source](QFile &target) {
+        return source.errorString();
+    QString readError;
+    const QString error = replaceFile(to, [&source, &readError](QFile &target) {
         QByteArray chunk(1 << 16, Qt::Uninitialized);
         for (;;) {
             const qint64 n = source.read(chunk.data(), chunk.size());
+            if (n < 0)
+                readError = source.errorString();
             if (n <= 0)
                 return n == 0;
             if (target.write(chunk.constData(), n) != n)
                 return false;
         }
     });
+    return readError.isEmpty() ? error : readError;
 }
 
 }
@@ -201,18 +225,33 @@ ScratchpadStore::~ScratchpadStore()
     const QList<Pending> waiting = std::exchange(m_waitingForKey, {});
     for (const Pending &pending : waiting) {
         if (pending.completion)
-            m_queue.async([completion = pending.completion, this] { completion(m_canSave.load(), false); });
+            m_queue.async([completion = pending.completion, this] { completion(m_canSave.load(), false, QString()); });
     }
     m_queue.waitUntilIdle();
 }
 
-std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path) const
+std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path, ScratchSaveProblem &failure) const
 {
-    const auto sealed = readSealed(path);
-    const auto plain = sealed ? ScratchSeal::open(m_cachedKey, *sealed) : std::nullopt;
-    if (!plain)
+    using Cause = ScratchSaveProblem::Cause;
+    const auto sealed = readSealed(path, &failure);
+    if (!sealed)
         return std::nullopt;
-    return ScratchSeal::decodePayload(*plain);
+    const auto plain = ScratchSeal::open(m_cachedKey, *sealed);
+    // Too short to hold a nonce and a tag: no key opens it.
+    if (!plain) {
+        failure = {sealed->size() < ScratchSeal::nonceSize + ScratchSeal::tagSize ? Cause::fileDamaged : Cause::fileNotOpened, {}, {}};
+        return std::nullopt;
+    }
+    auto blocks = ScratchSeal::decodePayload(*plain);
+    if (!blocks)
+        failure = {Cause::fileDamaged, {}, {}};
+    return blocks;
+}
+
+void ScratchpadStore::turnSavingOff(ScratchSaveProblem cause)
+{
+    m_offCause = std::move(cause);
+    m_canSave = false;
 }
 
 void ScratchpadStore::removeStaleTemporaryFiles() const
@@ -241,25 +280,31 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
         // Without its key the file can never be opened again: set it aside and start afresh. The
         // rename replaces an older lost file in one step, so a failed one leaves that in place.
         if (::rename(QFile::encodeName(m_main).constData(), QFile::encodeName(m_lost).constData()) != 0) {
-            m_canSave = false;
+            turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {}, QString::fromLocal8Bit(std::strerror(errno))});
             co_return std::nullopt;
         }
         QFile::remove(m_prev);
         co_return QList<ScratchBlock>{};
     }
-    if (key.status != SecretStore::Status::ok || !key.data || key.data->size() != ScratchSeal::keySize) {
-        m_canSave = false;
+    if (key.status != SecretStore::Status::ok || !key.data) {
+        turnSavingOff({ScratchSaveProblem::Cause::noKey, key.status, {}});
+        co_return std::nullopt;
+    }
+    if (key.data->size() != ScratchSeal::keySize) {
+        turnSavingOff({ScratchSaveProblem::Cause::keyUnusable, {}, {}});
         co_return std::nullopt;
     }
     m_cachedKey = *key.data;
 
-    if (auto blocks = readFile(m_main))
+    // The document's own file tells why nothing could be read.
+    ScratchSaveProblem failure, prevFailure;
+    if (auto blocks = readFile(m_main, failure))
         co_return blocks;
-    if (auto blocks = readFile(m_prev)) {
+    if (auto blocks = readFile(m_prev, prevFailure)) {
         m_keepPrev = true;
         co_return blocks;
     }
-    m_canSave = false;
+    turnSavingOff(failure);
     co_return std::nullopt;
 }
 
@@ -299,37 +344,42 @@ void ScratchpadStore::waitUntilIdle()
 
 QCoro::Task<> ScratchpadStore::fetchKey()
 {
+    using Cause = ScratchSaveProblem::Cause;
     QPointer<ScratchpadStore> self(this);
     QByteArray key;
-    bool failed = false;
+    std::optional<ScratchSaveProblem> failed;
     const SecretStore::ReadResult read = co_await m_secrets.read(m_service, keyAccount);
     if (!self)
         co_return;
     if (read.status == SecretStore::Status::ok && read.data && read.data->size() == ScratchSeal::keySize) {
         key = *read.data;
+    } else if (read.status == SecretStore::Status::ok && read.data) {
+        failed = ScratchSaveProblem{Cause::keyUnusable, {}, {}};
     } else if (read.status == SecretStore::Status::notFound) {
         key = ScratchSeal::randomKey();
-        failed = key.isEmpty();
+        if (key.isEmpty())
+            failed = ScratchSaveProblem{Cause::noKey, SecretStore::Status::ok, {}};
         if (!failed) {
             const SecretStore::Status added = co_await m_secrets.write(m_service, keyAccount, key);
             if (!self)
                 co_return;
-            failed = added != SecretStore::Status::ok;
+            if (added != SecretStore::Status::ok)
+                failed = ScratchSaveProblem{Cause::noKey, added, {}};
         }
     } else {
-        failed = true;
+        failed = ScratchSaveProblem{Cause::noKey, read.status, {}};
     }
 
     m_fetchingKey = false;
     const QList<Pending> waiting = std::exchange(m_waitingForKey, {});
     if (failed) {
         // The first waiting save fails and turns saving off; the rest find saving off.
-        m_canSave = false;
+        turnSavingOff(*failed);
         bool first = true;
         for (const Pending &pending : waiting) {
             m_queue.async([completion = pending.completion, first] {
                 if (completion)
-                    completion(false, !first);
+                    completion(false, !first, QString());
             });
             first = false;
         }
@@ -345,28 +395,37 @@ QCoro::Task<> ScratchpadStore::fetchKey()
 void ScratchpadStore::dispatch(Pending pending)
 {
     m_queue.async([this, key = m_cachedKey, pending = std::move(pending)] {
-        bool succeeded = true;
-        if (m_canSave.load()) {
-            succeeded = false;
-            // A document beyond the bound would never be read back: it is not written.
-            const QByteArray payload = ScratchSeal::encodePayload(pending.blocks);
-            if (payload.size() <= ScratchSeal::maxPayloadSize && QDir().mkpath(m_folder)) {
-                bool backedUp = true;
-                if (QFileInfo::exists(m_main) && !m_keepPrev)
-                    backedUp = replaceWithCopy(m_main, m_prev);
-                const auto sealed = backedUp ? ScratchSeal::seal(key, payload) : std::nullopt;
-                if (sealed)
-                    succeeded = replaceFile(m_main, [&sealed](QFile &file) { return file.write(*sealed) == sealed->size(); });
-                if (succeeded && m_keepPrev) {
-                    // The previous copy stays the one to fall back to until the main file
-                    // reads back.
-                    const auto written = readSealed(m_main);
-                    if (written && ScratchSeal::open(key, *written))
-                        m_keepPrev = false;
-                }
-            }
-        }
+        QString failure;
+        if (m_canSave.load())
+            failure = write(key, pending.blocks);
         if (pending.completion)
-            pending.completion(m_canSave.load(), succeeded);
+            pending.completion(m_canSave.load(), failure.isEmpty(), failure);
     });
+}
+
+QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> &blocks)
+{
+    // A document beyond the bound would never be read back: it is not written.
+    const QByteArray payload = ScratchSeal::encodePayload(blocks);
+    if (payload.size() > ScratchSeal::maxPayloadSize)
+        return QStringLiteral("it is larger than Nuvek can keep");
+    if (!QDir().mkpath(m_folder))
+        return QStringLiteral("the folder “%1” cannot be made (%2)").arg(QDir::toNativeSeparators(m_folder), systemError());
+    if (QFileInfo::exists(m_main) && !m_keepPrev) {
+        if (const QString error = replaceWithCopy(m_main, m_prev); !error.isEmpty())
+            return QStringLiteral("the copy of the last version cannot be written (%1)").arg(error);
+    }
+    const auto sealed = ScratchSeal::seal(key, payload);
+    if (!sealed)
+        return QStringLiteral("it cannot be sealed");
+    if (const QString error = replaceFile(m_main, [&sealed](QFile &file) { return file.write(*sealed) == sealed->size(); });
+        !error.isEmpty())
+        return QStringLiteral("“%1” cannot be written (%2)").arg(QDir::toNativeSeparators(m_main), error);
+    if (m_keepPrev) {
+        // The previous copy stays the one to fall back to until the main file reads back.
+        const auto written = readSealed(m_main);
+        if (written && ScratchSeal::open(key, *written))
+            m_keepPrev = false;
+    }
+    return {};
 }

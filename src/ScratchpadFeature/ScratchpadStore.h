@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SecretStore.h"
 #include "ScratchpadFeature/ScratchDocument.h"
 #include "ScratchpadFeature/SerialQueue.h"
 
@@ -14,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class SecretStore;
 
 // The sealed payload of a scratchpad file: compact JSON {"v":1,"blocks":[...]} sealed with
 // AES-256-GCM as nonce (12 bytes) + ciphertext + tag (16 bytes), no additional data.
@@ -45,6 +44,28 @@ std::optional<QByteArray> open(const QByteArray &key, const QByteArray &sealed);
 QByteArray randomKey();
 }
 
+// What keeps the scratchpad from being saved: why saving turned off for the run, or why the
+// last save failed (saving stays on then, and the next save tries again).
+struct ScratchSaveProblem
+{
+    enum class Cause {
+        none,
+        noKey,          // the key could be neither read nor made: `keyStatus` says why (ok: not made)
+        keyUnusable,    // the key item holds something that is not a 32-byte key
+        fileUnreadable, // the saved file could not be read from the disk: `detail` is the system's reason
+        fileDamaged,    // the saved file is too short or too large, or holds no document
+        fileNotOpened,  // the saved file does not open with the key: damaged, or sealed with another key
+        cannotSetAside, // the key is gone and the file could not be moved aside: `detail`
+        writeFailed,    // the last save failed: `detail`
+    };
+
+    Cause cause = Cause::none;
+    SecretStore::Status keyStatus = SecretStore::Status::ok;
+    QString detail;
+
+    bool operator==(const ScratchSaveProblem &) const = default;
+};
+
 // Keeps the scratchpad document on disk in one sealed file, with a copy of the file as it was
 // before the last save and a third name for a file whose key has gone missing:
 //
@@ -70,9 +91,9 @@ class ScratchpadStore : public QObject
 {
     Q_OBJECT
 public:
-    // canSave after the write, and whether the write ended without error. Called on the worker
-    // thread.
-    using Completion = std::function<void(bool canSave, bool succeeded)>;
+    // canSave after the write, whether the write ended without error, and when it did not (and
+    // saving is on) why, in the system's words. Called on the worker thread.
+    using Completion = std::function<void(bool canSave, bool succeeded, const QString &failure)>;
 
     ScratchpadStore(QString folder, QString service, SecretStore &secrets);
     // Finishes every save already asked for.
@@ -83,6 +104,8 @@ public:
     QString lostPath() const { return m_lost; }
     QString service() const { return m_service; }
     bool canSave() const { return m_canSave.load(); }
+    // Why saving turned off; none while it is on. Main thread.
+    const ScratchSaveProblem &savingOffCause() const { return m_offCause; }
 
     // Reads the document once, before the first save: the blocks, an empty list for a fresh
     // start (no file, or a file set aside because its key was gone), or none when nothing could
@@ -105,7 +128,11 @@ private:
 
     QCoro::Task<> fetchKey();
     void dispatch(Pending pending);
-    std::optional<QList<ScratchBlock>> readFile(const QString &path) const;
+    // One save's write, on the worker thread: why it failed, or empty.
+    QString write(const QByteArray &key, const QList<ScratchBlock> &blocks);
+    // The document in a file, or why it cannot be had.
+    std::optional<QList<ScratchBlock>> readFile(const QString &path, ScratchSaveProblem &failure) const;
+    void turnSavingOff(ScratchSaveProblem cause);
     void removeStaleTemporaryFiles() const;
 
     QString m_folder;
@@ -116,6 +143,7 @@ private:
     SecretStore &m_secrets;
 
     std::atomic<bool> m_canSave{true};
+    ScratchSaveProblem m_offCause;
     QByteArray m_cachedKey; // set at most once, on the main thread, before the writes that use it
     bool m_fetchingKey = false;
     QList<Pending> m_waitingForKey;

@@ -23,7 +23,7 @@ struct Card
     {
         MeetGuide::Actions actions{[this] { ++closes; }, [this] { ++allows; }, [this] { ++checks; },
                                    [this](QSize s) { sizes << s; }, {}};
-        panel = std::make_unique<MeetGuidePanel>(browser, guide, QStringLiteral("/usr/share/nuvek/browser-extension"), actions);
+        panel = std::make_unique<MeetGuidePanel>(GuideBrowser{browser, MeetBrowsers::bridgeKind(browser, true)}, guide, QStringLiteral("/usr/share/nuvek/browser-extension"), actions);
     }
     MeetGuide &card() { return *panel->card(); }
 };
@@ -146,7 +146,7 @@ void MeetGuideTest::pictures_data()
     QTest::newRow("guide-chrome-step4-switched-on") << int(MeetBrowser::chrome) << true << 3 << steps << QString();
     QTest::newRow("guide-edge-step1") << int(MeetBrowser::edge) << false << 0 << steps << QString();
     QTest::newRow("guide-brave-step3-problem") << int(MeetBrowser::brave) << false << 2 << steps
-                                              << MeetSetup::stillOffText(MeetBrowser::brave);
+                                              << MeetSetup::stillOffText({MeetBrowser::brave, BrowserKind::brave});
     QTest::newRow("guide-checking") << int(MeetBrowser::chrome) << false << 2 << int(GuideStep::Phase::checking) << QString();
     QTest::newRow("guide-done") << int(MeetBrowser::chrome) << false << 2 << int(GuideStep::Phase::done) << QString();
 }

@@ -81,35 +81,46 @@ void MeetSetupTest::guideStepRules()
     QCOMPARE(value.size(), 1);
 }
 
+// The guide names the program the user has: Chromium where Google Chrome is not installed.
 void MeetSetupTest::stepTexts_data()
 {
+    QTest::addColumn<QList<BrowserKind>>("installed");
     QTest::addColumn<int>("browser");
     QTest::addColumn<bool>("askAccess");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("instruction");
     QTest::addColumn<QString>("detail");
 
-    QTest::newRow("Chrome, 0") << int(MeetBrowser::chrome) << false << 0 << "In Chrome, open **chrome://extensions**."
-                               << "Type it in the address bar and press **Enter**.";
-    QTest::newRow("Brave, 0") << int(MeetBrowser::brave) << false << 0 << "In Brave, open **brave://extensions**."
-                              << "Type it in the address bar and press **Enter**.";
-    QTest::newRow("Edge, 1") << int(MeetBrowser::edge) << false << 1 << "Turn on **Developer mode** at the top right."
+    const QString typeIt = QStringLiteral("Type it in the address bar and press **Enter**.");
+    const QList<BrowserKind> all{BrowserKind::chrome, BrowserKind::chromium, BrowserKind::edge, BrowserKind::brave};
+    QTest::newRow("Chrome, 0") << all << int(MeetBrowser::chrome) << false << 0
+                               << "In Chrome, open **chrome://extensions**." << typeIt;
+    QTest::newRow("Chromium, 0") << QList<BrowserKind>{BrowserKind::chromium} << int(MeetBrowser::chrome) << false << 0
+                                 << "In Chromium, open **chrome://extensions**." << typeIt;
+    QTest::newRow("Edge, 0") << all << int(MeetBrowser::edge) << false << 0 << "In Edge, open **edge://extensions**."
+                             << typeIt;
+    QTest::newRow("Brave, 0") << all << int(MeetBrowser::brave) << false << 0 << "In Brave, open **brave://extensions**."
+                              << typeIt;
+    QTest::newRow("Edge, 1") << all << int(MeetBrowser::edge) << false << 1 << "Turn on **Developer mode** at the top right."
                              << "New buttons show at the top left.";
-    QTest::newRow("Edge, 2") << int(MeetBrowser::edge) << true << 2
+    QTest::newRow("Edge, 2") << all << int(MeetBrowser::edge) << true << 2
                              << "Click **Load unpacked**, then choose the **browser-extension** folder."
                              << "It is in /opt/nuvek/ext.";
-    QTest::newRow("access step") << int(MeetBrowser::chrome) << true << 3 << "Make sure **Nuvek call controls** is switched on."
+    QTest::newRow("access step") << all << int(MeetBrowser::chrome) << true << 3
+                                 << "Make sure **Nuvek call controls** is switched on."
                                  << "Then click **Check** to test it in your call tab.";
 }
 
 void MeetSetupTest::stepTexts()
 {
+    QFETCH(QList<BrowserKind>, installed);
     QFETCH(int, browser);
     QFETCH(bool, askAccess);
     QFETCH(int, value);
     QFETCH(QString, instruction);
     QFETCH(QString, detail);
     Rig rig;
+    rig.bridge.installedKinds = installed;
     GuideStep guide(askAccess);
     guide.setValue(value);
     QCOMPARE(rig.setup.stepText(MeetBrowser(browser), guide), (MeetSetup::StepText{instruction, detail}));
@@ -130,13 +141,13 @@ void MeetSetupTest::check_data()
     const auto steps = int(GuideStep::Phase::steps);
     QTest::newRow("works") << std::optional<bool>(true) << true << std::optional<bool>(true) << false << done << 1 << QString() << false;
     QTest::newRow("no access to the Meet host") << std::optional<bool>(true) << true << std::optional<bool>(false) << false << steps
-                                                << 2 << MeetSetup::stillOffText(MeetBrowser::chrome) << false;
+                                                << 2 << "The extension in Chromium has no access to meet.google.com." << false;
     QTest::newRow("browser not running") << std::optional<bool>(true) << false << std::optional<bool>() << false << steps << 1
                                          << MeetSetup::openCallText() << false;
     QTest::newRow("refused") << std::optional<bool>(false) << true << std::optional<bool>(false) << false << steps << 1
-                             << MeetSetup::blockedText(MeetBrowser::chrome) << true;
+                             << "Nuvek cannot reach its extension in Chromium." << true;
     QTest::newRow("undecided, not granted") << std::optional<bool>() << false << std::optional<bool>() << false << steps << 1
-                                            << MeetSetup::blockedText(MeetBrowser::chrome) << true;
+                                            << "Nuvek cannot reach its extension in Chromium." << true;
     QTest::newRow("undecided, then granted") << std::optional<bool>() << true << std::optional<bool>(true) << true << done << 1
                                              << QString() << false;
 }
@@ -205,7 +216,7 @@ void MeetSetupTest::accessActionAsksOnlyWhenUndecided()
     rig.permission = std::nullopt;
     QVERIFY(awaitTask(rig.setup.allowAccess(MeetBrowser::brave, &guide)));
     QCOMPARE(rig.asked, 1);
-    QCOMPARE(guide.problem(), MeetSetup::blockedText(MeetBrowser::brave));
+    QCOMPARE(guide.problem(), QStringLiteral("Nuvek cannot reach its extension in Brave."));
 }
 
 void MeetSetupTest::recheckIsThrottledPerBrowser()

@@ -8,6 +8,8 @@
 
 #include "DeviceFeature/DeviceActivity.h"
 #include "GoogleCalendar/BrowserCallback.h"
+#include "MeetControl/MeetGuidePanel.h"
+#include "MeetControl/MeetSetup.h"
 #include "MusicFeature/CallActivity.h"
 #include "MusicFeature/MusicActivity.h"
 #include "NotchShell/NotchController.h"
@@ -19,10 +21,14 @@
 #include "Nuvek/FirstRun.h"
 #include "Nuvek/LiveServices.h"
 #include "Nuvek/MediaWiring.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/DBusNotificationBus.h"
 #include "Platform/DefaultsStore.h"
 #include "OnboardingFeature/OnboardingWindowController.h"
 #include "Platform/EventSound.h"
+#include "Nuvek/SettingsActions.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -49,6 +55,8 @@ private Q_SLOTS:
     void accessWindowSaysWhatCannotBeAskedHere_data();
     void accessWindowSaysWhatCannotBeAskedHere();
     void accessWindowReadsTheDefaultBrowserWhenShown();
+    void browserRowRunsTheGuideNamingItsBrowser_data();
+    void browserRowRunsTheGuideNamingItsBrowser();
 };
 
 namespace {
@@ -87,6 +95,16 @@ struct Stand
         return env;
     }
 };
+
+// Makes the desktop entry `entry` ("chromium.desktop") the default web browser.
+void setDefaultBrowser(const TemporaryHome &home, const QString &entry)
+{
+    QDir().mkpath(home.configFolder());
+    QFile list(home.configFolder() + QStringLiteral("/mimeapps.list"));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("[Default Applications]\ntext/html=" + entry.toUtf8() + "\nx-scheme-handler/http=" + entry.toUtf8()
+               + "\nx-scheme-handler/https=" + entry.toUtf8() + "\n");
+}
 
 // Every notch offers the section `id`; false when the launch made no notch.
 bool offered(AppDelegate &delegate, const QString &id)
@@ -323,13 +341,6 @@ void LiveLaunchTest::accessWindowReadsTheDefaultBrowserWhenShown()
     AppDelegate delegate(std::move(environment));
     QVERIFY(launch(delegate));
     OnboardingWindowController &onboarding = *delegate.onboardingObject();
-    const auto setDefaultBrowser = [&home](const QString &entry) {
-        QDir().mkpath(home.configFolder());
-        QFile list(home.configFolder() + QStringLiteral("/mimeapps.list"));
-        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        list.write("[Default Applications]\ntext/html=" + entry.toUtf8() + "\nx-scheme-handler/http=" + entry.toUtf8()
-                   + "\nx-scheme-handler/https=" + entry.toUtf8() + "\n");
-    };
     const auto rows = [&onboarding] {
         QStringList names;
         for (const AccessRow *row : onboarding.window()->findChildren<AccessRow *>())
@@ -337,19 +348,105 @@ void LiveLaunchTest::accessWindowReadsTheDefaultBrowserWhenShown()
         return names;
     };
 
-    setDefaultBrowser(QStringLiteral("chromium.desktop"));
+    setDefaultBrowser(home, QStringLiteral("chromium.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Chromium", "Bluetooth"}));
 
     // Shown again after a close: the browser the desktop has now, or none it supports.
     onboarding.window()->close();
-    setDefaultBrowser(QStringLiteral("brave-browser.desktop"));
+    setDefaultBrowser(home, QStringLiteral("brave-browser.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Brave Browser", "Bluetooth"}));
     onboarding.window()->close();
-    setDefaultBrowser(QStringLiteral("firefox.desktop"));
+    setDefaultBrowser(home, QStringLiteral("firefox.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Bluetooth"}));
+}
+
+// The browser row of the first-run window, and the settings window's (whose request reaches this
+// instance as a settings action), run the call-controls guide here. The guide names the browser
+// the row names: Chromium where Google Chrome is not installed. A guide for the settings window
+// ends by telling the settings instance to read again what the guide found.
+void LiveLaunchTest::browserRowRunsTheGuideNamingItsBrowser_data()
+{
+    QTest::addColumn<BrowserKind>("program");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("instruction");
+    QTest::addColumn<bool>("fromSettings");
+    const struct
+    {
+        BrowserKind program;
+        const char *row;
+        const char *instruction;
+    } browsers[] = {
+        {BrowserKind::chrome, "Google Chrome", "In Chrome, open **chrome://extensions**."},
+        {BrowserKind::chromium, "Chromium", "In Chromium, open **chrome://extensions**."},
+        {BrowserKind::edge, "Microsoft Edge", "In Edge, open **edge://extensions**."},
+        {BrowserKind::brave, "Brave Browser", "In Brave, open **brave://extensions**."},
+    };
+    for (bool fromSettings : {false, true}) {
+        for (const auto &b : browsers) {
+            QTest::addRow("%s, %s", b.row, fromSettings ? "settings window" : "first-run window")
+                << b.program << QString::fromUtf8(b.row) << QString::fromUtf8(b.instruction) << fromSettings;
+        }
+    }
+}
+
+void LiveLaunchTest::browserRowRunsTheGuideNamingItsBrowser()
+{
+    QFETCH(BrowserKind, program);
+    QFETCH(QString, row);
+    QFETCH(QString, instruction);
+    QFETCH(bool, fromSettings);
+    TemporaryHome home;
+    ManualClock clock;
+    Stand stand;
+    LaunchEnvironment environment = stand.environment(&clock);
+    FakeBrowserBridge *bridge = nullptr;
+    environment.makeBridge = [&bridge, program] {
+        auto fake = std::make_unique<FakeBrowserBridge>();
+        // Chrome is the one played where both are installed.
+        fake->installedKinds = program == BrowserKind::chrome ? QList{BrowserKind::chrome, BrowserKind::chromium}
+                                                              : QList{program};
+        bridge = fake.get();
+        return fake;
+    };
+    AppDelegate delegate(std::move(environment));
+    QVERIFY(launch(delegate));
+    setDefaultBrowser(home, BrowserProcesses::launchers(program).first() + QStringLiteral(".desktop"));
+    DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    const QString changed = settingsNotificationName(SettingsMessageKind::changed);
+    QVERIFY(bus.observe(changed));
+    QCoro::waitFor(bus.flush());
+    int changes = 0;
+    connect(&bus, &NotificationBus::received, this, [&](const QString &name, auto) { changes += name == changed; });
+
+    OnboardingWindowController &onboarding = *delegate.onboardingObject();
+    onboarding.show();
+    AccessRow *access = nullptr;
+    for (AccessRow *r : onboarding.window()->findChildren<AccessRow *>())
+        access = r->item().name == row ? r : access;
+    QVERIFY(access);
+    if (fromSettings) {
+        delegate.settingsActionsObject()->handleSettingsAction(SettingsMessageKind::callControls, access->item().id);
+    } else {
+        QCOMPARE(access->button()->text(), QStringLiteral("Allow\u2026"));
+        QTest::mouseClick(access->button(), Qt::LeftButton);
+    }
+    auto *panel = qobject_cast<MeetGuidePanel *>(delegate.liveServicesObject()->setup->currentPanel());
+    QTRY_VERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->card()->browserChip(), row);
+    QCOMPARE(panel->card()->textLines().value(0), instruction);
+
+    // The extension connects with access: the done page, then Done ends the guide.
+    bridge->connectBrowser(program, true);
+    QCOMPARE(panel->card()->textLines(),
+             QStringList{QStringLiteral("To turn it off, remove the Nuvek extension in ") + row + QLatin1Char('.')});
+    panel->card()->pressPrimary();
+    clock.advance(MeetSetup::followSeconds);
+    QTRY_VERIFY(!delegate.liveServicesObject()->setup->currentPanel());
+    if (fromSettings)
+        QTRY_COMPARE(changes, 1);
 }
 
 QTEST_MAIN(LiveLaunchTest)

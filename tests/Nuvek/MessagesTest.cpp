@@ -66,7 +66,8 @@ private Q_SLOTS:
         // The names travel between builds of the program: they are fixed.
         const QStringList expected = {"show", "ready", "action", "changed", "dictation", "tour", "export",
                                       "deleteScreenTime", "checkForUpdates", "feedback", "dictationRemove",
-                                      "dictationDelete", "dictationClear", "dictationPaste", "closeSignInTab"};
+                                      "dictationDelete", "dictationClear", "dictationPaste", "closeSignInTab",
+                                      "callControls"};
         for (int i = 0; i < expected.size(); ++i) {
             const auto kind = Kind(i);
             QCOMPARE(rawValue(kind), expected.at(i));

@@ -103,6 +103,9 @@ private Q_SLOTS:
         QTest::newRow("dictationRemove") << K::dictationRemove << none << QStringList{"removeModel"};
         QTest::newRow("closeSignInTab ignores its argument") << K::closeSignInTab << std::optional<QString>("x")
                                                              << QStringList{"closeSignInTab"};
+        QTest::newRow("callControls") << K::callControls << std::optional<QString>("com.brave.Browser")
+                                      << QStringList{"callControls com.brave.Browser"};
+        QTest::newRow("callControls without a browser") << K::callControls << none << QStringList{};
         QTest::newRow("dictationClear") << K::dictationClear << none << QStringList{"clearHistory"};
         QTest::newRow("dictationDelete") << K::dictationDelete << std::optional(uuid)
                                          << QStringList{"deleteEntry " + uuid};
@@ -827,6 +830,7 @@ private:
         inputs.checkForUpdates = record("checkForUpdates");
         inputs.showFeedback = record("feedback");
         inputs.closeSignInTab = record("closeSignInTab");
+        inputs.setUpCallControls = [this](const QString &browser) { m_calls << "callControls " + browser; };
         inputs.dictation.removeModel = record("removeModel");
         inputs.dictation.clearHistory = record("clearHistory");
         inputs.dictation.deleteEntry = [this](const QUuid &id) {

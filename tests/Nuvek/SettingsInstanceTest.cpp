@@ -1,4 +1,7 @@
+#include "ActivityMonitor/BrowserAccess.h"
+#include "DesignSystem/AccessRow.h"
 #include "GoogleCalendar/BrowserCallback.h"
+#include "Nuvek/AccessItems.h"
 #include "Nuvek/SettingsCopy.h"
 #include "Nuvek/SettingsInstance.h"
 #include "Platform/DefaultsStore.h"
@@ -17,7 +20,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include "Platform/Network/QtHttpTransport.h"
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +179,84 @@ private Q_SLOTS:
         QCOMPARE(m_quits, quits ? 1 : 0);
     }
 
+    // The browser row's buttons have the call-controls guide run by the notch instance, which
+    // holds the browser bridge; without one the window says so. Once the notch instance tells of
+    // a change, the row shows what the guide found.
+    void browserRowHandsTheGuideToTheNotchInstance_data()
+    {
+        QTest::addColumn<std::optional<bool>>("remembered"); // the notch instance's last answer
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("notchRuns");
+        const std::optional<bool> none;
+        QTest::newRow("not asked") << none << "Allow…" << true;
+        QTest::newRow("needs setup") << std::optional<bool>(true) << "Set up…" << true;
+        QTest::newRow("refused") << std::optional<bool>(false) << "Open Settings" << true;
+        QTest::newRow("not asked, no notch instance") << none << "Allow…" << false;
+        QTest::newRow("refused, no notch instance") << std::optional<bool>(false) << "Open Settings" << false;
+    }
+    void browserRowHandsTheGuideToTheNotchInstance()
+    {
+        QFETCH(std::optional<bool>, remembered);
+        QFETCH(QString, button);
+        QFETCH(bool, notchRuns);
+        const QString chrome = QStringLiteral("com.google.Chrome");
+        // Chromium is installed (a program of that name on the path) and the default browser.
+        QTemporaryDir bin;
+        QFile program(bin.filePath("chromium"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.close();
+        QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        if (remembered)
+            m_defaults->setValue(BrowserAccess::rememberedKey(chrome), *remembered);
+        if (!notchRuns)
+            m_notchRegistry->leave();
+
+        BrowserAccess browsers(nullptr, *m_defaults, m_clock);
+        start({"nuvek", "--settings"}, [&](std::function<void(const QString &)> setUpCallControls) {
+            AccessServices services;
+            services.browsers = &browsers;
+            services.defaultBrowser = chrome;
+            services.defaults = m_defaults.get();
+            services.setUpCallControlsElsewhere = std::move(setUpCallControls);
+            return makeAccessItems(services);
+        });
+        QWidget *window = m_instance->window().window();
+        AccessRow *row = nullptr;
+        for (AccessRow *r : window->findChildren<AccessRow *>())
+            row = r->item().name == QLatin1String("Chromium") ? r : row;
+        QVERIFY(row);
+        QTRY_VERIFY(row->button()->isVisible());
+        QCOMPARE(row->button()->text(), button);
+        QTest::mouseClick(row->button(), Qt::LeftButton);
+
+        QFile file(m_messages->settingsActionFile());
+        if (!notchRuns) {
+            QMessageBox *note = nullptr;
+            QTRY_VERIFY((note = window->findChild<QMessageBox *>()));
+            QCOMPARE(note->text(), QStringLiteral("Start Nuvek to set up call controls."));
+            QCOMPARE(note->informativeText(), QStringLiteral("The setup guide runs in Nuvek itself, which is not running "
+                                                             "now. Start Nuvek, then try again here."));
+            QVERIFY(!file.exists());
+            return;
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("callControls com.google.Chrome"));
+        QTRY_VERIFY(m_notchMessages.contains("action"));
+        QCOMPARE(m_settingsRegistry->requests, QStringList()); // the guide comes up without the focus
+
+        // The guide found call controls working; the notch instance tells of the change.
+        DefaultsStore other(m_defaults->filePath());
+        QVERIFY(other.setValue(BrowserAccess::rememberedKey(chrome), true));
+        QVERIFY(other.setValue(QStringLiteral("meetScripting.") + chrome, true));
+        m_notch->postSettingsMessage(Kind::changed);
+        QTRY_VERIFY((m_clock.advance(1), row->statusLabel()->isVisible()));
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("Allowed"));
+    }
+
     void followsTheOtherInstance()
     {
         start({"nuvek", "--settings"});
@@ -202,7 +286,7 @@ private Q_SLOTS:
     }
 
 private:
-    void start(const QStringList &arguments)
+    void start(const QStringList &arguments, decltype(SettingsInstanceDeps::makeAccessItems) makeAccessItems = {})
     {
         m_instance = startSettingsInstance(SettingsInstanceDeps{
             *m_messages,
@@ -211,7 +295,7 @@ private:
             m_loginItem,
             GoogleCalendarDependencies{m_clock, *m_defaults, m_secrets, *m_browser, m_sleep, m_network, m_networkAccess},
             QString(),
-            {},
+            std::move(makeAccessItems),
             [](const QUrl &) { return true; },
             arguments,
             [this] { ++m_quits; },

@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void settingsOpensAtItsPageAndIsShownOnReady();
     void aSecondSettingsLaunchHandsOverToTheFirst();
     void anActionFromAnotherProgramIsRefused();
+    void theBrowserRowHasTheGuideRunInTheNotchInstance();
     void anActionOfTheSettingsWindowIsPerformedAndItsQuitReloads();
     void quittingTheNotchInstanceEndsTheSettingsInstance();
 
@@ -62,6 +64,18 @@ void TwoInstancesTest::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_bus = m_desktop.bus();
     m_environment = m_desktop.environment();
+    // Chromium is installed (a program of that name that does nothing) and the default browser.
+    const QString bin = m_environment.value("HOME") + QStringLiteral("/bin");
+    QFile chromium(bin + QStringLiteral("/chromium"));
+    QVERIFY(QDir().mkpath(bin) && chromium.open(QIODevice::WriteOnly));
+    chromium.write("#!/bin/sh\n");
+    chromium.close();
+    QVERIFY(chromium.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    m_environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + m_environment.value("PATH"));
+    QFile mimeapps(m_environment.value("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"));
+    QVERIFY(mimeapps.open(QIODevice::WriteOnly));
+    mimeapps.write("[Default Applications]\nx-scheme-handler/https=chromium.desktop\n");
+    mimeapps.close();
     // The notch instance's reload and each settings action it performs are debug lines.
     m_environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                          QStringLiteral("app.nuvek.app.debug=true;app.nuvek.actions.debug=true"));
@@ -101,6 +115,21 @@ void TwoInstancesTest::aSecondSettingsLaunchHandsOverToTheFirst()
     QCOMPARE(owner("Settings"), first);
     QTRY_VERIFY2_WITH_TIMEOUT(m_settings->has("settings window shows Sessions"), qPrintable(m_settings->output()),
                               10000);
+}
+
+// The settings window's browser row asks the notch instance, which holds the browser bridge, to
+// run the call-controls guide; its panel comes up there.
+void TwoInstancesTest::theBrowserRowHasTheGuideRunInTheNotchInstance()
+{
+    auto show = QDBusMessage::createSignal("/app/nuvek/Nuvek", bundleID + ".settings", "show");
+    show << QStringList{"General"};
+    QVERIFY(m_bus.send(show));
+    QTRY_VERIFY_WITH_TIMEOUT(m_settings->has("settings window shows General"), 10000);
+    bool pressed = false;
+    QTRY_VERIFY_WITH_TIMEOUT(pressed || (pressed = pressInSettingsWindow(QStringLiteral("Allow\u2026"))), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_notch->has("settings action callControls$"), qPrintable(m_notch->output()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.find(m_notch->process().processId(), QStringLiteral("Turn on call controls")),
+                             20000);
 }
 
 void TwoInstancesTest::anActionFromAnotherProgramIsRefused()

@@ -37,6 +37,10 @@ private Q_SLOTS:
     void init()
     {
         QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
+        m_secrets.items.clear();
+        m_secrets.failReads(SecretStore::Status::ok);
+        m_secrets.failWrites(SecretStore::Status::ok);
         m_pulls = 0;
         m_model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{m_clock, m_secrets, m_dir.filePath("Nuvek"), "s"});
     }
@@ -115,6 +119,127 @@ private Q_SLOTS:
         QVERIFY(!section.savingOffNote()->isHidden());
         QVERIFY(section.savingOffNote()->geometry().bottom() < 336);
         QVERIFY(section.editor()->geometry().bottom() < section.savingOffNote()->geometry().top());
+    }
+
+    // Whatever keeps the document from being saved, the note under the editor names it and says
+    // what to do: a keyring that gives no key, a saved file that cannot be read, a save that
+    // fails. The note shows after the load, or after the first save where `save` is set.
+    void noteSaysWhySavingIsOff_data()
+    {
+        QTest::addColumn<bool>("saved");    // a scratchpad was saved in an earlier run
+        QTest::addColumn<QString>("change"); // what happened to it, or to the key, since
+        QTest::addColumn<SecretStore::Status>("read");
+        QTest::addColumn<SecretStore::Status>("write");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("note"); // %1: the folder
+        using S = SecretStore::Status;
+        const QString lost = " Until then, changes here are lost when Nuvek quits.";
+        const QString locked = "Saving is off: your keyring stayed locked (or is not set up), so Nuvek has no key for the "
+                               "scratchpad. Quit and reopen Nuvek, then unlock or set up the keyring when it asks."
+            + lost;
+        const QString afresh = " Nuvek leaves it as it is; to start a new scratchpad, move scratchpad.nuvek and "
+                               "scratchpad.prev.nuvek out of that folder, then quit and reopen Nuvek."
+            + lost;
+        QTest::newRow("keyring locked, nothing saved yet") << false << "" << S::locked << S::ok << true << locked;
+        QTest::newRow("keyring locked, a saved scratchpad") << true << "" << S::locked << S::ok << false << locked;
+        QTest::newRow("the prompt for a new key cancelled") << false << "" << S::ok << S::locked << true << locked;
+        QTest::newRow("no Secret Service")
+            << false << "" << S::noBackend << S::noBackend << true
+            << "Saving is off: no keyring service (such as GNOME Keyring or KWallet) is running, so Nuvek has no key for the "
+               "scratchpad. Start or install one, then quit and reopen Nuvek." + lost;
+        QTest::newRow("access denied")
+            << true << "" << S::accessDenied << S::ok << false
+            << "Saving is off: your keyring refused Nuvek the scratchpad's key. Allow Nuvek in the keyring, then quit and "
+               "reopen Nuvek." + lost;
+        QTest::newRow("the keyring fails")
+            << false << "" << S::otherError << S::ok << true
+            << "Saving is off: the keyring failed (7), so Nuvek has no key for the scratchpad. Quit and reopen Nuvek to try "
+               "again." + lost;
+        QTest::newRow("the key item holds no key")
+            << true << "short key" << S::ok << S::ok << false
+            << "Saving is off: the keyring's item “s” holds no key Nuvek can use, so the saved scratchpad cannot be read, and "
+               "Nuvek leaves it as it is. Put the item's key back, or delete the item to start a new scratchpad, then quit and "
+               "reopen Nuvek." + lost;
+        QTest::newRow("both files damaged") << true << "damaged" << S::ok << S::ok << false
+                                            << "Saving is off: the saved scratchpad in “%1” is damaged." + afresh;
+        QTest::newRow("sealed with another key")
+            << true << "other key" << S::ok << S::ok << false
+            << "Saving is off: the saved scratchpad in “%1” could not be read: it is damaged, or was sealed with a key your "
+               "keyring no longer holds." + afresh;
+        QTest::newRow("the file cannot be read")
+            << true << "folder in its place" << S::ok << S::ok << false
+            << "Saving is off: the saved scratchpad in “%1” could not be read (file to open is a directory). Make it "
+               "readable, then quit and reopen Nuvek." + lost;
+        QTest::newRow("key gone, the file cannot be set aside")
+            << true << "folder in its place, key gone" << S::ok << S::ok << false
+            << "Saving is off: the scratchpad's key is gone from your keyring, so the saved scratchpad can never be read, and "
+               "it could not be set aside (Not a directory). Move scratchpad.nuvek out of “%1”, then quit and reopen Nuvek "
+               "to start a new scratchpad." + lost;
+        QTest::newRow("a save that fails")
+            << false << "file in the folder's place" << S::ok << S::ok << true
+            << "The scratchpad could not be saved: the folder “%1” cannot be made (File exists). Nuvek tries again with your "
+               "next change.";
+    }
+    void noteSaysWhySavingIsOff()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, change);
+        QFETCH(SecretStore::Status, read);
+        QFETCH(SecretStore::Status, write);
+        QFETCH(bool, save);
+        QFETCH(QString, note);
+        m_model.reset();
+        const QString folder = m_dir.filePath("Nuvek");
+        const QString main = folder + "/scratchpad.nuvek";
+        if (saved) {
+            m_model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{m_clock, m_secrets, folder, "s"});
+            QTRY_VERIFY(m_model->isLoaded());
+            edit(false);
+            m_model->flush();
+            m_model.reset();
+            QVERIFY(QFile::exists(main));
+        }
+        const QByteArray bytes = change == "damaged"   ? QByteArray("x")
+                               : change == "other key" ? *ScratchSeal::seal(ScratchSeal::randomKey(), ScratchSeal::encodePayload({}))
+                                                       : QByteArray();
+        for (const QString &file : {main, folder + "/scratchpad.prev.nuvek"}) {
+            QFile f(file);
+            QVERIFY(bytes.isEmpty() || (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()));
+        }
+        if (change.startsWith("folder in its place")) {
+            QVERIFY(QFile::remove(main));
+            QVERIFY(QDir().mkpath(main + "/inside"));
+            QFile lost(folder + "/scratchpad.lost.nuvek");
+            QVERIFY(lost.open(QIODevice::WriteOnly));
+        }
+        if (change == "short key")
+            m_secrets.items[{"s", "key"}] = QByteArray(16, 'k');
+        if (change.endsWith("key gone"))
+            m_secrets.items.clear();
+        QFile blocking(folder);
+        QVERIFY(change != "file in the folder's place" || blocking.open(QIODevice::WriteOnly));
+        m_secrets.failReads(read);
+        m_secrets.failWrites(write);
+
+        m_model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{m_clock, m_secrets, folder, "s"});
+        ScratchpadSection section(*m_model, {});
+        section.resize(648, 336);
+        QTRY_VERIFY(m_model->isLoaded());
+        QCOMPARE(section.savingOffNote()->isHidden(), save);
+        if (save) {
+            edit(false);
+            m_model->saveNow(false);
+            QTRY_VERIFY(!section.savingOffNote()->isHidden());
+        }
+        QCOMPARE(section.savingOffNote()->text(), note.arg(folder));
+        QVERIFY(section.editor()->geometry().bottom() < section.savingOffNote()->geometry().top());
+        if (blocking.isOpen()) {
+            // A save that works takes the note away.
+            QVERIFY(blocking.remove());
+            edit(false);
+            m_model->saveNow(false);
+            QTRY_VERIFY(section.savingOffNote()->isHidden());
+        }
     }
 
     void sectionItem()

@@ -43,7 +43,7 @@ struct SaveResult
 SaveResult saveSync(ScratchpadStore &store, const QList<ScratchBlock> &blocks)
 {
     SaveResult result;
-    store.save(blocks, true, [&result](bool canSave, bool succeeded) { result = {canSave, succeeded}; });
+    store.save(blocks, true, [&result](bool canSave, bool succeeded, const QString &) { result = {canSave, succeeded}; });
     return result;
 }
 
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
         QList<int> ended;
         for (int i = 0; i < 20; ++i)
-            store->save(document(QString::number(i)), false, [&ended, i](bool, bool ok) {
+            store->save(document(QString::number(i)), false, [&ended, i](bool, bool ok, const QString &) {
                 if (ok)
                     ended.append(i);
             });

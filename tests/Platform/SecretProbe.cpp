@@ -1,0 +1,33 @@
+// Runs secret store operations on the Secret Service of its session bus, one after another, and
+// prints the status of each as a number ("read 1"). Usage: service account operation...
+// where an operation is "read", "write" (a 32-byte secret) or "remove".
+#include "Platform/SecretServiceStore.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() < 3)
+        return 2;
+    const QString service = arguments.at(0);
+    const QString account = arguments.at(1);
+    SecretServiceStore store;
+    for (const QString &operation : arguments.mid(2)) {
+        SecretStore::Status status = SecretStore::Status::otherError;
+        if (operation == QLatin1String("read"))
+            status = QCoro::waitFor(store.read(service, account)).status;
+        else if (operation == QLatin1String("write"))
+            status = QCoro::waitFor(store.write(service, account, QByteArray(32, 'k')));
+        else if (operation == QLatin1String("remove"))
+            status = QCoro::waitFor(store.remove(service, account));
+        else
+            return 2;
+        std::printf("%s %d\n", qPrintable(operation), int(status));
+        std::fflush(stdout);
+    }
+    return 0;
+}
