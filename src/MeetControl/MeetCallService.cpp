@@ -86,7 +86,7 @@ QCoro::Task<> MeetCallService::poll()
     m_last = chosen;
     std::optional<Call> value;
     if (chosen) {
-        value = Call{chosen->code, MeetBrowsers::shortName(chosen->browser), chosen->isMicMuted, chosen->isCameraOff,
+        value = Call{chosen->code, MeetBrowsers::guideBrowser(chosen->browser, m_deps.bridge).name(), chosen->isMicMuted, chosen->isCameraOff,
                      chosen->isScriptingOff ? std::optional<CallSetup>(CallSetup::javascript) : std::nullopt};
     } else {
         std::optional<MeetBrowser> lacking;
@@ -98,7 +98,7 @@ QCoro::Task<> MeetCallService::poll()
         }
         const std::optional<QString> code = m_deps.meetingNow ? m_deps.meetingNow() : std::nullopt;
         if (code && lacking)
-            value = Call{*code, MeetBrowsers::shortName(*lacking), std::nullopt, std::nullopt, CallSetup::access};
+            value = Call{*code, MeetBrowsers::guideBrowser(*lacking, m_deps.bridge).name(), std::nullopt, std::nullopt, CallSetup::access};
     }
     if (m_requested)
         m_stream.send(value);

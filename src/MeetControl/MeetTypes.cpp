@@ -60,6 +60,17 @@ std::optional<BrowserKind> MeetBrowsers::bridgeKind(MeetBrowser browser, bool ch
     return std::nullopt;
 }
 
+std::optional<MeetBrowser> MeetBrowsers::fromName(const QString &name)
+{
+    if (name == BrowserKinds::shortName(BrowserKind::chromium))
+        return MeetBrowser::chrome;
+    for (MeetBrowser browser : all()) {
+        if (shortName(browser) == name)
+            return browser;
+    }
+    return std::nullopt;
+}
+
 std::optional<BrowserKind> MeetBrowsers::bridgeKind(MeetBrowser browser, const BrowserBridge &bridge)
 {
     return bridgeKind(browser, bridge.installed().contains(BrowserKind::chrome));

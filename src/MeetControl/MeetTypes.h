@@ -25,6 +25,9 @@ QString bundleId(MeetBrowser browser);
 std::optional<MeetBrowser> fromBundleId(const QString &bundleId);
 // The short name a call uses: "Chrome", "Safari", "Edge", "Brave".
 QString shortName(MeetBrowser browser);
+// The browser a call's name stands for: a short name, or "Chromium" (Chrome's part played by
+// Chromium, as a call there is named); none for any other name.
+std::optional<MeetBrowser> fromName(const QString &name);
 // The browser program that plays the part: Chrome where it is installed, else Chromium
 // (`chromeInstalled` says which); none for Safari.
 std::optional<BrowserKind> bridgeKind(MeetBrowser browser, bool chromeInstalled);

@@ -79,15 +79,6 @@ QCoro::Task<std::optional<QString>> frontTabHost(BrowserAccess *access, QString 
     co_return co_await access->host(*bundleId);
 }
 
-std::optional<MeetBrowser> meetBrowserNamed(const QString &name)
-{
-    for (MeetBrowser browser : MeetBrowsers::all()) {
-        if (MeetBrowsers::shortName(browser) == name)
-            return browser;
-    }
-    return std::nullopt;
-}
-
 // The desktop's Bluetooth settings, where one of the usual ones is installed.
 void openBluetoothSettings()
 {
@@ -178,7 +169,7 @@ void AppDelegate::closeBrowserTabs(const QString &needle)
 
 void AppDelegate::showCallGuide(const QString &browserName)
 {
-    const auto browser = meetBrowserNamed(browserName);
+    const auto browser = MeetBrowsers::fromName(browserName);
     if (!browser || !m_live || !m_live->setup)
         return;
     // The guide runs on its own; nothing waits for it.

@@ -35,8 +35,9 @@ void NotchActions::setUpCallControls() const
 
 const QStringList &NotchActions::callBrowsers()
 {
-    static const QStringList names{QStringLiteral("Chrome"), QStringLiteral("Safari"), QStringLiteral("Edge"),
-                                   QStringLiteral("Brave")};
+    // A call in Chromium, where it plays Chrome's part, is named after it.
+    static const QStringList names{QStringLiteral("Chrome"), QStringLiteral("Chromium"), QStringLiteral("Safari"),
+                                   QStringLiteral("Edge"), QStringLiteral("Brave")};
     return names;
 }
 

@@ -16,8 +16,8 @@ struct NotchActionsInputs
     std::function<void()> openSoundInputSettings;
     // The browser name of the call the call activity shows, none without a call.
     std::function<std::optional<QString>()> callBrowser;
-    // Runs the call-controls setup guide for a browser ("Chrome", "Safari", "Edge", "Brave"); it
-    // must return at once and do its work later.
+    // Runs the call-controls setup guide for a browser ("Chrome", "Chromium", "Safari", "Edge",
+    // "Brave"); it must return at once and do its work later.
     std::function<void(const QString &browser)> showCallGuide;
 };
 

@@ -88,7 +88,8 @@ struct Rig
 };
 
 
-const Call chromeCall{"abc-defg-hij", "Chrome", true, false, std::nullopt};
+// A call in Chromium, which plays Chrome's part where Chrome is not installed.
+const Call chromeCall{"abc-defg-hij", "Chromium", true, false, std::nullopt};
 
 }
 
@@ -103,7 +104,32 @@ private Q_SLOTS:
     void calendarFallbackNamesTheFirstBrowserLackingAccess();
     void commandsActOnTheChosenTabAndReadAgain();
     void destroyingTheServiceEndsItsWaits();
+    void aCallIsNamedAfterTheBrowserItRunsIn_data();
+    void aCallIsNamedAfterTheBrowserItRunsIn();
 };
+
+void MeetCallServiceTest::aCallIsNamedAfterTheBrowserItRunsIn_data()
+{
+    QTest::addColumn<BrowserKind>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Google Chrome") << BrowserKind::chrome << "Chrome";
+    QTest::newRow("Chromium") << BrowserKind::chromium << "Chromium";
+    QTest::newRow("Edge") << BrowserKind::edge << "Edge";
+}
+
+void MeetCallServiceTest::aCallIsNamedAfterTheBrowserItRunsIn()
+{
+    QFETCH(BrowserKind, program);
+    QFETCH(QString, name);
+    Rig rig;
+    rig.bridge.installedKinds = {program};
+    rig.bridge.connectBrowser(program);
+    rig.permissions[program == BrowserKind::edge ? "com.microsoft.edgemac" : "com.google.Chrome"] = true;
+    rig.addMeetTab(1, "abc-defg-hij", QJsonArray{true, false});
+    rig.collect();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.values, (QList<std::optional<Call>>{Call{"abc-defg-hij", name, true, false, std::nullopt}}));
+}
 
 void MeetCallServiceTest::nothingBeforeOnboardingIsDone()
 {
@@ -188,7 +214,7 @@ void MeetCallServiceTest::unscriptableTabsWaitForTheMicrophone()
     QCOMPARE(values, (QList<std::optional<Call>>{std::nullopt}));
     rig.mics.set({3});
     QCoreApplication::processEvents();
-    QCOMPARE(values.last(), (std::optional<Call>(Call{"abc-defg-hij", "Chrome", std::nullopt, std::nullopt, CallSetup::javascript})));
+    QCOMPARE(values.last(), (std::optional<Call>(Call{"abc-defg-hij", "Chromium", std::nullopt, std::nullopt, CallSetup::javascript})));
 }
 
 void MeetCallServiceTest::calendarFallbackNamesTheFirstBrowserLackingAccess()
@@ -204,7 +230,7 @@ void MeetCallServiceTest::calendarFallbackNamesTheFirstBrowserLackingAccess()
     rig.permissions["com.microsoft.edgemac"] = true;
     rig.clock.advance(10);
     QCoreApplication::processEvents();
-    QCOMPARE(values.last(), (std::optional<Call>(Call{"xyz-wxyz-xyz", "Chrome", std::nullopt, std::nullopt, CallSetup::access})));
+    QCOMPARE(values.last(), (std::optional<Call>(Call{"xyz-wxyz-xyz", "Chromium", std::nullopt, std::nullopt, CallSetup::access})));
     // A fallback has no tab: commands do nothing.
     const int requests = rig.bridge.requests.size();
     rig.service->perform(CallAction::leave);

@@ -8,6 +8,7 @@
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/AppShellPreferences.h"
 #include "Nuvek/MainMenu.h"
+#include "Nuvek/NotchActions.h"
 #include "Nuvek/StatusMenu.h"
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
@@ -43,6 +44,9 @@ private Q_SLOTS:
     void shellPreferencesReadThrough();
 
     void mainMenuShortcuts();
+
+    void callSetUpRunsTheGuideOfTheCallsBrowser_data();
+    void callSetUpRunsTheGuideOfTheCallsBrowser();
 };
 
 namespace {
@@ -352,4 +356,34 @@ void AppShellTest::mainMenuShortcuts()
 }
 
 QTEST_MAIN(AppShellTest)
+// The call banner's "Set up" closes the notch and runs the guide of the browser the call is
+// named after; a call in Chromium is named so.
+void AppShellTest::callSetUpRunsTheGuideOfTheCallsBrowser_data()
+{
+    QTest::addColumn<QString>("callBrowser");
+    QTest::addColumn<QStringList>("guides");
+    QTest::newRow("Chrome") << "Chrome" << QStringList{"Chrome"};
+    QTest::newRow("Chromium") << "Chromium" << QStringList{"Chromium"};
+    QTest::newRow("Brave") << "Brave" << QStringList{"Brave"};
+    QTest::newRow("a browser without a guide") << "Firefox" << QStringList();
+    QTest::newRow("no call") << QString() << QStringList();
+}
+
+void AppShellTest::callSetUpRunsTheGuideOfTheCallsBrowser()
+{
+    QFETCH(QString, callBrowser);
+    QFETCH(QStringList, guides);
+    int collapsed = 0;
+    QStringList shown;
+    NotchActionsInputs inputs;
+    inputs.collapseAll = [&collapsed] { ++collapsed; };
+    inputs.callBrowser = [callBrowser]() -> std::optional<QString> {
+        return callBrowser.isEmpty() ? std::nullopt : std::optional(callBrowser);
+    };
+    inputs.showCallGuide = [&shown](const QString &browser) { shown << browser; };
+    NotchActions(std::move(inputs)).setUpCallControls();
+    QCOMPARE(collapsed, 1);
+    QCOMPARE(shown, guides);
+}
+
 #include "AppShellTest.moc"
