@@ -37,7 +37,7 @@ void PlayerFollower::command(std::string_view line)
         m_output(PlayerReport::pongLine());
         return;
     }
-    if (m_listed && m_lookups == 0) {
+    if (startKnown()) {
         run(line);
     } else if (m_held.size() < kHeldCommands) {
         m_held.emplace_back(line);

@@ -3,6 +3,7 @@
 #include "MediaMonitor/adapter/BusRead.h"
 #include "MediaMonitor/adapter/MprisBus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -11,6 +12,12 @@
 namespace {
 
 using namespace MprisBus;
+
+// How many questions for the owners of the names there at the start may be on their way at once:
+// enough that the bus always has some to answer while the adapter waits its turn on a loaded
+// machine (a few dozen took it twice as long there), few enough that their answers are read long
+// before their time limit.
+constexpr size_t kOwnerQuestions = 256;
 
 // The bus filters these, so only the players' own messages wake the adapter.
 constexpr const char *kMatches[] = {
@@ -131,23 +138,40 @@ int PlayerFollower::onNames(sd_bus_message *m, void *userdata, sd_bus_error *)
     const char *name = nullptr;
     if (!sd_bus_message_is_method_error(m, nullptr) && sd_bus_message_enter_container(m, 'a', "s") > 0) {
         while (sd_bus_message_read_basic(m, 's', &name) > 0) {
-            if (!isPlayerName(name))
-                continue;
-            sd_bus_message *call = nullptr;
-            if (sd_bus_message_new_method_call(self->m_bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                               "org.freedesktop.DBus", "GetNameOwner")
-                    < 0
-                || sd_bus_message_append(call, "s", name) < 0) {
-                sd_bus_message_unref(call);
-                continue;
-            }
-            if (callWith(self->m_bus, call, &onNameOwner, new Lookup{self, name}) >= 0)
-                ++self->m_lookups;
+            if (isPlayerName(name))
+                self->m_unasked.emplace_back(name);
         }
     }
+    // Kept backwards, so that taking them from the back asks them in the bus's order.
+    std::reverse(self->m_unasked.begin(), self->m_unasked.end());
     self->m_listed = true;
+    self->askOwners();
     self->lookedUp();
     return 0;
+}
+
+void PlayerFollower::askOwners()
+{
+    // A question's time limit runs from when it is sent, and its answer is read after the answers
+    // to those sent before it. Thousands sent at once took a loaded machine longer than the limit
+    // to read, and each name whose answer was read too late (though it had come in time) was
+    // dropped, and the player owning it never known.
+    while (m_lookups < kOwnerQuestions && !m_unasked.empty()) {
+        std::string name = std::move(m_unasked.back());
+        m_unasked.pop_back();
+        sd_bus_message *call = nullptr;
+        if (sd_bus_message_new_method_call(m_bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "GetNameOwner")
+                < 0
+            || sd_bus_message_append(call, "s", name.c_str()) < 0) {
+            sd_bus_message_unref(call);
+            continue;
+        }
+        if (callWith(m_bus, call, &onNameOwner, new Lookup{this, std::move(name)}) >= 0)
+            ++m_lookups;
+    }
+    if (m_unasked.empty())
+        std::vector<std::string>().swap(m_unasked); // thousands of names need not stay held
 }
 
 int PlayerFollower::onNameOwner(sd_bus_message *m, void *userdata, sd_bus_error *)
@@ -162,13 +186,19 @@ int PlayerFollower::onNameOwner(sd_bus_message *m, void *userdata, sd_bus_error 
         self.schedule();
     }
     --self.m_lookups;
+    self.askOwners();
     self.lookedUp();
     return 0;
 }
 
+bool PlayerFollower::startKnown() const
+{
+    return m_listed && m_lookups == 0 && m_unasked.empty();
+}
+
 void PlayerFollower::lookedUp()
 {
-    if (!m_listed || m_lookups > 0)
+    if (!startKnown())
         return;
     std::vector<std::string> held;
     held.swap(m_held);

@@ -96,6 +96,10 @@ private:
     void touch(Player &p);
     Player *current(std::string *owner);
     Shown shown();
+    // Asks the owners of the names there at the start, as many as may be on their way.
+    void askOwners();
+    // Whether the players there at the start are known: every name listed has its owner.
+    bool startKnown() const;
     void lookedUp();
     void run(std::string_view line);
     // Calls `member` of the object of the player that `owner` is; `done` gets the reply (null for
@@ -132,8 +136,10 @@ private:
     std::optional<Shown> m_shown; // what the latest report held
     std::optional<Waiting> m_waiting;
     std::string m_lastPrinted;
-    // Owner lookups of the names there at the start still unanswered, and whether the list of
-    // names has come; commands given meanwhile wait in `m_held`.
+    // The names there at the start whose owner is still to be asked (the next one last), the
+    // owner questions still unanswered, and whether the list of names has come; commands given
+    // until all are answered wait in `m_held`.
+    std::vector<std::string> m_unasked;
     size_t m_lookups = 0;
     bool m_listed = false;
     std::vector<std::string> m_held;
