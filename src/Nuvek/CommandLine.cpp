@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString settingsArgument = QStringLiteral("--settings");
-
 // --help or --version, whichever comes first; run when neither is there.
 CommandLine::Request informationAsked(const QStringList &arguments)
 {
@@ -34,7 +32,7 @@ QStringList ignoredArguments(const QStringList &arguments, const QString &redire
 {
     QStringList ignored = arguments.mid(1);
     if (SettingsCopy::isSettingsMode(arguments)) {
-        ignored.removeAll(settingsArgument);
+        ignored.removeAll(QStringLiteral("--settings"));
         if (SettingsCopy::launchPage(arguments))
             ignored.removeLast();
     } else if (const auto redirect = BrowserCallback::redirectArgument(arguments.mid(1), redirectScheme)) {
