@@ -36,7 +36,13 @@ QString PulseTestServer::start(const QString &script)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
         env.insert(QLatin1String(name), m_dir->path());
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No session bus: the server would claim org.PulseAudio1 there and end when the name is
+    // taken, which it is while another test's server runs. Without an address libdbus would
+    // find, or start, the one of the X display, shared by every test: so an address that leads
+    // nowhere, and no display.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + m_dir->filePath(QStringLiteral("no-session-bus")));
+    env.remove(QStringLiteral("DISPLAY"));
     m_server->setProcessEnvironment(env);
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral("pulseaudio"),
