@@ -95,7 +95,6 @@ void InstanceMessages::observe(SettingsMessageKind kind)
                                                                : m_bus.observe(name);
     if (!observed)
         qCWarning(lcMessages) << "cannot observe" << name;
-    m_observed.insert(name);
 }
 
 void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
@@ -103,8 +102,7 @@ void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
                                               const QObject *context)
 {
     const QString name = settingsNotificationName(kind);
-    if (!m_observed.contains(name))
-        observe(kind);
+    observe(kind); // again where the role's claim did: the bus takes a name once
     m_handlers[name].append(Handler{std::move(handler), context != nullptr, context});
     // The newest message that came before any handler, on the next turn, once the step that
     // installs this handler has finished.

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -144,7 +143,6 @@ private:
         QPointer<const QObject> context;
     };
     QHash<QString, QList<Handler>> m_handlers;
-    QSet<QString> m_observed;
     // Per message name observed without a handler yet: the object of the newest one.
     QHash<QString, std::optional<QString>> m_early;
 };
