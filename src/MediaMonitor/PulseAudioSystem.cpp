@@ -13,8 +13,12 @@ namespace AudioSymbols {
 
 std::optional<QString> symbolFor(const AudioDeviceFacts &d, bool isOutput)
 {
-    if (d.isMonitor || d.deviceClass == QLatin1String("monitor") || d.deviceClass == QLatin1String("abstract")
-        || d.deviceClass == QLatin1String("filter"))
+    // Left out: what only passes sound on to other devices (combined, remapped and virtual sinks,
+    // echo cancellers: class "filter") and the monitors of sinks. A null sink or source (class
+    // "abstract") is a device of its own: one made for recording or routing, or the server's only
+    // output where there is no sound card; sound goes there when it is the default, so it is listed
+    // and can be chosen.
+    if (d.isMonitor || d.deviceClass == QLatin1String("monitor") || d.deviceClass == QLatin1String("filter"))
         return std::nullopt;
     // PulseAudio files DisplayPort outputs under its HDMI port type too.
     if (d.activePortType == PA_DEVICE_PORT_TYPE_HDMI)

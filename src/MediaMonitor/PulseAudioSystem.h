@@ -23,7 +23,8 @@ struct AudioDeviceFacts
 };
 
 namespace AudioSymbols {
-// The symbol for a device, or none for devices that are not listed (monitors, virtual devices).
+// The symbol for a device, or none for devices that are not listed (monitors, and filters that
+// pass sound on to other devices).
 std::optional<QString> symbolFor(const AudioDeviceFacts &device, bool isOutput);
 }
 

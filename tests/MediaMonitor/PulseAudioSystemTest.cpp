@@ -13,10 +13,11 @@
 
 namespace {
 // A sound server of our own with null devices standing in for hardware: USB speakers, a
-// Bluetooth headset, a virtual sink, and a built-in microphone.
+// Bluetooth headset, a virtual sink (a filter), a null sink as it comes, and a built-in microphone.
 const char *kScript = R"(load-module module-null-sink sink_name=speakers sink_properties="device.description='Desk Speakers' device.class=sound device.bus=usb"
 load-module module-null-sink sink_name=bt sink_properties="device.description='AirPods Pro' device.class=sound device.bus=bluetooth device.form_factor=headset"
-load-module module-null-sink sink_name=virtual sink_properties="device.description='Virtual Out'"
+load-module module-null-sink sink_name=virtual sink_properties="device.description='Virtual Out' device.class=filter"
+load-module module-null-sink sink_name=spare sink_properties="device.description='Spare Out'"
 load-module module-null-source source_name=mic description=Microphone
 update-source-proplist mic device.description="Built-in Microphone" device.class=sound device.form_factor=internal
 set-default-sink speakers
@@ -91,7 +92,9 @@ void PulseAudioSystemTest::symbols_data()
     QTest::newRow("bluetooth port") << "Speaker" << "" << "" << "sound" << int(PA_DEVICE_PORT_TYPE_BLUETOOTH) << true << "headphones";
     QTest::newRow("usb output") << "Interface" << "usb" << "" << "sound" << 0 << true << "hifispeaker";
     QTest::newRow("usb input") << "Interface" << "usb" << "" << "sound" << 0 << false << "mic";
-    QTest::newRow("virtual") << "Null" << "" << "" << "abstract" << 0 << true << "";
+    QTest::newRow("null sink") << "Null Output" << "" << "" << "abstract" << 0 << true << "hifispeaker";
+    QTest::newRow("null source") << "Null Input" << "" << "" << "abstract" << 0 << false << "mic";
+    QTest::newRow("combined sink") << "Simultaneous output" << "" << "" << "filter" << 0 << true << "";
     QTest::newRow("filter") << "Echo cancel" << "" << "" << "filter" << 0 << false << "";
     QTest::newRow("monitor") << "Monitor of X" << "" << "" << "monitor" << 0 << false << "";
 }
@@ -154,8 +157,10 @@ void PulseAudioSystemTest::routeFromServer()
     QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
 
     const AudioRoute route = audio.currentRoute();
+    // The filter is not an output; the null sink is.
     const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker")},
-                                     {QStringLiteral("AirPods Pro"), QStringLiteral("airpodspro")}};
+                                     {QStringLiteral("AirPods Pro"), QStringLiteral("airpodspro")},
+                                     {QStringLiteral("Spare Out"), QStringLiteral("hifispeaker")}};
     QCOMPARE(route.outputs, outputs);
     // Monitors of the sinks are not inputs.
     const QList<AudioDevice> inputs{{QStringLiteral("Built-in Microphone"), QStringLiteral("laptopcomputer")}};
