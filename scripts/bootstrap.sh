@@ -40,6 +40,8 @@ run_packages=(
   desktop-file-utils xdg-utils
   # the audio route and the microphone watch of call control
   libpulse-dev
+  # the desktop's default browser as GIO finds it (headers; libgio is loaded when first asked)
+  libglib2.0-dev
   # the media adapter's D-Bus connection (sd-bus)
   libsystemd-dev
   # dictation: microphone capture (QtMultimedia) resampled by libsoxr, the model download's

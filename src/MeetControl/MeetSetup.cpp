@@ -67,6 +67,12 @@ QString MeetSetup::openCallText()
     return QStringLiteral("Open your call again, then click Check.");
 }
 
+QString MeetSetup::notRunningText(const GuideBrowser &browser)
+{
+    return browser.name() + QStringLiteral(" is not running. Open your call in ") + browser.name()
+        + QStringLiteral(", then click Check.");
+}
+
 QCoro::Task<std::optional<bool>> MeetSetup::scriptingIfRunning(MeetBrowser browser)
 {
     const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
@@ -102,13 +108,21 @@ QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideSt
     if (!guide)
         co_return;
     Clock &clock = m_deps.clock;
+    const QString id = MeetBrowsers::bundleId(browser);
+    const std::optional<bool> permission = m_deps.permission ? m_deps.permission(id) : std::nullopt;
+    // With no process of the browser there is nothing to check: asking would start it and wait
+    // for an extension that cannot answer yet. The answer comes at once, and starts nothing.
+    const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
+    if (kind && !m_deps.bridge.isRunning(*kind)) {
+        guide->setPhase(GuideStep::Phase::steps);
+        guide->setProblem(permission == true ? openCallText() : notRunningText(named(browser)));
+        co_return;
+    }
     guide->setProblem(std::nullopt);
     guide->setPhase(GuideStep::Phase::checking);
     const QDateTime started = clock.now();
-    const QString id = MeetBrowsers::bundleId(browser);
 
     std::optional<bool> state;
-    const std::optional<bool> permission = m_deps.permission ? m_deps.permission(id) : std::nullopt;
     if (permission == true) {
         state = co_await scriptingIfRunning(browser);
     } else if (!permission.has_value() && m_deps.requestPermission) {

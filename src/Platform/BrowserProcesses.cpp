@@ -1,5 +1,7 @@
 #include "Platform/BrowserProcesses.h"
 
+#include "Platform/DefaultApplication.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,44 +121,18 @@ QSet<BrowserKind> BrowserProcesses::runningKinds(const QString &procRoot)
     return kinds;
 }
 
-std::optional<BrowserKind> BrowserProcesses::defaultBrowserFrom(const QStringList &files)
-{
-    for (const QString &path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        bool inDefaults = false;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine(64 * 1024)).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inDefaults = line == QLatin1String("[Default Applications]");
-                continue;
-            }
-            if (!inDefaults || !line.startsWith(QLatin1String("x-scheme-handler/https")))
-                continue;
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq < 0 || line.left(eq).trimmed() != QLatin1String("x-scheme-handler/https"))
-                continue;
-            const QString entry = line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).value(0).trimmed();
-            if (entry.isEmpty())
-                continue;
-            QString name = entry;
-            if (name.endsWith(QLatin1String(".desktop")))
-                name.chop(8);
-            return kindOfExecutable(name);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<BrowserKind> BrowserProcesses::defaultBrowser()
 {
-    QStringList files;
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        files << dir + QStringLiteral("/mimeapps.list");
-    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        files << dir + QStringLiteral("/mimeapps.list");
-    return defaultBrowserFrom(files);
+    const auto handler = DefaultApplication::forScheme(QStringLiteral("https"));
+    if (!handler)
+        return std::nullopt;
+    QString name = handler->desktopId;
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    if (const auto kind = kindOfExecutable(name))
+        return kind;
+    // An entry of another name that starts a supported browser's program.
+    return handler->program.isEmpty() ? std::nullopt : kindOfExecutable(handler->program);
 }
 
 namespace BrowserProcesses {

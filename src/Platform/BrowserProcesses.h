@@ -27,13 +27,11 @@ QString findLauncher(BrowserKind kind);
 // NativeMessagingHosts folder.
 QString configFolder(BrowserKind kind);
 
-// The supported browser that opens https addresses by default: the first "x-scheme-handler/https"
-// entry under [Default Applications] of the user's and the system's mimeapps.list files (in the
-// XDG order), judged by its desktop file's name ("google-chrome.desktop", "chromium.desktop",
-// "microsoft-edge.desktop", "brave-browser.desktop"). None for another browser or none set.
+// The supported browser that opens https addresses by default: the desktop's default handler of
+// "https" (DefaultApplication), judged by its desktop file's name ("google-chrome.desktop",
+// "chromium.desktop", "microsoft-edge.desktop", "brave-browser.desktop"), else by the program
+// its Exec line starts (kindOfExecutable). None for another browser, or none set up.
 std::optional<BrowserKind> defaultBrowser();
-// The same from given mimeapps.list files, in order.
-std::optional<BrowserKind> defaultBrowserFrom(const QStringList &mimeappsFiles);
 
 // Process ids of this user's processes running the browser's program, from /proc.
 QList<qint64> processIds(BrowserKind kind, const QString &procRoot = QStringLiteral("/proc"));

@@ -33,8 +33,6 @@ private Q_SLOTS:
     void frontTabHost_data();
     void frontTabHost();
     void installedBrowsers();
-    void defaultBrowser_data();
-    void defaultBrowser();
     void runningBrowsersFromOnePass();
     void runningBrowsersFromNewProcesses();
     void launchersFollowThePathFolders();
@@ -149,43 +147,6 @@ void BrowserAccessTest::installedBrowsers()
     QCOMPARE(names, (QStringList{"com.brave.Browser=Brave Browser", "com.google.Chrome=Google Chrome"}));
     bridge.installedKinds = {};
     QVERIFY(access.installedBrowsers().isEmpty());
-}
-
-void BrowserAccessTest::defaultBrowser_data()
-{
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<std::optional<QString>>("bundleId");
-    const QString defaults = QStringLiteral("[Default Applications]\n");
-    QTest::newRow("chromium") << QStringList{defaults + "x-scheme-handler/https=chromium.desktop\n"}
-                              << std::optional<QString>("com.google.Chrome");
-    QTest::newRow("first entry of a list") << QStringList{defaults + "x-scheme-handler/https=brave-browser.desktop;firefox.desktop;\n"}
-                                           << std::optional<QString>("com.brave.Browser");
-    QTest::newRow("user file first") << QStringList{defaults + "x-scheme-handler/https=microsoft-edge.desktop\n",
-                                                    defaults + "x-scheme-handler/https=google-chrome.desktop\n"}
-                                     << std::optional<QString>("com.microsoft.edgemac");
-    QTest::newRow("another browser") << QStringList{defaults + "x-scheme-handler/https=firefox.desktop\n"} << std::optional<QString>();
-    QTest::newRow("added associations only") << QStringList{"[Added Associations]\nx-scheme-handler/https=chromium.desktop\n"}
-                                             << std::optional<QString>();
-    QTest::newRow("http only, then https in the next file")
-        << QStringList{defaults + "x-scheme-handler/http=chromium.desktop\n", defaults + "x-scheme-handler/https=brave-browser.desktop\n"}
-        << std::optional<QString>("com.brave.Browser");
-}
-
-void BrowserAccessTest::defaultBrowser()
-{
-    QFETCH(QStringList, files);
-    QFETCH(std::optional<QString>, bundleId);
-    QTemporaryDir dir;
-    QStringList paths;
-    for (int i = 0; i < files.size(); ++i) {
-        QFile f(dir.filePath(QString::number(i)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(files.at(i).toUtf8());
-        paths << f.fileName();
-    }
-    paths.insert(0, dir.filePath("missing"));
-    const auto kind = BrowserProcesses::defaultBrowserFrom(paths);
-    QCOMPARE(kind ? std::optional<QString>(BrowserAccess::bundleIdOf(*kind)) : std::nullopt, bundleId);
 }
 
 // Processes as /proc shows them: a browser's program file names the browser (also one replaced

@@ -126,9 +126,11 @@ void MeetSetupTest::stepTexts()
     QCOMPARE(rig.setup.stepText(MeetBrowser(browser), guide), (MeetSetup::StepText{instruction, detail}));
 }
 
+// `running`: a process of the browser runs (one whose extension is connected always does).
 void MeetSetupTest::check_data()
 {
     QTest::addColumn<std::optional<bool>>("permission");
+    QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("connected");
     QTest::addColumn<std::optional<bool>>("access");
     QTest::addColumn<bool>("grant");
@@ -139,22 +141,35 @@ void MeetSetupTest::check_data()
 
     const auto done = int(GuideStep::Phase::done);
     const auto steps = int(GuideStep::Phase::steps);
-    QTest::newRow("works") << std::optional<bool>(true) << true << std::optional<bool>(true) << false << done << 1 << QString() << false;
-    QTest::newRow("no access to the Meet host") << std::optional<bool>(true) << true << std::optional<bool>(false) << false << steps
-                                                << 2 << "The extension in Chromium has no access to meet.google.com." << false;
-    QTest::newRow("browser not running") << std::optional<bool>(true) << false << std::optional<bool>() << false << steps << 1
-                                         << MeetSetup::openCallText() << false;
-    QTest::newRow("refused") << std::optional<bool>(false) << true << std::optional<bool>(false) << false << steps << 1
-                             << "Nuvek cannot reach its extension in Chromium." << true;
-    QTest::newRow("undecided, not granted") << std::optional<bool>() << false << std::optional<bool>() << false << steps << 1
-                                            << "Nuvek cannot reach its extension in Chromium." << true;
-    QTest::newRow("undecided, then granted") << std::optional<bool>() << true << std::optional<bool>(true) << true << done << 1
+    const std::optional<bool> undecided;
+    const QString unreachable = QStringLiteral("Nuvek cannot reach its extension in Chromium.");
+    const QString notRunning = QStringLiteral("Chromium is not running. Open your call in Chromium, then click Check.");
+    QTest::newRow("works") << std::optional<bool>(true) << true << true << std::optional<bool>(true) << false << done << 1
+                           << QString() << false;
+    QTest::newRow("no access to the Meet host") << std::optional<bool>(true) << true << true << std::optional<bool>(false)
+                                                << false << steps << 2
+                                                << "The extension in Chromium has no access to meet.google.com." << false;
+    QTest::newRow("no call tab open") << std::optional<bool>(true) << true << false << undecided << false << steps << 1
+                                      << MeetSetup::openCallText() << false;
+    QTest::newRow("refused") << std::optional<bool>(false) << true << true << std::optional<bool>(false) << false << steps
+                             << 1 << unreachable << true;
+    QTest::newRow("undecided, no extension answers") << undecided << true << false << undecided << false << steps << 1
+                                                     << unreachable << true;
+    QTest::newRow("undecided, then granted") << undecided << true << true << std::optional<bool>(true) << true << done << 1
                                              << QString() << false;
+    // No process of the browser: the answer comes at once, nothing is asked and nothing started.
+    QTest::newRow("not running, allowed before") << std::optional<bool>(true) << false << false << undecided << false
+                                                 << steps << 1 << MeetSetup::openCallText() << false;
+    QTest::newRow("not running, undecided") << undecided << false << false << undecided << true << steps << 1 << notRunning
+                                            << false;
+    QTest::newRow("not running, refused before") << std::optional<bool>(false) << false << false << undecided << false
+                                                 << steps << 1 << notRunning << false;
 }
 
 void MeetSetupTest::check()
 {
     QFETCH(std::optional<bool>, permission);
+    QFETCH(bool, running);
     QFETCH(bool, connected);
     QFETCH(std::optional<bool>, access);
     QFETCH(bool, grant);
@@ -165,6 +180,8 @@ void MeetSetupTest::check()
     Rig rig;
     rig.permission = permission;
     rig.grant = grant;
+    if (running)
+        rig.bridge.running.insert(BrowserKind::chromium);
     if (connected) {
         rig.bridge.connectBrowser(BrowserKind::chromium, access);
         rig.bridge.answer = [&](BrowserKind, const QJsonObject &) -> std::optional<QJsonValue> {
@@ -173,14 +190,21 @@ void MeetSetupTest::check()
     }
     GuideStep guide(false);
     guide.setValue(1);
+    QSignalSpy phases(&guide, &GuideStep::phaseChanged);
     auto task = rig.setup.checkCallControls(MeetBrowser::chrome, &guide);
-    // The checking page shows for at least 0.8 s, however quickly the answer came.
-    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
-    rig.clock.advance(0.79);
-    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
-    if (grant)
-        rig.permission = true; // what the request found out
-    rig.clock.advance(0.01);
+    if (running) {
+        // The checking page shows for at least 0.8 s, however quickly the answer came.
+        QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+        rig.clock.advance(0.79);
+        QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+        if (grant)
+            rig.permission = true; // what the request found out
+        rig.clock.advance(0.01);
+    } else {
+        QVERIFY(task.isReady());
+        QCOMPARE(phases.size(), 0); // the checking page never showed
+        QCOMPARE(rig.asked, 0);
+    }
     QCOMPARE(int(guide.phase()), phase);
     QCOMPARE(guide.value(), value);
     QCOMPARE(guide.problem().value_or(QString()), problem);
@@ -194,6 +218,7 @@ void MeetSetupTest::checkThatLostItsPhaseChangesNothing()
 {
     Rig rig;
     rig.permission = true;
+    rig.bridge.running.insert(BrowserKind::edge);
     GuideStep guide(false);
     auto task = rig.setup.checkCallControls(MeetBrowser::edge, &guide);
     guide.setPhase(GuideStep::Phase::steps);

@@ -23,6 +23,7 @@
 #include "Nuvek/MediaWiring.h"
 #include "Platform/BrowserProcesses.h"
 #include "Platform/DBusNotificationBus.h"
+#include "Platform/DefaultApplication.h"
 #include "Platform/DefaultsStore.h"
 #include "OnboardingFeature/OnboardingWindowController.h"
 #include "Platform/EventSound.h"
@@ -34,6 +35,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class LiveLaunchTest : public QObject
@@ -57,6 +60,10 @@ private Q_SLOTS:
     void accessWindowReadsTheDefaultBrowserWhenShown();
     void browserRowRunsTheGuideNamingItsBrowser_data();
     void browserRowRunsTheGuideNamingItsBrowser();
+
+private:
+    // The browsers' desktop entries, and the system's mimeapps.list that names the default.
+    QTemporaryDir m_desktop;
 };
 
 namespace {
@@ -96,14 +103,20 @@ struct Stand
     }
 };
 
-// Makes the desktop entry `entry` ("chromium.desktop") the default web browser.
-void setDefaultBrowser(const TemporaryHome &home, const QString &entry)
+// Makes the desktop entry `entry` ("chromium.desktop") the default web browser, in the system's
+// list of the desktop that initTestCase set up (the user's config folder changes with each
+// TemporaryHome, but the default browser's lookup reads the XDG variables once per process).
+// Written as desktops write it, by renaming a new file over the old; then waits until the
+// lookup's watch of the folder has seen the change.
+void setDefaultBrowser(const QTemporaryDir &desktop, const QString &entry)
 {
-    QDir().mkpath(home.configFolder());
-    QFile list(home.configFolder() + QStringLiteral("/mimeapps.list"));
-    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QSaveFile list(desktop.filePath(QStringLiteral("config/mimeapps.list")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
     list.write("[Default Applications]\ntext/html=" + entry.toUtf8() + "\nx-scheme-handler/http=" + entry.toUtf8()
                + "\nx-scheme-handler/https=" + entry.toUtf8() + "\n");
+    QVERIFY(list.commit());
+    QTRY_COMPARE(DefaultApplication::forScheme(QStringLiteral("https")).value_or(DefaultApplication::Handler{}).desktopId,
+                 entry);
 }
 
 // Every notch offers the section `id`; false when the launch made no notch.
@@ -122,6 +135,26 @@ void LiveLaunchTest::initTestCase()
 {
     // The panels are offscreen windows here; the X11 layer must not reach for a real display.
     qunsetenv("DISPLAY");
+    // A desktop with the four browsers and Firefox installed, before the system's folders: the
+    // default browser is the one its list names, whatever this machine has installed.
+    QVERIFY(m_desktop.isValid());
+    for (const char *folder : {"bin", "config", "data/applications"})
+        QVERIFY(QDir().mkpath(m_desktop.filePath(QLatin1String(folder))));
+    for (const char *name : {"google-chrome", "chromium", "microsoft-edge", "brave-browser", "firefox"}) {
+        const QString program = m_desktop.filePath(QStringLiteral("bin/") + QLatin1String(name));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n");
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile entry(m_desktop.filePath(QStringLiteral("data/applications/%1.desktop").arg(QLatin1String(name))));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=" + QByteArray(name) + "\nExec=" + QFile::encodeName(program) + " %U\n");
+    }
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_desktop.filePath("config")) + ':' + (configDirs.isEmpty() ? "/etc/xdg" : configDirs));
+    qputenv("XDG_DATA_DIRS",
+            QFile::encodeName(m_desktop.filePath("data")) + ':' + (dataDirs.isEmpty() ? "/usr/local/share:/usr/share" : dataDirs));
 }
 
 void LiveLaunchTest::launchOrder_data()
@@ -348,17 +381,17 @@ void LiveLaunchTest::accessWindowReadsTheDefaultBrowserWhenShown()
         return names;
     };
 
-    setDefaultBrowser(home, QStringLiteral("chromium.desktop"));
+    setDefaultBrowser(m_desktop, QStringLiteral("chromium.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Chromium", "Bluetooth"}));
 
     // Shown again after a close: the browser the desktop has now, or none it supports.
     onboarding.window()->close();
-    setDefaultBrowser(home, QStringLiteral("brave-browser.desktop"));
+    setDefaultBrowser(m_desktop, QStringLiteral("brave-browser.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Brave Browser", "Bluetooth"}));
     onboarding.window()->close();
-    setDefaultBrowser(home, QStringLiteral("firefox.desktop"));
+    setDefaultBrowser(m_desktop, QStringLiteral("firefox.desktop"));
     onboarding.show();
     QCOMPARE(rows(), (QStringList{"Google Calendar", "Bluetooth"}));
 }
@@ -413,7 +446,7 @@ void LiveLaunchTest::browserRowRunsTheGuideNamingItsBrowser()
     };
     AppDelegate delegate(std::move(environment));
     QVERIFY(launch(delegate));
-    setDefaultBrowser(home, BrowserProcesses::launchers(program).first() + QStringLiteral(".desktop"));
+    setDefaultBrowser(m_desktop, BrowserProcesses::launchers(program).first() + QStringLiteral(".desktop"));
     DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
     const QString changed = settingsNotificationName(SettingsMessageKind::changed);
     QVERIFY(bus.observe(changed));
