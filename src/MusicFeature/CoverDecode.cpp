@@ -3,7 +3,8 @@
 // library directly, one row at a time, into the square the views draw. What a decode holds is then
 // the drawn square and the decoder's own rows, whatever the header says; the one exception, a
 // JPEG whose scans each cover part of the image (progressive), keeps all its coefficients until
-// the last scan, and libjpeg refuses one that would need more than the bound.
+// the last scan, and libjpeg refuses one that would need more than the bound. A JPEG's scans are
+// bounded by their work too; a PNG's work is its bytes and pixels, each read once.
 #include "MusicFeature/MusicActivity.h"
 
 #include "Platform/LibraryFunctions.h"
@@ -281,16 +282,41 @@ struct JpegError
 
 void jpegMessage(j_common_ptr, int) {}
 
-// Each scan of a progressive JPEG is a pass over the whole image, and libjpeg takes a scan that
-// repeats an earlier one with a warning, so a few bytes a scan could keep a decode busy for
-// minutes. Real files have a few dozen at most; this is libjpeg-turbo's advice for files from
-// outside.
+// Each scan of a JPEG is a pass over the blocks of its components, and libjpeg takes a scan that
+// repeats an earlier one with a warning, so 20 KiB of refinements could keep a decode busy for
+// 4 to 6 s. So the work is bounded: a scan visits, in each block, at most the coefficients of its
+// band (a progressive scan's; all 64 otherwise), and the visit of a block costs about what 16
+// coefficients do (7 ns, against 0.4 ns a coefficient). All scans together may cost eight passes
+// over every coefficient of as many blocks as the bound holds coefficients for: the standard
+// progressive script costs under three at the most blocks the bound admits, and a file refused
+// at the limit takes about as long as a progressive photo at the pixel limit.
+constexpr qint64 blockVisitCost = 16;
+constexpr qint64 maxJpegWork = 8 * (MusicActivity::maxDecodeBytes / qint64(sizeof(JBLOCK))) * (DCTSIZE2 + blockVisitCost);
+// A scan has a cost of its own too (its header, its tables); real files have a few dozen at most,
+// and this is libjpeg-turbo's advice for files from outside.
 constexpr int maxJpegScans = 500;
 
-void jpegProgress(j_common_ptr info)
+struct JpegProgress
 {
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > maxJpegScans)
-        jpegFail(info);
+    jpeg_progress_mgr manager; // first, so that libjpeg's pointer to it is one to this
+    int scan = 0;              // the last scan counted
+    qint64 work = 0;           // of the scans counted
+};
+
+// Called before each row of blocks is read, once its scan's header was: each scan is counted
+// whole before any of it is decoded, so a file is refused before the scan that passes the bound.
+void jpegProgress(j_common_ptr common)
+{
+    auto *info = reinterpret_cast<j_decompress_ptr>(common);
+    auto *progress = reinterpret_cast<JpegProgress *>(info->progress);
+    if (info->input_scan_number == progress->scan)
+        return;
+    progress->scan = info->input_scan_number;
+    const int band = info->progressive_mode ? std::clamp(info->Se - info->Ss + 1, 1, DCTSIZE2) : DCTSIZE2;
+    progress->work += qint64(info->MCUs_per_row) * info->MCU_rows_in_scan * info->blocks_in_MCU
+                      * (band + blockVisitCost);
+    if (progress->scan > maxJpegScans || progress->work > maxJpegWork)
+        jpegFail(common);
 }
 
 bool jpegHeader(const JpegLibrary &jpeg, jpeg_decompress_struct &info, JpegError &error, const QByteArray &bytes)
@@ -354,8 +380,8 @@ MusicActivity::Decoded decodeJpeg(const QByteArray &bytes, int edge)
     info.err = jpeg.stdError(&error.manager);
     error.manager.error_exit = jpegFail;
     error.manager.emit_message = jpegMessage; // damaged data is decoded as far as it goes
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = jpegProgress;
+    JpegProgress progress{};
+    progress.manager.progress_monitor = jpegProgress;
     MusicActivity::Decoded decoded;
     if (jpegHeader(jpeg, info, error, bytes)
         && !refusedSize(info.image_width, info.image_height, edge)
@@ -368,7 +394,7 @@ MusicActivity::Decoded decodeJpeg(const QByteArray &bytes, int edge)
         // make them beyond this.
         const qint64 budget = decoderBudget(width, height, edge, true) - qint64(row.size());
         info.mem->max_memory_to_use = long(budget);
-        info.progress = &progress;
+        info.progress = &progress.manager;
         if (budget > 0 && jpegRows(jpeg, info, error, row.data(), sink))
             decoded = sink.result();
     }

@@ -84,7 +84,8 @@ public:
     // the part shown. Only JPEG and PNG are decoded, a row at a time, so that a decode holds the
     // drawn square and the decoder's rows, and never more than maxDecodeBytes. A null image and a
     // white tint when the bytes are neither, do not decode, or have more than maxCoverPixels
-    // pixels, or when the decoder would need more than maxDecodeBytes. Safe on any thread.
+    // pixels, or when the decoder would need more than maxDecodeBytes, or a JPEG's scans ask
+    // for far more work than a photo's (refused as soon as they do). Safe on any thread.
     static Decoded decodeCover(const QByteArray &bytes, int edge);
 
     // The start of `playedAt`: long before anything played.

@@ -366,8 +366,9 @@ void MusicActivityTest::coverShapesWithinTheBound_data()
 }
 
 // Every shape is shown at the drawn size or refused, and no decode holds more at once than its
-// shape allows: the drawn square and the decoder's rows (a progressive JPEG its coefficients
-// too, within the bound), whatever the header says.
+// shape allows, whatever the header says: twice the drawn square and what the decoder needs to
+// read the file as it should (a JPEG scaled as it is decoded, a progressive one with its
+// coefficients, within the bound). A JPEG that costs far more work than a photo is refused.
 void MusicActivityTest::coverShapesWithinTheBound()
 {
     QFETCH(int, shape);
