@@ -64,7 +64,8 @@ test_packages=(
   libbenchmark-dev polybar python3-xlib
   # a real MPRIS player for the now-playing tests
   mpv mpv-mpris
-  # BlueZ and logind stand-ins
+  # BlueZ and logind stand-ins; python-dbus and GLib's bindings (its dependencies) for the keyring
+  # stand-ins
   python3-dbusmock
   # the recogniser's US English model, and speech for the recorder test
   pocketsphinx-en-us espeak-ng

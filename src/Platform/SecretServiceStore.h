@@ -2,15 +2,21 @@
 
 #include "Platform/SecretStore.h"
 
-// SecretStore on the freedesktop Secret Service (gnome-keyring, KWallet's secret service)
-// through QtKeychain, with QtKeychain's insecure plain-text fallback switched off.
+// SecretStore through QtKeychain, with QtKeychain's insecure plain-text fallback switched off.
+// QtKeychain talks to KWallet's own interface on a Plasma 5 session where KWallet answers, and
+// to the freedesktop Secret Service (gnome-keyring, KWallet's Secret Service, password managers)
+// through libsecret elsewhere.
 //
-// Where QtKeychain's answer hides the cause, the service itself is asked on the session bus:
-// an item in a locked keyring, whose unlock prompt was cancelled, reads as not found there (and
-// a write into it as access denied, a write without a keyring to hold it as another error), so
-// a failed operation, or a read that found nothing, is `locked` when the service holds the item
-// locked, or when its default keyring is locked or missing; and `noBackend` when no Secret
-// Service is on the bus (QtKeychain says only "other error" then).
+// libsecret reads an item it could not unlock (its prompt dismissed) as missing, and so does a
+// password manager that hides its items while its database is locked; it removes nothing from a
+// locked keyring and says so with no error. So a read that found nothing is `notFound` only when
+// the Secret Service, asked on the session bus without prompting, shows every collection
+// unlocked, its default collection among them, and none holding the item; a removal is `ok` when
+// it shows that, or only unlocked items (written since). Otherwise they are `locked`. A failed
+// operation is `locked` too unless the default collection is there and unlocked, and
+// `noBackend` when no Secret Service is on the bus. KWallet looks an entry up in
+// the wallet it opened, so its answers stand (a refused wallet is `locked`), and a write there is
+// read back, since QtKeychain does not look at KWallet's answer to it.
 class SecretServiceStore final : public SecretStore
 {
 public:

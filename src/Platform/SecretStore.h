@@ -8,9 +8,11 @@
 #include <optional>
 
 // The desktop's secret storage: one secret per (service, account) pair, kept encrypted by the
-// session's secret service. There is no plain-text fallback: when no secret service answers,
-// every operation fails with `noBackend`. An item that the service holds locked is never
-// `notFound`: it is `locked`.
+// session's secret service. There is no plain-text fallback: when no secret service is there,
+// every operation fails with `noBackend`. An item is `notFound` only when the keyring says so: it
+// answered, and nothing that holds or would hold the item is locked. A keyring that is locked,
+// that hides its items while locked, that has nowhere to keep the item, or that does not answer
+// makes an operation `locked`, never `notFound`.
 //
 // Operations run in the order they were started, one after another, so a removal followed by a
 // write of the same item always ends with the written secret.
@@ -28,8 +30,8 @@ public:
         noBackend = 5,
         notImplemented = 6,
         otherError = 7,
-        // The keyring is locked, or none is set up, and was not unlocked or set up (its prompt
-        // was cancelled or could not be shown).
+        // The keyring cannot be used now: it is locked, or none is set up, and was not unlocked
+        // or set up (its prompt was dismissed or could not be shown), or it did not answer.
         locked = 8,
     };
 
@@ -46,6 +48,6 @@ public:
     // Creates the item or replaces its secret in one step: a failed write leaves the previous
     // secret in place.
     virtual QCoro::Task<Status> write(QString service, QString account, QByteArray secret) = 0;
-    // Deletes the item; `ok` also when there was none.
+    // Deletes the item; `ok` once the item is known to be gone, also when there was none.
     virtual QCoro::Task<Status> remove(QString service, QString account) = 0;
 };

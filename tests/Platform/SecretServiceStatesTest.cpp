@@ -1,8 +1,10 @@
-// The Secret Service in the states a desktop can leave it in, each on a session bus of its own
-// with a gnome-keyring of its own, read and written by a program of ours on that bus (the
-// library under QtKeychain keeps the first session bus it meets for the life of a process).
-// Nothing is started on demand on those buses, so no keyring prompt can show: a keyring that
-// needs one stays as the user leaves it who cancels the prompt.
+// The secret store against the keyrings a desktop may run, in the states it may leave them in,
+// each on a session bus of its own: gnome-keyring itself, and stand-ins (keyring_standin.py) for
+// what answers otherwise: password managers that hide their items while locked, KWallet's own
+// interface. A program of ours reads and writes there (the library under QtKeychain keeps the
+// first session bus it meets for the life of a process). Nothing is started on demand on those
+// buses, so no keyring prompt can show: a keyring that needs one stays as the user leaves it who
+// dismisses the prompt.
 #include "Platform/SecretStore.h"
 
 #include <QDBusConnection>
@@ -31,7 +33,7 @@ public:
     ~Session()
     {
         QDBusConnection::disconnectFromBus(m_connectionName);
-        for (QProcess *process : {&m_keyring, &m_bus}) {
+        for (QProcess *process : {&m_standIn, &m_keyring, &m_bus}) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
                 process->waitForFinished(5000);
@@ -62,6 +64,10 @@ public:
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         m_environment.remove(QStringLiteral("DISPLAY"));
+        // QtKeychain picks KWallet's own interface on a Plasma 5 session, and the Secret Service
+        // elsewhere; the test's desktop is no business of the probe's.
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"})
+            m_environment.remove(QString::fromLatin1(name));
         for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString path = m_dir.filePath(QString::fromLatin1(folder).toLower());
             QDir().mkpath(path);
@@ -88,6 +94,22 @@ public:
                                10000);
     }
 
+    // Starts keyring_standin.py with those kinds of keyring. False when it did not come up.
+    bool startStandIns(const QStringList &kinds)
+    {
+        m_standIn.setProcessEnvironment(m_environment);
+        m_standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_standIn.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(KEYRING_STANDIN), service, account} + kinds);
+        return m_standIn.waitForReadyRead(10000) && m_standIn.readLine().trimmed() == "ready";
+    }
+
+    // A Plasma 5 session, as QtKeychain tells one.
+    void setPlasma()
+    {
+        m_environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        m_environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    }
+
     bool lockLoginKeyring()
     {
         auto lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
@@ -101,17 +123,21 @@ public:
     {
         QProcess probe;
         probe.setProcessEnvironment(m_environment);
-        probe.start(QStringLiteral(SECRET_PROBE), QStringList{"app.nuvek.test.states", "key"} + operations);
+        probe.start(QStringLiteral(SECRET_PROBE), QStringList{service, account} + operations);
         if (!probe.waitForFinished(30000))
             return {QStringLiteral("the probe did not finish")};
         return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+
+    static constexpr const char *service = "app.nuvek.test.states";
+    static constexpr const char *account = "key";
 
 private:
     QString m_connectionName;
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_keyring;
+    QProcess m_standIn;
     QDBusConnection m_connection{QString()};
     QProcessEnvironment m_environment;
 };
@@ -124,36 +150,63 @@ class SecretServiceStatesTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *program : {"dbus-daemon", "gnome-keyring-daemon"}) {
+        for (const char *program : {"dbus-daemon", "gnome-keyring-daemon", "/usr/bin/python3"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP("needs dbus-daemon and gnome-keyring-daemon (scripts/bootstrap.sh)");
+                QSKIP("needs dbus-daemon, gnome-keyring-daemon and python3-dbusmock (scripts/bootstrap.sh)");
         }
     }
 
-    // A locked keyring is never taken for a missing item: the scratchpad would set its file
-    // aside for good, the calendar would ask to sign in again.
+    // An item is missing only when the keyring says so: the service answered, every collection
+    // is unlocked, and none holds the item. Anything else is "locked", never "not found" (the
+    // scratchpad would set its file aside for good and make a new key, the calendar would ask
+    // to sign in again), and a removal is done only when the item is known to be gone.
     void statuses_data()
     {
-        QTest::addColumn<QString>("keyring");
+        QTest::addColumn<QString>("keyring");      // gnome-keyring's state, empty for none
+        QTest::addColumn<QStringList>("standIns"); // kinds of keyring_standin.py
+        QTest::addColumn<bool>("plasma");          // a Plasma 5 session
         QTest::addColumn<QList<Status>>("statuses"); // of a read, a write and a removal
-        QTest::newRow("no Secret Service") << "none" << QList<Status>{Status::noBackend, Status::noBackend, Status::noBackend};
-        QTest::newRow("no keyring set up") << "not set up" << QList<Status>{Status::notFound, Status::locked, Status::ok};
-        QTest::newRow("keyring locked, holding the item")
-            << "locked" << QList<Status>{Status::locked, Status::locked, Status::locked};
+        const QList<Status> locked{Status::locked, Status::locked, Status::locked};
+        const QList<Status> working{Status::notFound, Status::ok, Status::ok};
+        QTest::newRow("no Secret Service") << "" << QStringList() << false
+                                           << QList<Status>{Status::noBackend, Status::noBackend, Status::noBackend};
+        QTest::newRow("gnome-keyring unlocked") << "unlocked" << QStringList() << false << working;
+        // Only a session collection: the default keyring, where the item would be, is not there.
+        QTest::newRow("gnome-keyring with no keyring set up") << "not set up" << QStringList() << false << locked;
+        QTest::newRow("gnome-keyring locked, holding the item") << "locked" << QStringList() << false << locked;
+        QTest::newRow("unlocked") << "" << QStringList{"unlocked"} << false << working;
+        QTest::newRow("locked, holding the item, unlock prompts dismissed") << "" << QStringList{"locked"} << false << locked;
+        QTest::newRow("password manager locked, hiding its items, unlock prompts dismissed")
+            << "" << QStringList{"vault locked"} << false << locked;
+        QTest::newRow("password manager with no database open") << "" << QStringList{"vault closed"} << false << locked;
+        QTest::newRow("Secret Service failing every call") << "" << QStringList{"failing"} << false << locked;
+        QTest::newRow("Plasma without KWallet, password manager locked") << "" << QStringList{"vault locked"} << true << locked;
+        QTest::newRow("KWallet") << "" << QStringList{"kwallet"} << true << working;
+        // KWallet answers for the item; a keyring beside it holds nothing of QtKeychain's.
+        QTest::newRow("KWallet beside a locked Secret Service") << "" << QStringList{"kwallet", "locked"} << true << working;
+        QTest::newRow("KWallet, its password dialog dismissed") << "" << QStringList{"kwallet refused"} << true << locked;
+        QTest::newRow("KWallet losing a write") << "" << QStringList{"kwallet forgetful"} << true
+                                                << QList<Status>{Status::notFound, Status::locked, Status::ok};
     }
     void statuses()
     {
         QFETCH(QString, keyring);
+        QFETCH(QStringList, standIns);
+        QFETCH(bool, plasma);
         QFETCH(QList<Status>, statuses);
         Session session(QString::fromLatin1(QTest::currentDataTag()));
         const QString error = session.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        if (keyring != QLatin1String("none"))
-            QVERIFY(session.startKeyring(keyring == QLatin1String("locked") ? "test-password" : QByteArray()));
+        if (plasma)
+            session.setPlasma();
+        if (!keyring.isEmpty())
+            QVERIFY(session.startKeyring(keyring == QLatin1String("not set up") ? QByteArray() : "test-password"));
         if (keyring == QLatin1String("locked")) {
             QCOMPARE(session.run({"write"}), QStringList{"write 0"});
             QVERIFY(session.lockLoginKeyring());
         }
+        if (!standIns.isEmpty())
+            QVERIFY(session.startStandIns(standIns));
         const QStringList operations{"read", "write", "remove"};
         QStringList expected;
         for (int i = 0; i < operations.size(); ++i)
