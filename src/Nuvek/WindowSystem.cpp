@@ -1,5 +1,6 @@
 #include "Nuvek/WindowSystem.h"
 
+#include "Platform/ChildProcess.h"
 #include "Platform/FrontApplicationMonitor.h"
 #include "Platform/MutterIdleMonitor.h"
 #include "Platform/PlainNotchSpace.h"
@@ -86,7 +87,8 @@ bool prepareQtPlatform(int argc, char **argv)
     case QtPlatformChoice::asIs:
         return true;
     case QtPlatformChoice::throughXWayland:
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // For the program alone: what it starts decides for itself.
+        ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
         qCInfo(lcApp,
                "Wayland session: Nuvek runs on X11 through XWayland (display %s) so that the notch stays above "
                "other windows on every workspace and lets clicks through beside it; QT_QPA_PLATFORM overrides this",
@@ -108,7 +110,7 @@ bool prepareQtPlatform(int argc, char **argv)
 void prepareQtPainting()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+        ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1"); // for the program alone
     // Qt's raster engine splits large fills over the global pool, whose threads otherwise live
     // on, taking turns, as long as any fill comes within 30 s.
     QThreadPool::globalInstance()->setExpiryTimeout(poolThreadExpiryMs);
