@@ -1,5 +1,6 @@
 #include "Nuvek/WindowSystem.h"
 
+#include "Platform/ChildProcess.h"
 #include "Platform/FrontApplicationMonitor.h"
 #include "Platform/MutterIdleMonitor.h"
 #include "Platform/PlainNotchSpace.h"
@@ -43,6 +44,17 @@ bool needsDisplay(const QByteArray &platforms)
     return true;
 }
 
+// libwayland's socket where WAYLAND_DISPLAY is not set.
+constexpr char defaultWaylandSocket[] = "wayland-0";
+
+QString waylandFault(const QByteArray &name, const char *namedBy, const DisplayProbes &probes)
+{
+    const std::optional<QString> fault = probes.wayland(name);
+    return fault ? QStringLiteral("the Wayland compositor %1 (%2) cannot be reached: %3")
+                       .arg(QString::fromLocal8Bit(name), QLatin1String(namedBy), *fault)
+                 : QString();
+}
+
 bool hasWaylandCompositor()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -58,7 +70,8 @@ WindowSystem currentWindowSystem()
 QtPlatformChoice chooseQtPlatform(const SessionDisplay &session)
 {
     const QByteArray &chosen = session.platformArgument.isEmpty() ? session.qtPlatform : session.platformArgument;
-    const bool display = !session.x11Display.isEmpty() || !session.waylandDisplay.isEmpty() || session.displayArgument;
+    const bool display = !session.x11Display.isEmpty() || !session.waylandDisplay.isEmpty()
+                         || !session.displayArgument.isEmpty();
     if (!display && needsDisplay(chosen))
         return QtPlatformChoice::noDisplay;
     if (!chosen.isEmpty())
@@ -69,24 +82,84 @@ QtPlatformChoice chooseQtPlatform(const SessionDisplay &session)
     return session.x11Display.isEmpty() ? QtPlatformChoice::needsXWayland : QtPlatformChoice::throughXWayland;
 }
 
-bool prepareQtPlatform(int argc, char **argv)
+QtPlatformDecision decideQtPlatform(const SessionDisplay &session, const DisplayProbes &probes)
+{
+    const QByteArray &chosen = session.platformArgument.isEmpty() ? session.qtPlatform : session.platformArgument;
+    if (!needsDisplay(chosen))
+        return {chooseQtPlatform(session), {}, {}};
+    // A WAYLAND_DISPLAY that names no compositor that answers counts as not set.
+    QtPlatformDecision decision;
+    SessionDisplay reached = session;
+    QString compositorFault;
+    if (!session.waylandDisplay.isEmpty()) {
+        compositorFault = waylandFault(session.waylandDisplay, "WAYLAND_DISPLAY", probes);
+        if (!compositorFault.isEmpty())
+            reached.waylandDisplay.clear();
+    }
+    decision.choice = chooseQtPlatform(reached);
+    if (decision.choice == QtPlatformChoice::noDisplay && !compositorFault.isEmpty())
+        return {QtPlatformChoice::unreachable, {compositorFault, QStringLiteral("DISPLAY is not set")}, {}};
+    if (decision.choice != QtPlatformChoice::asIs && decision.choice != QtPlatformChoice::throughXWayland)
+        return decision;
+
+    // Qt tries its platforms in order: the program runs when one of them reaches its display.
+    const bool xByArgument = !session.displayArgument.isEmpty();
+    const QByteArray &x11Display = xByArgument ? session.displayArgument : session.x11Display;
+    const QByteArray platforms = (decision.choice == QtPlatformChoice::throughXWayland || chosen.isEmpty()) ? "xcb" : chosen;
+    QStringList faults;
+    for (const QByteArray &entry : platforms.split(';')) {
+        const bool x11 = entry.split(':').constFirst().trimmed() == "xcb";
+        QString fault;
+        if (!x11)
+            fault = session.waylandDisplay.isEmpty() ? waylandFault(defaultWaylandSocket, "WAYLAND_DISPLAY is not set", probes)
+                                                     : compositorFault;
+        else if (x11Display.isEmpty())
+            fault = QStringLiteral("DISPLAY is not set");
+        else if (const std::optional<QString> why = probes.x11(x11Display))
+            fault = QStringLiteral("the X display %1 (%2) cannot be reached: %3")
+                        .arg(QString::fromLocal8Bit(x11Display), QLatin1String(xByArgument ? "-display" : "DISPLAY"), *why);
+        if (fault.isEmpty()) {
+            if (x11)
+                decision.staleCompositor = compositorFault;
+            return decision;
+        }
+        if (!faults.contains(fault))
+            faults << fault;
+    }
+    if (!compositorFault.isEmpty() && !faults.contains(compositorFault))
+        faults << compositorFault;
+    return {QtPlatformChoice::unreachable, faults, {}};
+}
+
+bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes)
 {
     SessionDisplay session{qgetenv("QT_QPA_PLATFORM"), {}, qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
-                           qgetenv("DISPLAY")};
-    // Qt reads its options with one dash or two.
+                           qgetenv("DISPLAY"), {}};
+    // Qt reads its options with one dash or two, each followed by its value.
     const auto isOption = [](const char *argument, const char *name) {
         return !std::strcmp(argument, name) || (argument[0] == '-' && !std::strcmp(argument + 1, name));
     };
-    for (int i = 1; i < argc; ++i) {
-        if (isOption(argv[i], "-platform") && i + 1 < argc)
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (isOption(argv[i], "-platform"))
             session.platformArgument = argv[i + 1];
-        session.displayArgument = session.displayArgument || isOption(argv[i], "-display");
+        if (isOption(argv[i], "-display"))
+            session.displayArgument = argv[i + 1];
     }
-    switch (chooseQtPlatform(session)) {
+    const QtPlatformDecision decision = decideQtPlatform(session, probes);
+    if (!decision.staleCompositor.isEmpty()) {
+        // Else the notch would be placed as on XWayland, and the compositor's sources asked.
+        ChildProcess::removeOwnVariable("WAYLAND_DISPLAY");
+        const QByteArray x11Display = session.displayArgument.isEmpty() ? session.x11Display : session.displayArgument;
+        qCWarning(lcApp).noquote() << QStringLiteral("%1%2; Nuvek runs on the X display %3 without it")
+                                          .arg(decision.staleCompositor.front().toUpper(), decision.staleCompositor.mid(1),
+                                               QString::fromLocal8Bit(x11Display));
+    }
+    switch (decision.choice) {
     case QtPlatformChoice::asIs:
         return true;
     case QtPlatformChoice::throughXWayland:
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // For the program alone: what it starts decides for itself.
+        ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
         qCInfo(lcApp,
                "Wayland session: Nuvek runs on X11 through XWayland (display %s) so that the notch stays above "
                "other windows on every workspace and lets clicks through beside it; QT_QPA_PLATFORM overrides this",
@@ -101,6 +174,11 @@ bool prepareQtPlatform(int argc, char **argv)
         qCCritical(lcApp).noquote() << "Nuvek needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start "
                                        "Nuvek in a graphical session, or set DISPLAY to the X display to use.";
         return false;
+    case QtPlatformChoice::unreachable:
+        qCCritical(lcApp).noquote() << QStringLiteral("Nuvek needs a display: %1. Start Nuvek in a graphical session, or "
+                                                      "set DISPLAY to the X display to use.")
+                                           .arg(decision.faults.join(QStringLiteral("; ")));
+        return false;
     }
     return true;
 }
@@ -108,7 +186,7 @@ bool prepareQtPlatform(int argc, char **argv)
 void prepareQtPainting()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+        ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1"); // for the program alone
     // Qt's raster engine splits large fills over the global pool, whose threads otherwise live
     // on, taking turns, as long as any fill comes within 30 s.
     QThreadPool::globalInstance()->setExpiryTimeout(poolThreadExpiryMs);

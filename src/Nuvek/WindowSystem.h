@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class FrontApplicationMonitor;
@@ -27,7 +31,7 @@ struct SessionDisplay
     QByteArray waylandDisplay;     // WAYLAND_DISPLAY
     QByteArray sessionType;        // XDG_SESSION_TYPE
     QByteArray x11Display;         // DISPLAY
-    bool displayArgument = false;  // "-display" among the arguments (the X display of xcb)
+    QByteArray displayArgument;    // the value of "-display" among the arguments (the X display of xcb)
 };
 
 enum class QtPlatformChoice {
@@ -35,12 +39,42 @@ enum class QtPlatformChoice {
     throughXWayland, // a Wayland session: Qt runs on xcb through XWayland
     needsXWayland,   // a Wayland session without an X display: the program cannot run
     noDisplay,       // no display at all, and Qt's platform needs one: the program cannot run
+    unreachable,     // no display that Qt's platform would draw on answers: the program cannot run
 };
+// The choice by the session's variables alone.
 QtPlatformChoice chooseQtPlatform(const SessionDisplay &session);
 
-// Reads the session, applies the choice to QT_QPA_PLATFORM and logs it once. False when the
-// program cannot run (said on the log); main() then exits non-zero.
-bool prepareQtPlatform(int argc, char **argv);
+// Whether a display answers: none when it does, else why not, in words for the line that says
+// so.
+struct DisplayProbes
+{
+    std::function<std::optional<QString>(const QByteArray &name)> x11;     // an X display name
+    std::function<std::optional<QString>(const QByteArray &name)> wayland; // what WAYLAND_DISPLAY names
+    // The session's X server, through a connection of xcb's that stays open until
+    // endDisplayProbes(), and the compositor's socket, connected to and closed at once.
+    static DisplayProbes system();
+};
+// Closes what the probes hold; once Qt has its own connection to the display.
+void endDisplayProbes();
+
+struct QtPlatformDecision
+{
+    QtPlatformChoice choice = QtPlatformChoice::asIs;
+    // `unreachable`: each display Qt would draw on (or that is missing), and why it cannot.
+    QStringList faults;
+    // WAYLAND_DISPLAY names no compositor that answers while the X display does: why. The
+    // program then runs without that variable (in its own environment only), as on X11.
+    QString staleCompositor;
+};
+// The choice, checked against the displays Qt would draw on, so that Qt never aborts on a
+// display that is not there (a stale DISPLAY, a closed SSH forward, a compositor that ended).
+// Only what Qt would use is probed: nothing for a platform that needs no display, the X display
+// only where Qt draws on xcb.
+QtPlatformDecision decideQtPlatform(const SessionDisplay &session, const DisplayProbes &probes);
+
+// Reads the session, applies the decision to QT_QPA_PLATFORM (and WAYLAND_DISPLAY) and logs it
+// once. False when the program cannot run (said on the log); main() then exits non-zero.
+bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes = DisplayProbes::system());
 
 // Makes the program's painting cheap to keep running, before the application object exists.
 // Paints reach the X server as plain image requests rather than through a shared-memory image:

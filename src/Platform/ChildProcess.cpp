@@ -1,7 +1,9 @@
 #include "Platform/ChildProcess.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -11,12 +13,94 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int firstOwnDescriptor = 3;
+
+// A variable the application changed for itself, and the user's value (none: it was not set).
+using UserValue = std::pair<QByteArray, std::optional<QByteArray>>;
+
+struct OwnVariables
+{
+    QMutex mutex;
+    std::vector<UserValue> userValues;
+};
+
+OwnVariables &ownVariables()
+{
+    static OwnVariables variables;
+    return variables;
+}
+
+// Keeps the user's value of `name` the first time the application changes it.
+void keepUserValue(const char *name)
+{
+    OwnVariables &own = ownVariables();
+    const QMutexLocker lock(&own.mutex);
+    if (std::none_of(own.userValues.begin(), own.userValues.end(), [name](const UserValue &kept) { return kept.first == name; }))
+        own.userValues.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+}
+
+std::vector<UserValue> userValues()
+{
+    OwnVariables &own = ownVariables();
+    const QMutexLocker lock(&own.mutex);
+    return own.userValues;
+}
+
+// `environment` with the variables the application changed for itself as the user had them.
+void restoreUserValues(QProcessEnvironment &environment, const std::vector<UserValue> &values)
+{
+    for (const auto &[name, value] : values) {
+        if (value)
+            environment.insert(QString::fromLatin1(name), QString::fromLocal8Bit(*value));
+        else
+            environment.remove(QString::fromLatin1(name));
+    }
+}
+
+// The environment of a program started detached, as "NAME=value" entries: ours, byte for byte,
+// with the variables the application changed for itself as the user had them.
+std::vector<QByteArray> detachedEnvironment()
+{
+    const std::vector<UserValue> values = userValues();
+    std::vector<QByteArray> result;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const QByteArray name = variable.left(variable.indexOf('='));
+        if (std::none_of(values.begin(), values.end(), [&name](const UserValue &kept) { return kept.first == name; }))
+            result.push_back(variable);
+    }
+    for (const auto &[name, value] : values) {
+        if (value)
+            result.push_back(name + '=' + *value);
+    }
+    return result;
+}
+
+// In the child between fork and exec: every signal's default action and none blocked. An exec
+// keeps what is ignored and the mask; handlers are reset first so that none of ours (the quit
+// signals' writes to our socket) runs in the child before its exec.
+void resetSignals()
+{
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &standard, nullptr); // the C library's own signals refuse: left as they are
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 void markCloseOnExec(int fd)
 {
@@ -34,6 +118,18 @@ void keepOnlyStandardDescriptors()
 }
 
 } // namespace
+
+void ChildProcess::setOwnVariable(const char *name, const QByteArray &value)
+{
+    keepUserValue(name);
+    qputenv(name, value);
+}
+
+void ChildProcess::removeOwnVariable(const char *name)
+{
+    keepUserValue(name);
+    qunsetenv(name);
+}
 
 void ChildProcess::markCloseOnExecByListing(int first)
 {
@@ -71,7 +167,18 @@ void ChildProcess::prepare(QProcess &process, Streams streams)
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
     }
-    process.setChildProcessModifier(keepOnlyStandardDescriptors);
+    process.setChildProcessModifier([] {
+        resetSignals();
+        keepOnlyStandardDescriptors();
+    });
+    // Without a change of ours the process inherits our environment as it is.
+    if (const std::vector<UserValue> values = userValues(); !values.empty()) {
+        QProcessEnvironment environment = process.processEnvironment();
+        if (environment.isEmpty())
+            environment = QProcessEnvironment::systemEnvironment();
+        restoreUserValues(environment, values);
+        process.setProcessEnvironment(environment);
+    }
 }
 
 bool ChildProcess::startDetached(const QString &program, const QStringList &arguments, Streams streams)
@@ -87,6 +194,11 @@ bool ChildProcess::startDetached(const QString &program, const QStringList &argu
     for (QByteArray &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> variables = detachedEnvironment();
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     int nowhere = -1;
     if (streams == Streams::discarded && (nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)
@@ -101,6 +213,7 @@ bool ChildProcess::startDetached(const QString &program, const QStringList &argu
     const pid_t middle = ::fork();
     if (middle == 0) {
         // The middle child leaves at once, so the program is nobody's child of ours to wait for.
+        resetSignals();
         ::setsid();
         const pid_t child = ::_Fork();
         if (child < 0) {
@@ -116,7 +229,7 @@ bool ChildProcess::startDetached(const QString &program, const QStringList &argu
             }
         }
         keepOnlyStandardDescriptors();
-        ::execv(argv.front(), argv.data());
+        ::execve(argv.front(), argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(outcome[1], &error, sizeof error);
         ::_exit(127);

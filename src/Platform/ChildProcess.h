@@ -1,24 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class QProcess;
 class QUrl;
 
-// Every program the application starts goes through here, so that it gets nothing of ours: it
-// holds only its standard input, output and error (descriptors 0, 1 and 2). Every other
-// descriptor of the process (the sound server's shared memory, sockets and files that libraries
-// open without close-on-exec) is marked close-on-exec in the child before the program runs.
+// Every program the application starts goes through here, so that it gets nothing of ours:
+// - it holds only its standard input, output and error (descriptors 0, 1 and 2). Every other
+//   descriptor of the process (the sound server's shared memory, sockets and files that
+//   libraries open without close-on-exec) is marked close-on-exec in the child before the
+//   program runs;
+// - it starts with every signal's default action and no signal blocked (we ignore SIGPIPE, as
+//   Qt does, and handle the quit signals ourselves);
+// - it gets the user's environment as the application found it: what the application set in its
+//   own environment for itself alone (setOwnVariable below) is as the user had it.
 namespace ChildProcess {
+
+// Sets `name` to `value` in the application's environment, or with `removeOwnVariable` removes
+// it, for the application alone: the programs started here get the variable as it was before
+// the first such change. Called before the application object exists (the environment is
+// read by Qt and by libraries on other threads later).
+void setOwnVariable(const char *name, const QByteArray &value);
+void removeOwnVariable(const char *name);
 
 enum class Streams {
     kept,      // a QProcess's own channels; for a detached program, the application's own streams
     discarded, // /dev/null for input, output and error: a program started only to open something
 };
 
-// Makes `process` start its program with descriptors 0, 1 and 2 only, and with `discarded`
-// streams its input, output and error on /dev/null. Replaces the process's child modifier.
+// Makes `process` start its program with descriptors 0, 1 and 2 only, default signal actions
+// and no signal blocked, and with `discarded` streams its input, output and error on /dev/null.
+// Replaces the process's child modifier. Gives the process the user's environment: the one set
+// on it, else ours, with the variables above as the user had them; so a caller that sets an
+// environment of its own sets it before this.
 void prepare(QProcess &process, Streams streams);
 
 // Starts `program` (a path, or a name looked up on PATH) with `arguments` in a session of its

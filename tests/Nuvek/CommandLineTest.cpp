@@ -1,5 +1,6 @@
 // The program's command line: what each form makes of the launch, and the built program's
-// answers to --help and --version, to a start without a display, and beside a running notch.
+// answers to --help and --version, to a start without a display or with one that is not there,
+// and beside a running notch.
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/CommandLine.h"
 #include "RunningProgram.h"
@@ -8,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,23 @@ QStringList lines(const QByteArray &text)
     return QString::fromLocal8Bit(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Counts the names the program claims on the test's bus while this lives.
+class NameClaims
+{
+public:
+    NameClaims()
+    {
+        m_watcher.addWatchedService(QStringLiteral("app.nuvek.Nuvek.Settings"));
+        QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, [this] { ++m_count; });
+    }
+    int count() const { return m_count; }
+
+private:
+    QDBusServiceWatcher m_watcher{QStringLiteral("app.nuvek.Nuvek.Notch"), QDBusConnection::sessionBus(),
+                                  QDBusServiceWatcher::WatchForRegistration};
+    int m_count = 0;
+};
+
 }
 
 class CommandLineTest : public QObject
@@ -56,6 +75,18 @@ class CommandLineTest : public QObject
         else
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
+    }
+
+    // A program that ended with an error made no window, claimed no name on the bus (counted in
+    // `claims` while it ran) and wrote no file in `home`.
+    static void verifyNothingMade(const NameClaims &claims, const QTemporaryDir &home)
+    {
+        // A name claimed while the program ran has reached this process once the bus answered.
+        QDBusConnection::sessionBus().interface()->registeredServiceNames();
+        QCoreApplication::processEvents();
+        QCOMPARE(claims.count(), 0);
+        QVERIFY(!QDir(home.filePath(QStringLiteral("data"))).exists());
+        QVERIFY(!QDir(home.filePath(QStringLiteral("config"))).exists());
     }
 
     static Finished run(const QStringList &arguments, const QProcessEnvironment &env)
@@ -192,11 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, out);
         QFETCH(QStringList, err);
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
-        QDBusServiceWatcher watcher(QStringLiteral("app.nuvek.Nuvek.Notch"), QDBusConnection::sessionBus(),
-                                    QDBusServiceWatcher::WatchForRegistration);
-        watcher.addWatchedService(QStringLiteral("app.nuvek.Nuvek.Settings"));
-        int claims = 0;
-        connect(&watcher, &QDBusServiceWatcher::serviceRegistered, this, [&claims] { ++claims; });
+        const NameClaims claims;
 
         const QTemporaryDir home;
         const Finished finished = run(arguments, environment(home, withoutDisplay));
@@ -212,14 +239,111 @@ private Q_SLOTS:
                      qPrintable(finished.out.join(QLatin1Char('\n'))));
         else
             QCOMPARE(finished.out, QStringList());
-        if (exitCode != 0) {
-            // A name claimed while the program ran has reached this process once the bus answered.
-            QDBusConnection::sessionBus().interface()->registeredServiceNames();
-            QCoreApplication::processEvents();
-            QCOMPARE(claims, 0);
-            QVERIFY(!QDir(home.filePath(QStringLiteral("data"))).exists());
-            QVERIFY(!QDir(home.filePath(QStringLiteral("config"))).exists());
+        if (exitCode != 0)
+            verifyNothingMade(claims, home);
+    }
+
+    // Displays that are not there (a stale DISPLAY, a closed SSH forward, a compositor that
+    // ended): the program names the one it could not reach and exits 1, as without a display,
+    // rather than end in Qt's abort. A stale WAYLAND_DISPLAY beside an X display that answers
+    // is set aside: the notch runs on that display. `variables` are set on an environment
+    // without any display; "OWNX" stands for an X display of the test's own, "STALE" for one
+    // where no X server runs.
+    void displays_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("runs"); // else it exits 1
+        QTest::addColumn<QString>("line"); // the end of a line of standard error
+        const QString start = QStringLiteral(". Start Nuvek in a graphical session, or set DISPLAY to the X display to use.");
+        const QString stale = QStringLiteral("the X display STALE (DISPLAY) cannot be reached: no X server answers there, "
+                                             "or it refused the connection");
+        const QString nope = QStringLiteral("the Wayland compositor nope (WAYLAND_DISPLAY) cannot be reached: "
+                                            "RUNTIME/nope: No such file or directory");
+        const QStringList none;
+        QTest::newRow("stale DISPLAY") << QStringList{"DISPLAY=STALE"} << none << false
+                                       << QStringLiteral("Nuvek needs a display: ") + stale + start;
+        QTest::newRow("stale DISPLAY, settings") << QStringList{"DISPLAY=STALE"} << QStringList{"--settings"} << false
+                                                 << QStringLiteral("Nuvek needs a display: ") + stale + start;
+        QTest::newRow("stale WAYLAND_DISPLAY, no DISPLAY")
+            << QStringList{"WAYLAND_DISPLAY=nope"} << none << false
+            << QStringLiteral("Nuvek needs a display: ") + nope + QStringLiteral("; DISPLAY is not set") + start;
+        QTest::newRow("both stale") << QStringList{"DISPLAY=STALE", "WAYLAND_DISPLAY=nope", "XDG_SESSION_TYPE=wayland"}
+                                    << none << false
+                                    << QStringLiteral("Nuvek needs a display: ") + stale + QStringLiteral("; ") + nope + start;
+        QTest::newRow("stale -display") << none << QStringList{"-display", "STALE"} << false
+                                        << QStringLiteral("Nuvek needs a display: the X display STALE (-display) cannot be "
+                                                          "reached: no X server answers there, or it refused the connection")
+                   + start;
+        QTest::newRow("the user's Wayland platform, stale")
+            << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nope", "DISPLAY=OWNX"} << none << false
+            << QStringLiteral("Nuvek needs a display: ") + nope + start;
+        QTest::newRow("help beside a stale DISPLAY") << QStringList{"DISPLAY=STALE"} << QStringList{"--help"} << true
+                                                     << QString();
+        QTest::newRow("offscreen beside stale displays")
+            << QStringList{"DISPLAY=STALE", "WAYLAND_DISPLAY=nope", "QT_QPA_PLATFORM=offscreen"} << none << true
+            << QString();
+        QTest::newRow("stale WAYLAND_DISPLAY beside an X display")
+            << QStringList{"DISPLAY=OWNX", "WAYLAND_DISPLAY=nope"} << none << true
+            << QStringLiteral("The ") + nope.mid(4) + QStringLiteral("; Nuvek runs on the X display OWNX without it");
+    }
+    void displays()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, runs);
+        QFETCH(QString, line);
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus");
+        const NameClaims claims;
+
+        const QTemporaryDir home;
+        QProcessEnvironment env = environment(home, true);
+        // A display number with no server, and the test's own X display where a row needs one.
+        int unused = 7000;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+            ++unused;
+        const QString staleName = QStringLiteral(":%1").arg(unused);
+        const auto named = [&](QString text) {
+            if (text.contains(QLatin1String("OWNX")))
+                text.replace(QLatin1String("OWNX"), ownDisplay());
+            return text.replace(QLatin1String("STALE"), staleName).replace(QLatin1String("RUNTIME"), home.path());
+        };
+        for (const QString &variable : variables) {
+            const QString value = named(variable);
+            const qsizetype equals = value.indexOf(QLatin1Char('='));
+            env.insert(value.left(equals), value.mid(equals + 1));
         }
+        if (variables.contains(QLatin1String("DISPLAY=OWNX")) && ownDisplay().isEmpty())
+            QSKIP("needs Xvfb");
+        line = named(line);
+        for (QString &argument : arguments)
+            argument = named(argument);
+
+        if (!runs) {
+            const Finished finished = run(arguments, env);
+            QVERIFY(finished.normalExit);
+            QCOMPARE(finished.exitCode, 1);
+            QVERIFY2(finished.err.size() == 1 && finished.err.constFirst().endsWith(line),
+                     qPrintable(finished.err.join(QLatin1Char('\n'))));
+            verifyNothingMade(claims, home);
+            return;
+        }
+        // The notch runs (it has claimed its name) and is ended here, its launch being no matter
+        // of this test; --help ends by itself.
+        RunningProgram program(env, arguments);
+        if (arguments.isEmpty()) {
+            QTRY_VERIFY2_WITH_TIMEOUT(roleTaken(QStringLiteral("Notch")), qPrintable(program.output()), 20000);
+            QVERIFY2(program.running(), qPrintable(program.output()));
+            program.process().kill();
+            QVERIFY(program.process().waitForFinished(10000));
+        } else {
+            QVERIFY2(program.process().waitForFinished(20000), qPrintable(program.output()));
+            QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.process().exitCode(), 0);
+        }
+        QVERIFY2(!program.has(QStringLiteral("needs a display|Reinstalling")), qPrintable(program.output()));
+        if (!line.isEmpty())
+            QVERIFY2(program.hasEnding(line), qPrintable(program.output()));
     }
 
     // With a notch running: "--settings" anywhere opens the settings window at the page the last
@@ -272,7 +396,14 @@ private Q_SLOTS:
                      qPrintable(launch.output()));
         QVERIFY2(m_notch->running(), qPrintable(m_notch->output()));
     }
-    void cleanupTestCase() { m_notch.reset(); }
+    void cleanupTestCase()
+    {
+        m_notch.reset();
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
 
     // The settings form still opens the settings window, at its page.
     void settingsAtAPage()
@@ -306,7 +437,22 @@ private:
         return names.contains(QStringLiteral("app.nuvek.Nuvek.") + role);
     }
 
+    // An X display of the test's own (Xvfb, no client of its own), started on first use; empty
+    // where it cannot start.
+    QString ownDisplay()
+    {
+        if (m_xvfb.state() == QProcess::NotRunning) {
+            m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+            if (!m_xvfb.waitForStarted(10000) || !m_xvfb.waitForReadyRead(10000))
+                return QString();
+            m_xvfbName = QLatin1Char(':') + QString::fromUtf8(m_xvfb.readLine()).trimmed();
+        }
+        return m_xvfbName;
+    }
+
     int m_ready = 0;
+    QProcess m_xvfb;
+    QString m_xvfbName;
     // The notch the launches above meet, started by the first of them.
     std::unique_ptr<QTemporaryDir> m_notchHome;
     std::unique_ptr<RunningProgram> m_notch;

@@ -1,6 +1,8 @@
 // Programs we start get only their standard streams, however they are started, while the test
 // holds descriptors without close-on-exec, as the application holds the sound server's shared
-// memory; an opener writes nothing into our console.
+// memory; an opener writes nothing into our console. They start with every signal at its default
+// action and none blocked, while the test ignores and blocks some as the application does, and
+// with the variables the test changed for itself as they were before.
 #include "Platform/ChildProcess.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -47,6 +50,22 @@ QMap<int, QString> descriptors(const QByteArray &report)
     }
     return result;
 }
+
+// The report's signals that are ignored or blocked, and its variables.
+QStringList signalsAndVariables(const QByteArray &report)
+{
+    QStringList result;
+    for (const QByteArray &line : report.split('\n')) {
+        if (line.startsWith("signal ") || line.startsWith("blocked ") || line.startsWith("env "))
+            result << QString::fromUtf8(line);
+    }
+    return result;
+}
+
+// What every program started gets: signals as a fresh login shell has them, and the variables
+// as the test had them before it changed them for itself (initTestCase).
+const QStringList usersSignalsAndVariables{"env QT_QPA_PLATFORM=wayland", "env QT_XCB_NO_MITSHM unset",
+                                           "env WAYLAND_DISPLAY=wayland-test"};
 
 QStringList argumentsOf(const QByteArray &report)
 {
@@ -108,6 +127,9 @@ private:
     QTemporaryDir m_dir;
     int m_memory = -1;
     int m_pipe[2] = {-1, -1};
+    struct sigaction m_pipeAction = {};
+    struct sigaction m_hangUpAction = {};
+    sigset_t m_mask;
 };
 
 void ChildProcessTest::initTestCase()
@@ -116,12 +138,37 @@ void ChildProcessTest::initTestCase()
     m_memory = ::memfd_create("nuvek-test-memory", 0);
     QVERIFY(m_memory >= 0);
     QVERIFY(::pipe(m_pipe) == 0);
+    // As the application: SIGPIPE ignored (as Qt does), SIGHUP too (started with nohup), and
+    // signals blocked on the thread that starts programs.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    QVERIFY(::sigaction(SIGPIPE, &ignore, &m_pipeAction) == 0);
+    QVERIFY(::sigaction(SIGHUP, &ignore, &m_hangUpAction) == 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGUSR1);
+    QVERIFY(::pthread_sigmask(SIG_BLOCK, &blocked, &m_mask) == 0);
+    // And the variables the application changes for itself, on a Wayland session.
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qunsetenv("QT_XCB_NO_MITSHM");
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
+    ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1");
+    ChildProcess::removeOwnVariable("WAYLAND_DISPLAY");
+    ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "0"); // the first change keeps the user's value
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb"));
+    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), QByteArray("0"));
+    QVERIFY(!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
 }
 
 void ChildProcessTest::cleanupTestCase()
 {
     for (int fd : {m_memory, m_pipe[0], m_pipe[1]})
         ::close(fd);
+    ::sigaction(SIGPIPE, &m_pipeAction, nullptr);
+    ::sigaction(SIGHUP, &m_hangUpAction, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
 }
 
 void ChildProcessTest::startsWithOnlyTheStandardStreams_data()
@@ -157,12 +204,12 @@ void ChildProcessTest::startsWithOnlyTheStandardStreams()
         QCOMPARE(readFile(console).size() > 0, !discarded);
     } else {
         QProcess process;
-        ChildProcess::prepare(process, streams);
-        if (discarded) {
+        if (discarded) { // an environment of the caller's own, set before
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QString::fromLatin1(reportVariable), reportFile);
             process.setProcessEnvironment(environment);
         }
+        ChildProcess::prepare(process, streams);
         process.start(reporter);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -178,6 +225,7 @@ void ChildProcessTest::startsWithOnlyTheStandardStreams()
         else
             QVERIFY2(fds[fd].startsWith(QLatin1String("pipe:")), qPrintable(fds[fd]));
     }
+    QCOMPARE(signalsAndVariables(report).join(QLatin1Char('\n')), usersSignalsAndVariables.join(QLatin1Char('\n')));
 }
 
 void ChildProcessTest::opensAnAddressWithNothingOfOurs_data()
@@ -224,6 +272,7 @@ void ChildProcessTest::opensAnAddressWithNothingOfOurs()
     const QMap<int, QString> fds = descriptors(report);
     QCOMPARE(fds.keys(), (QList<int>{0, 1, 2}));
     QCOMPARE(fds.values(), QStringList(3, QStringLiteral("/dev/null")));
+    QCOMPARE(signalsAndVariables(report).join(QLatin1Char('\n')), usersSignalsAndVariables.join(QLatin1Char('\n')));
 }
 
 void ChildProcessTest::tellsAProgramThatCannotStart_data()

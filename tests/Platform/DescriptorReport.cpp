@@ -1,12 +1,17 @@
 // Reports what it was started with: a line "arg <argument>" for each argument, then a line
 // "fd <n> <target>" for each open descriptor (the target as /proc/self/fd/<n> leads), leaving
-// out the one it lists them with. The report goes to the file that DESCRIPTOR_REPORT names,
+// out the one it lists them with, a line "signal <NAME> ignored" for each signal whose action
+// is not the default one (a handler does not survive the exec) and "blocked <NAME>" for each
+// blocked one, and "env <NAME>=<value>" or "env <NAME> unset" for each variable the application
+// may change for itself. The report goes to the file that DESCRIPTOR_REPORT names,
 // whole (written beside it, then renamed), after a line on standard output and one on standard
 // error; without DESCRIPTOR_REPORT it goes to standard output alone.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +32,22 @@ int main(int argc, char **argv)
         report += "fd " + name + " " + std::string(target, length > 0 ? size_t(length) : 0) + "\n";
     }
     closedir(listing);
+
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        const char *name = sigabbrev_np(signal);
+        const std::string named = name ? name : std::to_string(signal);
+        struct sigaction action = {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL)
+            report += "signal " + named + " ignored\n";
+        if (sigismember(&blocked, signal) == 1)
+            report += "blocked " + named + "\n";
+    }
+    for (const char *name : {"QT_QPA_PLATFORM", "QT_XCB_NO_MITSHM", "WAYLAND_DISPLAY"}) {
+        const char *value = std::getenv(name);
+        report += std::string("env ") + name + (value ? std::string("=") + value : std::string(" unset")) + "\n";
+    }
 
     const char *path = std::getenv("DESCRIPTOR_REPORT");
     if (!path) {
