@@ -3,11 +3,11 @@
 # checks (one query) and returns.
 # Usage: scripts/bootstrap.sh [run|test|fuzz|sanitize]   (default: test)
 #   run       building the program and running it on a desktop (scripts/run.sh)
-#   test      that, and what the tests build and start: window managers, compositors, a tray,
-#             a sound server, a keyring, a browser, a media player, the benchmark library
-#             (scripts/test.sh)
-#   fuzz      building the program's libraries with clang, libFuzzer and the sanitizers
-#             (scripts/fuzz.sh)
+#   test      that, dictation's desktop ports, and what the tests build and start: window
+#             managers, compositors, a tray, a sound server, a keyring, a browser, a media
+#             player, the benchmark library (scripts/test.sh)
+#   fuzz      building the program's libraries and dictation's ports with clang, libFuzzer and
+#             the sanitizers (scripts/fuzz.sh)
 #   sanitize  the tests' packages and the sanitizers' (scripts/sanitize.sh)
 set -euo pipefail
 
@@ -26,14 +26,12 @@ run_packages=(
   # covers decoded a row at a time (libpng, and libjpeg loaded when first needed)
   libpng-dev libjpeg62-turbo-dev
   # X11 pieces the notch panel talks to directly
-  libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
+  libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev libxtst-dev
   # idle time, display power and the return from idle for the activity monitor
   libxcb-screensaver0-dev libxcb-dpms0-dev libxcb-sync-dev
   # Wayland sessions: the compositor's idle time and window list (client library, the scanner and
-  # the protocol descriptions), and X-Resource to see which processes use XWayland
-  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libxcb-res0-dev
-  # the dictation hot key (every key of the session through RECORD)
-  libxcb-record0-dev
+  # the protocol descriptions)
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols
   # fonts
   fonts-inter fonts-material-design-icons-iconfont
   # registering the desktop entry and the sign-in redirect scheme (scripts/run.sh), opening links
@@ -44,15 +42,23 @@ run_packages=(
   libglib2.0-dev
   # the media adapter's D-Bus connection (sd-bus)
   libsystemd-dev
-  # dictation: microphone capture (QtMultimedia) resampled by libsoxr, the model download's
-  # unpacking (libarchive) and the on-device recogniser
-  qt6-multimedia-dev libsoxr-dev libarchive-dev libpocketsphinx-dev libsphinxbase-dev
+)
+
+# Dictation's desktop ports, which the program does not link: only the tests and the fuzz
+# targets build them (NUVEK_BUILD_DICTATION). The hot key (every key of the session through
+# RECORD) and paste delivery (XTest), microphone capture (QtMultimedia) resampled by libsoxr,
+# the model download's unpacking (libarchive) and the on-device recogniser.
+dictation_packages=(
+  libxcb-record0-dev libxcb-xtest0-dev qt6-multimedia-dev libsoxr-dev libarchive-dev libpocketsphinx-dev libsphinxbase-dev
 )
 
 # What the tests start on their private bus and display, and the benchmarks' library.
 test_packages=(
   # a virtual display, a session bus, a window manager, a tray, a keyring, X tools
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2 sqlite3
+  # X-Resource, with which a test sees which processes use XWayland (the tests' XTest clients
+  # build on dictation's libxcb-xtest0-dev)
+  libxcb-res0-dev
   # compositors with XWayland, and Qt's Wayland platform for the tests' clients
   weston xwayland sway kwin-wayland qt6-wayland
   # the accessibility bus, through which the two-instance test presses the settings window's buttons
@@ -76,9 +82,9 @@ sanitizer_packages=(clang libclang-rt-14-dev llvm)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  fuzz) packages=("${run_packages[@]}" "${sanitizer_packages[@]}") ;;
-  sanitize) packages=("${run_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${dictation_packages[@]}" "${test_packages[@]}") ;;
+  fuzz) packages=("${run_packages[@]}" "${dictation_packages[@]}" "${sanitizer_packages[@]}") ;;
+  sanitize) packages=("${run_packages[@]}" "${dictation_packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}") ;;
   *) echo "usage: $0 [run|test|fuzz|sanitize]" >&2; exit 2 ;;
 esac
 

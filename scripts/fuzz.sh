@@ -31,7 +31,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(sed -n 's/^nuvek_fuzz_target(\([A-Za-z0-9]*\) .*/\1/p' "$here/fuzz/CMakeLists.txt")
+  # The ones this build defines (fuzz/CMakeLists.txt lists them as it defines them).
+  mapfile -t targets < <(sed -n 's/^NUVEK_FUZZ_TARGETS:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n')
 fi
 cmake --build "$build" -j"$cores" --target "${targets[@]/#/Fuzz}"
 

@@ -59,8 +59,6 @@ ReportClient::ReportClient(const QString &baseURL, HttpTransport &network, Clock
     , m_clock(clock)
     , m_secrets(secrets)
 {
-    if (!m_base)
-        qCInfo(lcReports, "No report server: feedback cannot be sent and crash records are dropped");
 }
 
 QString ReportClient::configuredServer()
@@ -118,8 +116,12 @@ QCoro::Task<Result<QString>> ReportClient::sendFeedback(QString kind, QString te
 
 QCoro::Task<> ReportClient::sendCrashReport(QByteArray report)
 {
-    if (!m_base)
+    // Said when a record is there to send, not at every start: a build without a report server
+    // is normal, and its console stays quiet until something is lost.
+    if (!m_base) {
+        qCInfo(lcReports, "Crash report not sent: this build has no report server");
         co_return;
+    }
     const std::optional<QString> token = co_await readToken();
     if (!token) {
         qCInfo(lcReports, "Crash report not sent: no account token");

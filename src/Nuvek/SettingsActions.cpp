@@ -121,6 +121,27 @@ std::optional<QString> exportAround(const QString &folder)
     return std::nullopt;
 }
 
+// What the entry `info` at a chosen path is, when it is not an earlier export to replace: said
+// as what it is where the user would otherwise think it one (a link to an export, an export
+// something else was put in).
+QString refusalOfExisting(const QFileInfo &info)
+{
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty() && QFileInfo(target).isDir() && holdsExportMarker(target)) {
+            // By its name beside the link, else by where it is.
+            const QFileInfo earlier(target);
+            const bool beside = earlier.absolutePath() == QFileInfo(info.absolutePath()).canonicalFilePath();
+            return QStringLiteral("“%1” is a link to the earlier export “%2”")
+                .arg(info.fileName(), beside ? earlier.fileName() : QDir::toNativeSeparators(target));
+        }
+    } else if (info.isDir() && holdsExportMarker(info.filePath())) {
+        return QStringLiteral("“%1” is an earlier export that now holds files %2 did not write")
+            .arg(info.fileName(), QLatin1String(AppPaths::bundleName));
+    }
+    return QStringLiteral("“%1” already exists and is not an earlier export").arg(info.fileName());
+}
+
 }
 
 SettingsActions::SettingsActions(SettingsActionsInputs inputs, QObject *parent)
@@ -255,11 +276,8 @@ std::optional<QString> SettingsActions::clearEarlierExport(const QString &folder
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
     // Replacing deletes what is there, so only what an export of ours wrote may be replaced.
-    if (!isEarlierExport(folder)) {
-        return QStringLiteral("“%1” already exists and is not an earlier export, so it was left as it is. Choose "
-                              "another name for the export.")
-            .arg(info.fileName());
-    }
+    if (!isEarlierExport(folder))
+        return refusalOfExisting(info) + QStringLiteral(", so it was left as it is. Choose another name for the export.");
     // A file that cannot be removed is written over next.
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries)

@@ -11,7 +11,8 @@
 #include <QMetaObject>
 
 namespace {
-Q_LOGGING_CATEGORY(lcNetwork, "app.nuvek.network")
+// Which backend tells the path is a debug line: only its absence is worth a line at start.
+Q_LOGGING_CATEGORY(lcNetwork, "app.nuvek.network", QtInfoMsg)
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kPath = QStringLiteral("/org/freedesktop/NetworkManager");
@@ -59,8 +60,8 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isError()) {
             if (atStart) {
-                qCInfo(lcNetwork) << "NetworkManager does not answer (" << reply.error().name()
-                                  << "): the network path from Qt's network information";
+                qCInfo(lcNetwork, "NetworkManager does not answer (%s): the network path from Qt's network information",
+                       qUtf8Printable(reply.error().name()));
                 m_bus->disconnect(kService, kPath, kService, QStringLiteral("StateChanged"), this,
                                  SLOT(onStateChanged(uint)));
                 useQtBackend();
@@ -68,7 +69,7 @@ void QtNetworkMonitor::readNetworkManager(bool atStart)
             return;
         }
         if (atStart) {
-            qCInfo(lcNetwork) << "the network path from NetworkManager";
+            qCDebug(lcNetwork) << "the network path from NetworkManager";
             m_backend = QStringLiteral("networkmanager");
             // NetworkManager may restart (an upgrade): while it is gone nothing tells the state.
             auto *owner = new QDBusServiceWatcher(kService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);

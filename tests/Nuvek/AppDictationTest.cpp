@@ -5,7 +5,9 @@
 #include "PanelShot.h"
 #include "WiringRig.h"
 
+#ifdef NUVEK_DICTATION_PORTS
 #include "Dictation/DesktopDictation.h"
+#endif
 #include "Dictation/LocalDictation.h"
 #include "NotchShell/NotchController.h"
 #include "NotchShell/NotchPanel.h"
@@ -324,6 +326,9 @@ void AppDictationTest::settingsActionsReachTheController()
 
 void AppDictationTest::desktopPortsCompose()
 {
+#ifndef NUVEK_DICTATION_PORTS
+    QSKIP("built without dictation's desktop ports (NUVEK_BUILD_DICTATION=OFF)");
+#else
     // Where Qt does not draw on X11 the desktop's ports (an X11 key tap and delivery) are not
     // made, so there is no controller.
     {
@@ -341,6 +346,7 @@ void AppDictationTest::desktopPortsCompose()
     QVERIFY(std::holds_alternative<DictationIdle>(controller->state()));
     QVERIFY(controller->history().isEmpty());
     QVERIFY(!rig.section(QStringLiteral("widgets")));
+#endif
 }
 
 QTEST_MAIN(AppDictationTest)

@@ -4,6 +4,7 @@
 #include "Nuvek/Diagnostics.h"
 #include "Nuvek/ReportClient.h"
 #include "Support/AwaitTask.h"
+#include "Support/CapturedMessages.h"
 #include "Support/FakeCalendarService.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/ManualClock.h"
@@ -276,15 +277,21 @@ void ReportClientTest::timeoutOnTheClock()
 
 void ReportClientTest::withoutServerNothingIsSent()
 {
+    const CapturedMessages log;
     FakeReportServer server;
     // Plain http to a host that is not this machine means no report server.
     Rig rig(QStringLiteral("http://reports.example.org:%1/").arg(server.url().port()));
     QVERIFY(!rig.client->hasServer());
+    // Such a build starts quietly; it says so when a report is there to send.
+    QCOMPARE(log.of(QStringLiteral("app.nuvek.reports")), QStringList());
     rig.setToken("tok");
     const auto result = awaitTask(rig.client->sendFeedback(QStringLiteral("problem"), QStringLiteral("Hi"), std::nullopt));
     QVERIFY(result);
     QVERIFY(!result->ok());
+    QCOMPARE(result->error(), QStringLiteral("This build has no report server."));
     QVERIFY(awaitTask(rig.client->sendCrashReport(R"({"signal":6})")));
+    QCOMPARE(log.of(QStringLiteral("app.nuvek.reports")),
+             QStringList{QStringLiteral("Crash report not sent: this build has no report server")});
     QCOMPARE(rig.secrets.reads, 0);
     QCoreApplication::processEvents();
     QVERIFY(server.log.isEmpty());

@@ -224,34 +224,40 @@ private Q_SLOTS:
     }
 
     // Only a folder that an export of ours wrote is replaced: it carries the marker every export
-    // writes. A user's folder that happens to hold only files with the export's names is not.
+    // writes. A user's folder that happens to hold only files with the export's names is not. A
+    // refusal says what is there.
     void replacesOnlyAnEarlierExport_data()
     {
         QTest::addColumn<QStringList>("present"); // relative paths; a trailing "/" is a folder
-        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("refusal");     // the alert's text up to its comma, "" for replaced
         const QString marker = SettingsActions::exportMarkerName();
+        const QString notOurs = QStringLiteral("“Nuvek Export” already exists and is not an earlier export");
+        const QString changed = QStringLiteral("“Nuvek Export” is an earlier export that now holds files Nuvek did "
+                                               "not write");
         QTest::newRow("earlier export")
-            << QStringList{marker, "sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << true;
-        QTest::newRow("part of an earlier export") << QStringList{marker, "sessions.csv"} << true;
-        QTest::newRow("notes of the user's") << QStringList{"notes.md"} << false;
+            << QStringList{marker, "sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << QString();
+        QTest::newRow("part of an earlier export") << QStringList{marker, "sessions.csv"} << QString();
+        QTest::newRow("notes of the user's") << QStringList{"notes.md"} << notOurs;
         QTest::newRow("export names without the marker")
-            << QStringList{"sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << false;
-        QTest::newRow("marker of other content") << QStringList{marker + "=other", "notes.md"} << false;
-        QTest::newRow("empty folder") << QStringList{} << false;
-        QTest::newRow("folder of the user's") << QStringList{marker, "thesis.odt", "notes.md"} << false;
-        QTest::newRow("hidden file") << QStringList{marker, "sessions.csv", ".directory"} << false;
-        QTest::newRow("folder under an export name") << QStringList{marker, "todos.csv/", "todos.csv/keep"} << false;
+            << QStringList{"sessions.csv", "todos.csv", "screen-time.csv", "notes.md"} << notOurs;
+        QTest::newRow("marker of other content") << QStringList{marker + "=other", "notes.md"} << notOurs;
+        QTest::newRow("empty folder") << QStringList{} << notOurs;
+        QTest::newRow("earlier export holding a file of the user's")
+            << QStringList{marker, "thesis.odt", "notes.md"} << changed;
+        QTest::newRow("hidden file") << QStringList{marker, "sessions.csv", ".directory"} << changed;
+        QTest::newRow("folder under an export name") << QStringList{marker, "todos.csv/", "todos.csv/keep"} << changed;
+        QTest::newRow("folder made in an earlier export") << QStringList{marker, "notes.md", "New Folder/"} << changed;
     }
     void replacesOnlyAnEarlierExport()
     {
         QFETCH(QStringList, present);
-        QFETCH(bool, replaced);
+        QFETCH(QString, refusal);
         QDir().mkpath(m_chosen);
         for (const QString &entry : present)
             makeEntry(m_chosen, entry);
         const auto before = snapshot(m_chosen);
         SettingsActions(exportInputs()).exportData();
-        if (replaced) {
+        if (refusal.isEmpty()) {
             QCOMPARE(m_errors, QStringList());
             QCOMPARE(QDir(m_chosen).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                      (QStringList{SettingsActions::exportMarkerName(), "notes.md", "screen-time.csv", "sessions.csv",
@@ -259,41 +265,48 @@ private Q_SLOTS:
             QCOMPARE(readFile(m_chosen + "/notes.md"), QByteArray());
             QVERIFY(readFile(m_chosen + "/sessions.csv").startsWith("\"name\""));
         } else {
-            QCOMPARE(m_errors.size(), 1);
-            QVERIFY2(m_errors.first().contains("Nuvek Export"), qPrintable(m_errors.first()));
+            QCOMPARE(m_errors, QStringList{refusal + ", so it was left as it is. Choose another name for the export."});
             QCOMPARE(m_revealed, QStringList());
             QCOMPARE(snapshot(m_chosen), before);
         }
     }
 
+    // A file or a link at the chosen path is never replaced, also not a link to an earlier export.
     void refusesAFileOrALink_data()
     {
-        QTest::addColumn<bool>("link");
-        QTest::newRow("file") << false;
-        QTest::newRow("link to an earlier export") << true;
+        QTest::addColumn<QString>("target");  // where the link leads, relative to the folder; "" for a file
+        QTest::addColumn<QString>("refusal"); // the alert's text up to its comma; {dir} is the folder
+        QTest::newRow("file") << QString() << "“Nuvek Export” already exists and is not an earlier export";
+        QTest::newRow("link to an earlier export beside it")
+            << "Exp1" << "“Nuvek Export” is a link to the earlier export “Exp1”";
+        QTest::newRow("link to an earlier export elsewhere")
+            << "Old/Exp1" << "“Nuvek Export” is a link to the earlier export “{dir}/Old/Exp1”";
+        QTest::newRow("link to a link to an earlier export")
+            << "Via" << "“Nuvek Export” is a link to the earlier export “Exp1”";
+        QTest::newRow("link to a folder of the user's")
+            << "Work" << "“Nuvek Export” already exists and is not an earlier export";
+        QTest::newRow("link that leads nowhere")
+            << "Gone" << "“Nuvek Export” already exists and is not an earlier export";
     }
     void refusesAFileOrALink()
     {
-        QFETCH(bool, link);
-        if (link) {
-            const QString target = m_dir->filePath("elsewhere");
-            writeFile(target + "/sessions.csv", "earlier");
-            makeEntry(target, SettingsActions::exportMarkerName());
-            QVERIFY(QFile::link(target, m_chosen));
-        } else {
+        QFETCH(QString, target);
+        QFETCH(QString, refusal);
+        const QString marker = SettingsActions::exportMarkerName();
+        for (const QString &entry : QStringList{"Exp1/sessions.csv", "Exp1/" + marker, "Old/Exp1/sessions.csv",
+                                                "Old/Exp1/" + marker, "Via -> Exp1", "Work/thesis.odt"})
+            makeEntry(m_dir->path(), entry);
+        if (target.isEmpty())
             writeFile(m_chosen, "a document");
-        }
+        else
+            QVERIFY(QFile::link(m_dir->filePath(target), m_chosen));
+        const auto before = snapshot(m_dir->path());
         SettingsActions(exportInputs()).exportData();
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors, QStringList{refusal.replace("{dir}", QFileInfo(m_dir->path()).canonicalFilePath()) +
+                                       ", so it was left as it is. Choose another name for the export."});
         QCOMPARE(m_revealed, QStringList());
-        if (link) {
-            QVERIFY(QFileInfo(m_chosen).isSymLink());
-            QCOMPARE(readFile(m_dir->filePath("elsewhere/sessions.csv")), QByteArray("earlier"));
-            QCOMPARE(QDir(m_dir->filePath("elsewhere")).entryList(QDir::Files | QDir::Hidden),
-                     (QStringList{SettingsActions::exportMarkerName(), "sessions.csv"}));
-        } else {
-            QCOMPARE(readFile(m_chosen), QByteArray("a document"));
-        }
+        QCOMPARE(snapshot(m_dir->path()), before);
+        QCOMPARE(QFileInfo(m_chosen).isSymLink(), !target.isEmpty());
     }
 
     void aFailingStepShowsItsErrorAndStops()

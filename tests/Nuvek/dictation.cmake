@@ -3,7 +3,10 @@
 # desktop's own ports, which only this test links.
 nuvek_app_bus_test(NuvekAppDictationTest SOURCES AppDictationTest.cpp WiringRig.h AppTestDoubles.h
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/two-screens.json")
-target_link_libraries(NuvekAppDictationTest PRIVATE DictationDesktop)
+if(NUVEK_BUILD_DICTATION)
+  target_link_libraries(NuvekAppDictationTest PRIVATE DictationDesktop)
+  target_compile_definitions(NuvekAppDictationTest PRIVATE NUVEK_DICTATION_PORTS)
+endif()
 # The real program loads none of the libraries that only the desktop's dictation ports use, nor
 # those a feature loads when first used, and reads no more of those it maps for others than the
 # closed notch needs: on two offscreen screens, and on an X display, window manager and session

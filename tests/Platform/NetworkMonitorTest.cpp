@@ -1,6 +1,7 @@
 // QtNetworkMonitor against NetworkManager as python3-dbusmock's template plays it, on the test's
 // session bus standing in for the system bus; and without it, on Qt's own choice of backend.
 #include "Platform/QtNetworkMonitor.h"
+#include "Support/CapturedMessages.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -104,14 +105,17 @@ private Q_SLOTS:
 
     // Changes are told as they come, each change of the path once; a NetworkManager that goes
     // away leaves the path satisfied, and one that comes back is read again. Qt's plugins,
-    // GLib's with libgio, are never loaded.
+    // GLib's with libgio, are never loaded. A NetworkManager that answers is no news: nothing is
+    // said (a start on a complete desktop is silent).
     void followsNetworkManager()
     {
+        const CapturedMessages log;
         QVERIFY(startNetworkManager(70));
         QtNetworkMonitor monitor(QDBusConnection::sessionBus());
         QSignalSpy path(&monitor, &NetworkMonitor::pathChanged);
         monitor.start();
         QTRY_COMPARE(path.count(), 1);
+        QCOMPARE(log.of(QStringLiteral("app.nuvek.network")), QStringList());
         setState(20);
         QTRY_COMPARE(path.count(), 2);
         QCOMPARE(path.last().first().toBool(), false);
@@ -150,6 +154,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bus);
         QFETCH(QString, module);
+        const CapturedMessages log;
         QtNetworkMonitor monitor(bus ? QDBusConnection::sessionBus()
                                      : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
                                                                      QStringLiteral("none")),
@@ -159,6 +164,12 @@ private Q_SLOTS:
         QCOMPARE(path.count(), 0);
         QTRY_COMPARE(path.count(), 1);
         QVERIFY(monitor.backend() != QStringLiteral("networkmanager"));
+        // Where the bus has no NetworkManager, one line says so.
+        if (bus) {
+            QCOMPARE(log.of(QStringLiteral("app.nuvek.network")).value(0),
+                     QStringLiteral("NetworkManager does not answer (org.freedesktop.DBus.Error.NameHasNoOwner): the "
+                                    "network path from Qt's network information"));
+        }
         if (module.startsWith(QLatin1String("/nonexistent"))) {
             QCOMPARE(monitor.backend(), QString());
             QCOMPARE(path.first().first().toBool(), true);
