@@ -1,6 +1,6 @@
 // The defaults file, which both instances and the user's own editing may have left in any
 // state. Every typed read must cope with whatever is there, and a write of one key must leave
-// every other member as it was read.
+// every other member as it was read; a file that holds no JSON object is never written over.
 #include "FuzzSupport.h"
 
 #include "Platform/DefaultsStore.h"
@@ -78,7 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &key : keys)
         before.append(read(store, key));
 
-    FUZZ_CHECK(store.setValue(ownKey, qint64(size)));
+    // Nothing to keep in an empty file; the keys of one that does not parse cannot be kept.
+    const bool writable = input.trimmed().isEmpty() || QJsonDocument::fromJson(input).isObject();
+    FUZZ_CHECK(store.setValue(ownKey, qint64(size)) == writable);
+    FUZZ_CHECK(store.integerForKey(ownKey) == qint64(size));
+    if (!writable) {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly) && file.readAll() == input);
+        return 0;
+    }
     DefaultsStore reread(path);
     FUZZ_CHECK(reread.integerForKey(ownKey) == qint64(size));
     for (qsizetype i = 0; i < keys.size(); ++i) {

@@ -1,9 +1,10 @@
 #include "Dictation/History.h"
 
 #include "Domain/DictationJson.h"
+#include "Platform/FileRead.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -13,14 +14,23 @@ History::History(const QString &folder)
 {
 }
 
-QList<DictationEntry> History::load(const QDateTime &now) const
+QList<DictationEntry> History::load(const QDateTime &now)
 {
-    QFile f(m_file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Far beyond thirty days of dictation: a larger file is not read into memory.
+    constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+    const FileRead file = readWholeFile(m_file, maxFileSize);
+    m_keptBecause.clear();
+    if (file.isUnread()) {
+        m_keptBecause = file.error;
         return {};
-    auto decoded = fromJsonBytes<QList<DictationEntry>>(f.readAll());
-    if (!decoded)
+    }
+    if (file.bytes.trimmed().isEmpty())
         return {};
+    auto decoded = fromJsonBytes<QList<DictationEntry>>(file.bytes);
+    if (!decoded) {
+        m_keptBecause = QStringLiteral("it holds no history this version can read");
+        return {};
+    }
     const QDateTime cutoff = now.addMSecs(-qint64(keptSeconds * 1000));
     QList<DictationEntry> kept;
     for (const DictationEntry &entry : decoded.value()) {
@@ -31,6 +41,19 @@ QList<DictationEntry> History::load(const QDateTime &now) const
 }
 
 bool History::write(const QList<DictationEntry> &entries) const
+{
+    return m_keptBecause.isEmpty() && replace(entries);
+}
+
+bool History::clear()
+{
+    if (!replace({}))
+        return false;
+    m_keptBecause.clear();
+    return true;
+}
+
+bool History::replace(const QList<DictationEntry> &entries) const
 {
     auto bytes = toJsonBytes(entries);
     if (!bytes)

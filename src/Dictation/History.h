@@ -20,14 +20,23 @@ public:
 
     QString file() const { return m_file; }
 
-    // The entries dated strictly after now − 30 days, in file order. A missing, unreadable or
-    // malformed file (one bad entry spoils it all) gives no entries.
-    QList<DictationEntry> load(const QDateTime &now) const;
+    // The entries dated strictly after now − 30 days, in file order. A missing or empty file gives
+    // no entries. So does a file that is there but cannot be read, or does not decode (one bad
+    // entry spoils it all); that file is then kept as it is: `keptBecause` says why, and `write`
+    // leaves it alone until `clear` replaces it.
+    QList<DictationEntry> load(const QDateTime &now);
+    QString keptBecause() const { return m_keptBecause; }
 
-    // Replaces the file atomically with `entries` as given. False when it could not be
-    // encoded or written; the caller's entries are untouched either way.
+    // Replaces the file atomically with `entries` as given. False when it could not be encoded or
+    // written, or when the file is kept; the caller's entries are untouched either way.
     bool write(const QList<DictationEntry> &entries) const;
+    // Replaces the file with an empty history, a kept one too: the user asked for every entry to
+    // go, including those that could not be read.
+    bool clear();
 
 private:
+    bool replace(const QList<DictationEntry> &entries) const;
+
     QString m_file;
+    QString m_keptBecause;
 };

@@ -40,6 +40,11 @@ LocalDictation::LocalDictation(Dependencies deps, QObject *parent)
     , m_file(m_deps.dataFolder)
 {
     m_history = m_file.load(m_deps.clock.now());
+    if (!m_file.keptBecause().isEmpty())
+        qCWarning(lcDictation,
+                  "The dictation history %s cannot be read (%s): it is left as it is, and new dictations are kept only "
+                  "until Nuvek quits. Make it readable or clear the history.",
+                  qUtf8Printable(m_file.file()), qUtf8Printable(m_file.keptBecause()));
     // A model marked present (or half-downloaded by an interrupted run) must really be there.
     PreferencesService &prefs = m_deps.preferences;
     if (!std::holds_alternative<DictationModelMissing>(prefs.dictationModel()) && !m_deps.models.isModelComplete()) {
@@ -245,7 +250,9 @@ void LocalDictation::updateLevel(float peak)
 
 void LocalDictation::writeHistory()
 {
-    m_file.write(m_history); // a failed write keeps the entries in memory for this run
+    // A failed write, or a history file kept because it could not be read, keeps the entries in
+    // memory for this run.
+    m_file.write(m_history);
     m_deps.changed();
 }
 
@@ -263,7 +270,8 @@ void LocalDictation::clearHistory()
         m_history.clear();
         Q_EMIT historyChanged();
     }
-    writeHistory();
+    m_file.clear();
+    m_deps.changed();
 }
 
 void LocalDictation::pasteAgain(const QUuid &id)

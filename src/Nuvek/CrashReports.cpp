@@ -2,27 +2,29 @@
 
 #include "Nuvek/ReportClient.h"
 #include "Nuvek/ReportsLog.h"
+#include "Platform/FileRead.h"
 
 #include <QFile>
 
 namespace {
 
-// The record's contents, with the file removed; none when it cannot be taken over.
+// The record's contents, with the file removed; none when it cannot be taken over. A record that
+// cannot be read stays where it is (it may be read at a later launch); only what was read is
+// removed.
 std::optional<QByteArray> takeRecord(const QString &path)
 {
-    QFile file(path);
-    std::optional<QByteArray> contents;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= CrashReports::maxRecordBytes)
-        contents = file.read(CrashReports::maxRecordBytes);
-    else
-        qCWarning(lcReports, "Crash record %s dropped: unreadable or too large", qUtf8Printable(path));
-    file.close();
+    const FileRead record = readWholeFile(path, CrashReports::maxRecordBytes);
+    if (record.isUnread())
+        qCWarning(lcReports, "Crash record %s not sent and left as it is: %s", qUtf8Printable(path), qUtf8Printable(record.error));
+    if (record.outcome != FileRead::Outcome::read)
+        return std::nullopt;
     // A record that stayed would be sent again at the next launch.
+    QFile file(path);
     if (!file.remove()) {
         qCWarning(lcReports, "Crash record %s not sent: it cannot be removed", qUtf8Printable(path));
         return std::nullopt;
     }
-    return contents;
+    return record.bytes;
 }
 
 } // namespace

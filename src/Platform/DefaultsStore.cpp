@@ -1,8 +1,9 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/FileRead.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,27 +130,44 @@ struct FileContents
     QVariantMap values;
 };
 
-// Reads the file; a missing file reads as empty. A damaged file is set aside (never silently
-// overwritten) and reads as empty. None when the file is there but cannot be read, so that a
-// writer does not replace it with its own keys alone.
+// The most a defaults file may hold: far beyond what the program writes, so a larger one is not
+// ours and is not read into memory.
+constexpr qint64 maxFileSize = 32 * 1024 * 1024;
+
+// Reads the file; a missing or empty file reads as empty. None when the file is there but cannot
+// be read, is too large, or is not a JSON object (damaged, or edited by hand): then no writer
+// replaces it, since its keys would be lost, and the changes wait in memory until it is mended
+// or removed.
 std::optional<FileContents> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const FileRead file = readWholeFile(path, maxFileSize);
+    const QString keep = QStringLiteral("it is left as it is, and changes are not written to it until it is mended or removed");
+    switch (file.outcome) {
+    case FileRead::Outcome::missing:
         return FileContents{};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults) << "cannot read defaults file:" << file.errorString();
+    case FileRead::Outcome::unreadable:
+        qCWarning(lcDefaults, "The defaults file %s cannot be read (%s): %s.", qUtf8Printable(path),
+                  qUtf8Printable(file.error), qUtf8Printable(keep));
         return std::nullopt;
+    case FileRead::Outcome::tooLarge:
+        qCWarning(lcDefaults, "The defaults file %s is larger than %lld bytes: %s.", qUtf8Printable(path), maxFileSize,
+                  qUtf8Printable(keep));
+        return std::nullopt;
+    case FileRead::Outcome::read:
+        break;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qCWarning(lcDefaults) << "defaults file is damaged; keeping it as .damaged and starting afresh";
-        QFile::remove(path + QStringLiteral(".damaged"));
-        QFile::rename(path, path + QStringLiteral(".damaged"));
+    // Nothing in it to keep.
+    if (file.bytes.trimmed().isEmpty())
         return FileContents{};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString fault = error.error != QJsonParseError::NoError
+            ? QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset)
+            : QStringLiteral("not a JSON object");
+        qCWarning(lcDefaults, "The defaults file %s is damaged (%s): %s.", qUtf8Printable(path), qUtf8Printable(fault),
+                  qUtf8Printable(keep));
+        return std::nullopt;
     }
     FileContents contents{doc.object(), {}};
     for (auto it = contents.raw.begin(); it != contents.raw.end(); ++it) {

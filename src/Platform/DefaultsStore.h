@@ -12,7 +12,9 @@
 // The user-defaults database: typed values under text keys, kept in one JSON file that both
 // application instances share. Every write goes straight to the file (atomically, under a lock
 // file, re-reading the file first so another process's keys survive); reads are served from
-// memory as of construction, the last write or the last reload().
+// memory as of construction, the last write or the last reload(). A file that is there but
+// cannot be read, or holds no JSON object, is never replaced: writes keep their changes in memory
+// (and return false) until it is mended or removed, and say why in the log.
 //
 // Value types: QString (text), bool, qint64 (integer), double (real), QByteArray (data),
 // QVariantList (array) and QVariantMap (dictionary) whose elements are again such values.

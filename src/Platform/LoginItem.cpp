@@ -1,5 +1,7 @@
 #include "Platform/LoginItem.h"
 
+#include "Platform/FileRead.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,9 @@
 #include <QStandardPaths>
 
 namespace {
+// Far beyond any entry: a larger file is not read into memory.
+constexpr qint64 maxEntrySize = 1024 * 1024;
+
 // Quoting of an Exec argument for a desktop entry: double quotes, with ", `, $ and \ escaped.
 // Exec is a string value, whose own escaping (a backslash is written \\) is undone before the
 // quoting is read, so every backslash of the quoted form is doubled in the file.
@@ -52,11 +57,11 @@ QString AutostartLoginItem::entryPath() const
 
 bool AutostartLoginItem::isEnabled() const
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const FileRead entry = readWholeFile(entryPath(), maxEntrySize);
+    if (entry.outcome != FileRead::Outcome::read)
         return false;
     // An entry switched off by the desktop's own settings does not count.
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = entry.bytes.split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
@@ -73,6 +78,11 @@ std::optional<QString> AutostartLoginItem::enable()
                               "cannot carry.")
             .arg(QString::number(c->unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
     const QString path = entryPath();
+    // An entry that cannot be read may hold the user's own changes: it is not written over.
+    if (const FileRead current = readWholeFile(path, maxEntrySize); current.isUnread())
+        return QStringLiteral("The autostart entry %1 cannot be read (%2), so it was left as it is. Make it readable or "
+                              "remove it, then try again.")
+            .arg(path, current.error);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(path).absolutePath());
     QSaveFile file(path);

@@ -1,9 +1,9 @@
 #include "Platform/NativeHostManifest.h"
 
 #include "Platform/BrowserProcesses.h"
+#include "Platform/FileRead.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,10 +44,16 @@ bool NativeHostManifest::installInto(const QString &browserConfigFolder, const Q
     const QString folder = browserConfigFolder + QStringLiteral("/NativeMessagingHosts");
     const QString path = folder + QLatin1Char('/') + hostName() + QStringLiteral(".json");
     const QByteArray wanted = contents(hostPath);
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == wanted.size() && current.readAll() == wanted)
+    // Ours is a few hundred bytes: a larger file is not read into memory, and is not ours.
+    const FileRead current = readWholeFile(path, 64 * 1024);
+    if (current.outcome == FileRead::Outcome::read && current.bytes == wanted)
         return true;
-    current.close();
+    if (current.isUnread()) {
+        qCWarning(lcBrowserManifest, "The browser's host manifest %s cannot be read (%s), so it was left as it is: make it "
+                                     "readable or remove it, then start Nuvek again.",
+                  qUtf8Printable(path), qUtf8Printable(current.error));
+        return false;
+    }
     if (!QDir().mkpath(folder)) {
         qCWarning(lcBrowserManifest) << "cannot create" << folder;
         return false;

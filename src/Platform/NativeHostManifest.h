@@ -21,7 +21,8 @@ QString allowedOrigin();
 QByteArray contents(const QString &hostPath);
 
 // Writes the manifest into `<browserConfigFolder>/NativeMessagingHosts/`, only when the file
-// there does not already hold exactly this text. Returns whether the file holds it afterwards.
+// there does not already hold exactly this text; a file there that cannot be read is left as it
+// is (and logged). Returns whether the file holds the text afterwards.
 bool installInto(const QString &browserConfigFolder, const QString &hostPath);
 
 // installInto() for the user folder of each given browser (BrowserProcesses::configFolder);

@@ -63,9 +63,15 @@ QString problemText(const ScratchSaveProblem &problem, const QString &folder, co
                    .arg(keyItem)
              + lost;
     case Cause::fileUnreadable:
-        return QStringLiteral("Saving is off: the saved scratchpad in “%1” could not be read (%2). Make it readable, then quit "
-                              "and reopen Nuvek.")
-                   .arg(folder, problem.detail)
+        if (problem.olderCopyShown)
+            return QStringLiteral("Saving is off: the saved scratchpad “%1” could not be read (%2), so this is its older copy "
+                                  "(scratchpad.prev.nuvek), without your latest changes. Nuvek writes over neither file. Make "
+                                  "scratchpad.nuvek readable, then quit and reopen Nuvek.")
+                       .arg(QDir(folder).filePath(QStringLiteral("scratchpad.nuvek")), problem.detail)
+                 + lost;
+        return QStringLiteral("Saving is off: the saved scratchpad “%1” could not be read (%2). Nuvek leaves it as it is. Make "
+                              "it readable, then quit and reopen Nuvek.")
+                   .arg(QDir(folder).filePath(QStringLiteral("scratchpad.nuvek")), problem.detail)
              + lost;
     case Cause::fileDamaged:
         return QStringLiteral("Saving is off: the saved scratchpad in “%1” is damaged.").arg(folder) + startAfresh + lost;

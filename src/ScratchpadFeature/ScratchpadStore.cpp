@@ -1,5 +1,6 @@
 #include "ScratchpadFeature/ScratchpadStore.h"
 
+#include "Platform/FileRead.h"
 #include "Platform/SecretStore.h"
 #include "ScratchpadFeature/CryptoLibrary.h"
 
@@ -38,27 +39,17 @@ unsigned char *bytes(QByteArray &data)
     return reinterpret_cast<unsigned char *>(data.data());
 }
 
-// The bytes of a sealed file, or none when it cannot be read (`failure` says why, when given) or
-// is larger than any file the store writes (then nothing of it is read).
-std::optional<QByteArray> readSealed(const QString &path, ScratchSaveProblem *failure = nullptr)
+// The bytes of a sealed file, with no more read than the largest file the store writes.
+FileRead readSealed(const QString &path)
 {
-    using Cause = ScratchSaveProblem::Cause;
-    QFile file(path);
-    const auto fail = [&file, failure](Cause cause) -> std::optional<QByteArray> {
-        if (failure)
-            *failure = {cause, SecretStore::Status::ok, cause == Cause::fileUnreadable ? file.errorString() : QString()};
-        return std::nullopt;
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Cause::fileUnreadable);
-    // No more than the size found here is read, even if the file grows meanwhile.
-    const qint64 size = file.size();
-    if (size > ScratchSeal::maxFileSize)
-        return fail(Cause::fileDamaged);
-    QByteArray sealed = file.read(size);
-    if (sealed.size() != size)
-        return fail(Cause::fileUnreadable);
-    return sealed;
+    return readWholeFile(path, ScratchSeal::maxFileSize);
+}
+
+// Whether something is by that name, even a link to nothing or something that cannot be read.
+bool isThere(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // The store's temporary files: this prefix and 16 lowercase hexadecimal digits. A name only the
@@ -230,16 +221,26 @@ ScratchpadStore::~ScratchpadStore()
     m_queue.waitUntilIdle();
 }
 
-std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const QString &path, ScratchSaveProblem &failure) const
+std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const FileRead &file, ScratchSaveProblem &failure) const
 {
     using Cause = ScratchSaveProblem::Cause;
-    const auto sealed = readSealed(path, &failure);
-    if (!sealed)
+    switch (file.outcome) {
+    case FileRead::Outcome::missing:
+        failure = {Cause::fileUnreadable, {}, QString::fromLocal8Bit(std::strerror(ENOENT))};
         return std::nullopt;
-    const auto plain = ScratchSeal::open(m_cachedKey, *sealed);
+    case FileRead::Outcome::unreadable:
+        failure = {Cause::fileUnreadable, {}, file.error};
+        return std::nullopt;
+    case FileRead::Outcome::tooLarge:
+        failure = {Cause::fileDamaged, {}, {}};
+        return std::nullopt;
+    case FileRead::Outcome::read:
+        break;
+    }
+    const auto plain = ScratchSeal::open(m_cachedKey, file.bytes);
     // Too short to hold a nonce and a tag: no key opens it.
     if (!plain) {
-        failure = {sealed->size() < ScratchSeal::nonceSize + ScratchSeal::tagSize ? Cause::fileDamaged : Cause::fileNotOpened, {}, {}};
+        failure = {file.bytes.size() < ScratchSeal::nonceSize + ScratchSeal::tagSize ? Cause::fileDamaged : Cause::fileNotOpened, {}, {}};
         return std::nullopt;
     }
     auto blocks = ScratchSeal::decodePayload(*plain);
@@ -268,7 +269,8 @@ void ScratchpadStore::removeStaleTemporaryFiles() const
 QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
 {
     removeStaleTemporaryFiles();
-    if (!QFileInfo::exists(m_main))
+    const FileRead main = readSealed(m_main);
+    if (main.outcome == FileRead::Outcome::missing)
         co_return QList<ScratchBlock>{};
 
     QPointer<ScratchpadStore> self(this);
@@ -278,12 +280,20 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
 
     if (key.status == SecretStore::Status::notFound) {
         // Without its key the file can never be opened again: set it aside and start afresh. The
-        // rename replaces an older lost file in one step, so a failed one leaves that in place.
+        // rename replaces an older lost file in one step, so a failed one leaves that in place;
+        // an older lost file that cannot be read is never replaced.
+        if (const FileRead lost = readSealed(m_lost); lost.outcome == FileRead::Outcome::unreadable) {
+            turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {},
+                           QStringLiteral("scratchpad.lost.nuvek, which is there, cannot be read: %1").arg(lost.error)});
+            co_return std::nullopt;
+        }
         if (::rename(QFile::encodeName(m_main).constData(), QFile::encodeName(m_lost).constData()) != 0) {
             turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {}, QString::fromLocal8Bit(std::strerror(errno))});
             co_return std::nullopt;
         }
-        QFile::remove(m_prev);
+        // The previous copy was sealed with the same lost key; one that cannot be read stays.
+        if (readSealed(m_prev).outcome != FileRead::Outcome::unreadable)
+            QFile::remove(m_prev);
         co_return QList<ScratchBlock>{};
     }
     if (key.status != SecretStore::Status::ok || !key.data) {
@@ -298,11 +308,19 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
 
     // The document's own file tells why nothing could be read.
     ScratchSaveProblem failure, prevFailure;
-    if (auto blocks = readFile(m_main, failure))
+    if (auto blocks = readFile(main, failure))
         co_return blocks;
-    if (auto blocks = readFile(m_prev, prevFailure)) {
+    auto prevBlocks = readFile(readSealed(m_prev), prevFailure);
+    if (failure.cause == ScratchSaveProblem::Cause::fileUnreadable) {
+        // The main file is there but its bytes could not be had: it may hold the newest notes, so
+        // nothing is ever written over it. The older copy may be shown meanwhile.
+        failure.olderCopyShown = prevBlocks.has_value();
+        turnSavingOff(failure);
+        co_return prevBlocks;
+    }
+    if (prevBlocks) {
         m_keepPrev = true;
-        co_return blocks;
+        co_return prevBlocks;
     }
     turnSavingOff(failure);
     co_return std::nullopt;
@@ -411,7 +429,13 @@ QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> 
         return QStringLiteral("it is larger than Nuvek can keep");
     if (!QDir().mkpath(m_folder))
         return QStringLiteral("the folder “%1” cannot be made (%2)").arg(QDir::toNativeSeparators(m_folder), systemError());
-    if (QFileInfo::exists(m_main) && !m_keepPrev) {
+    if (isThere(m_main) && !m_keepPrev) {
+        // The previous copy holds an earlier document: one that cannot be read is not written
+        // over, so the save waits until it can be read or is moved away.
+        if (const FileRead prev = readSealed(m_prev); prev.outcome == FileRead::Outcome::unreadable)
+            return QStringLiteral("the copy of the last version “%1” cannot be read (%2), and Nuvek does not write over "
+                                  "what it cannot read; make it readable or move it out of the folder")
+                .arg(QDir::toNativeSeparators(m_prev), prev.error);
         if (const QString error = replaceWithCopy(m_main, m_prev); !error.isEmpty())
             return QStringLiteral("the copy of the last version cannot be written (%1)").arg(error);
     }
@@ -423,8 +447,8 @@ QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> 
         return QStringLiteral("“%1” cannot be written (%2)").arg(QDir::toNativeSeparators(m_main), error);
     if (m_keepPrev) {
         // The previous copy stays the one to fall back to until the main file reads back.
-        const auto written = readSealed(m_main);
-        if (written && ScratchSeal::open(key, *written))
+        const FileRead written = readSealed(m_main);
+        if (written.outcome == FileRead::Outcome::read && ScratchSeal::open(key, written.bytes))
             m_keepPrev = false;
     }
     return {};

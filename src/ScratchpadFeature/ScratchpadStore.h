@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FileRead.h"
 #include "Platform/SecretStore.h"
 #include "ScratchpadFeature/ScratchDocument.h"
 #include "ScratchpadFeature/SerialQueue.h"
@@ -52,7 +53,8 @@ struct ScratchSaveProblem
         none,
         noKey,          // the key could be neither read nor made: `keyStatus` says why (ok: not made)
         keyUnusable,    // the key item holds something that is not a 32-byte key
-        fileUnreadable, // the saved file could not be read from the disk: `detail` is the system's reason
+        fileUnreadable, // the saved file could not be read from the disk: `detail` is the system's reason,
+                        // and `olderCopyShown` tells whether the previous copy was read instead
         fileDamaged,    // the saved file is too short or too large, or holds no document
         fileNotOpened,  // the saved file does not open with the key: damaged, or sealed with another key
         cannotSetAside, // the key is gone and the file could not be moved aside: `detail`
@@ -62,6 +64,7 @@ struct ScratchSaveProblem
     Cause cause = Cause::none;
     SecretStore::Status keyStatus = SecretStore::Status::ok;
     QString detail;
+    bool olderCopyShown = false;
 
     bool operator==(const ScratchSaveProblem &) const = default;
 };
@@ -84,9 +87,12 @@ struct ScratchSaveProblem
 // on one worker thread, one save at a time in the order they were asked for.
 //
 // Saving turns off for the rest of the run when nothing readable was found at start, when the
-// key item exists but cannot be read, or when the key can be neither read nor made: from then on
-// every save reports success and writes nothing, so a file the store cannot read is never
-// replaced.
+// main file is there but could not be read from the disk (even when its previous copy could, and
+// is shown), when the key item exists but cannot be read, or when the key can be neither read nor
+// made: from then on every save reports success and writes nothing, so a file the store cannot
+// read is never replaced. A file that was read but does not open (damaged, or sealed with another
+// key) falls back to the previous copy with saving on. A previous copy that cannot be read is
+// not written over either: the save fails until it can be read or is moved away.
 class ScratchpadStore : public QObject
 {
     Q_OBJECT
@@ -131,7 +137,7 @@ private:
     // One save's write, on the worker thread: why it failed, or empty.
     QString write(const QByteArray &key, const QList<ScratchBlock> &blocks);
     // The document in a file, or why it cannot be had.
-    std::optional<QList<ScratchBlock>> readFile(const QString &path, ScratchSaveProblem &failure) const;
+    std::optional<QList<ScratchBlock>> readFile(const FileRead &file, ScratchSaveProblem &failure) const;
     void turnSavingOff(ScratchSaveProblem cause);
     void removeStaleTemporaryFiles() const;
 

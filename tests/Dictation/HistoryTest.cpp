@@ -1,6 +1,8 @@
 #include "Dictation/History.h"
+#include "Support/UnreadableFile.h"
 
 #include <QFile>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +108,48 @@ private Q_SLOTS:
         QTemporaryDir other;
         QVERIFY(QDir(other.path()).mkdir(QStringLiteral("dictation-history.json")));
         QVERIFY(!History(other.path()).write({}));
+    }
+
+    // A history file that is there but cannot be read, or does not decode, holds dictations the
+    // user may still want: writes leave it as it is (and nothing is written through it), until the
+    // user clears the history, which asks for every entry to go.
+    void unreadHistoryIsKeptUntilCleared_data()
+    {
+        QTest::addColumn<UnreadableFile::Way>("way");
+        QTest::addColumn<QByteArray>("content"); // when not null: a file of these bytes instead
+        for (const auto &[name, way] : UnreadableFile::all())
+            QTest::newRow(name) << way << QByteArray();
+        QTest::newRow("not JSON") << UnreadableFile::Way{} << QByteArray("[{");
+        QTest::newRow("one bad entry") << UnreadableFile::Way{} << "[" + entry(idA, 10, "a") + ",{\"id\":1}]";
+    }
+    void unreadHistoryIsKeptUntilCleared()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        History history(dir.path());
+        if (content.isNull()) {
+            QVERIFY(UnreadableFile::make(history.file(), way));
+        } else {
+            QFile f(history.file());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const QStringList before = UnreadableFile::snapshot(dir.path());
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        QVERIFY(history.load(now).isEmpty());
+        QVERIFY(!history.keptBecause().isEmpty());
+        const QList<DictationEntry> fresh{DictationEntry{QUuid::createUuid(), now, QStringLiteral("fresh"), 1}};
+        QVERIFY(!history.write(fresh));
+        QCOMPARE(UnreadableFile::snapshot(dir.path()), before);
+
+        // A folder cannot be replaced, and the link's target is in /proc.
+        if (content.isNull() && (way == UnreadableFile::Way::folder || way == UnreadableFile::Way::ioError))
+            return;
+        QVERIFY(history.clear());
+        QVERIFY(history.keptBecause().isEmpty());
+        QVERIFY(history.write(fresh));
+        QCOMPARE(history.load(now), fresh);
     }
 };
 

@@ -5,7 +5,9 @@
 #include "Nuvek/ReportClient.h"
 #include "Platform/SecretServiceStore.h"
 #include "Support/AwaitTask.h"
+#include "Support/FakeSecretStore.h"
 #include "Support/ManualClock.h"
+#include "Support/UnreadableFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void recordOfEachCrash();
     void pendingRecordsOldestFirst();
     void roundTripToTheServer();
+    void unreadableRecordIsLeftAsItIs_data();
+    void unreadableRecordIsLeftAsItIs();
 };
 
 void CrashCaptureTest::recordOfEachCrash_data()
@@ -194,6 +198,36 @@ void CrashCaptureTest::roundTripToTheServer()
     QCOMPARE(body.value("report").toObject(), QJsonDocument::fromJson(record).object());
     QCOMPARE(body.value("report").toObject().value("signal").toInt(), SIGSEGV);
     QVERIFY(CrashCapture::pendingRecords(data.path()).isEmpty());
+}
+
+void CrashCaptureTest::unreadableRecordIsLeftAsItIs_data()
+{
+    UnreadableFile::addRows();
+}
+
+// A record that cannot be read is neither sent nor removed (a later launch may read it); the
+// readable one beside it is taken as usual.
+void CrashCaptureTest::unreadableRecordIsLeftAsItIs()
+{
+    QFETCH(UnreadableFile::Way, way);
+    QTemporaryDir data;
+    const QString readable = data.filePath("crash-1-1.json"), unreadable = data.filePath("crash-2-2.json");
+    QFile file(readable);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{}") == 2);
+    file.close();
+    QVERIFY(UnreadableFile::make(unreadable, way));
+    const QString before = UnreadableFile::fingerprint(unreadable);
+
+    UnreadableFile::PermissionsHold hold;
+    QVERIFY(hold.ok());
+    ManualClock clock;
+    QtHttpTransport network;
+    FakeSecretStore secrets;
+    ReportClient client(QString(), network, clock, secrets); // no server: records go unsent
+    CrashReports reports(client);
+    QVERIFY(awaitTask(reports.send({readable, unreadable})));
+    QVERIFY(!QFile::exists(readable));
+    QCOMPARE(UnreadableFile::fingerprint(unreadable), before);
 }
 
 QTEST_GUILESS_MAIN(CrashCaptureTest)

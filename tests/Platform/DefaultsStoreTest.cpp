@@ -1,4 +1,5 @@
 #include "Platform/DefaultsStore.h"
+#include "Support/UnreadableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,19 +173,68 @@ private Q_SLOTS:
         QCOMPARE(a.arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"theirs", "mine"}));
     }
 
-    void damagedFileIsSetAsideNotLost()
+    // A file that is there but cannot be read, or is read but holds no JSON object (damaged, or
+    // edited by hand), holds keys this process cannot see: no write replaces, moves or removes
+    // it, and nothing is put beside it. The changes stay in memory and reach the file, beside its
+    // keys, once it is mended.
+    void unreadOrDamagedFileIsNeverReplaced_data()
+    {
+        QTest::addColumn<UnreadableFile::Way>("way");
+        QTest::addColumn<QByteArray>("content"); // when not null: a file of these bytes instead
+        for (const auto &[name, way] : UnreadableFile::all())
+            QTest::newRow(name) << way << QByteArray();
+        QTest::newRow("not JSON") << UnreadableFile::Way{} << QByteArray(R"({"k": {"integer": 1}, )");
+        QTest::newRow("a JSON array") << UnreadableFile::Way{} << QByteArray("[1, 2]");
+    }
+    void unreadOrDamagedFileIsNeverReplaced()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        if (content.isNull()) {
+            QVERIFY(UnreadableFile::make(path, way));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const QStringList before = UnreadableFile::snapshot(dir.path());
+        {
+            UnreadableFile::PermissionsHold hold;
+            QVERIFY(hold.ok());
+            DefaultsStore store(path);
+            QVERIFY(!store.setValue(QStringLiteral("k"), 2));
+            QVERIFY(!store.update(QStringLiteral("list"), [](const QVariant &current) { return QVariant(current.toList() << "mine"); }));
+            QCOMPARE(store.integerForKey(QStringLiteral("k")), 2);
+            QCOMPARE(UnreadableFile::snapshot(dir.path()), before);
+
+            // Mended: the file's own keys stay, and the changes join them.
+            QVERIFY(UnreadableFile::remove(path));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"theirs": {"bool": true}, "list": {"array": [{"string": "theirs"}]}})");
+            f.close();
+            QVERIFY(store.setValue(QStringLiteral("other"), 3));
+        }
+        DefaultsStore reread(path);
+        QVERIFY(reread.boolForKey(QStringLiteral("theirs")));
+        QCOMPARE(reread.integerForKey(QStringLiteral("k")), 2);
+        QCOMPARE(reread.integerForKey(QStringLiteral("other")), 3);
+        QCOMPARE(reread.arrayForKey(QStringLiteral("list")), std::optional<QVariantList>(QVariantList{"theirs", "mine"}));
+    }
+
+    // An empty file holds nothing to keep: it is written like a missing one, and nothing else
+    // appears beside it.
+    void emptyFileIsWritten()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.json"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{ not json");
         f.close();
-        DefaultsStore store(path);
-        QVERIFY(!store.objectForKey(QStringLiteral("anything")).isValid());
-        QVERIFY(QFile::exists(path + QStringLiteral(".damaged")));
-        QVERIFY(store.setValue(QStringLiteral("k"), 1));
+        QVERIFY(DefaultsStore(path).setValue(QStringLiteral("k"), 1));
         QCOMPARE(DefaultsStore(path).integerForKey(QStringLiteral("k")), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")});
     }
 
     void membersOfUnknownFormSurviveAWrite()

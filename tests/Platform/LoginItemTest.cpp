@@ -1,4 +1,7 @@
 #include "Platform/LoginItem.h"
+#include "Support/UnreadableFile.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,6 +80,30 @@ private Q_SLOTS:
         QVERIFY(item.enable().has_value());
         QVERIFY(!item.isEnabled());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+
+    // An entry that is there but cannot be read may hold the user's own changes: switching on
+    // fails and says why, and leaves it as it is (nothing is written through it either).
+    void unreadableEntryIsNeverWrittenOver_data() { UnreadableFile::addRows(); }
+    void unreadableEntryIsNeverWrittenOver()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        AutostartLoginItem item(QStringLiteral("/usr/bin/nuvek"));
+        const QString folder = m_config.filePath(QStringLiteral("autostart"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(UnreadableFile::make(item.entryPath(), way));
+        const QStringList before = UnreadableFile::snapshot(folder);
+        {
+            UnreadableFile::PermissionsHold hold;
+            QVERIFY(hold.ok());
+            QVERIFY(!item.isEnabled());
+            const std::optional<QString> error = item.enable();
+            QVERIFY(error.has_value());
+            QVERIFY2(error->contains(item.entryPath()) && error->contains(UnreadableFile::reason(way)), qPrintable(*error));
+            QVERIFY(!item.isEnabled());
+        }
+        QCOMPARE(UnreadableFile::snapshot(folder), before);
+        QVERIFY(UnreadableFile::remove(item.entryPath()));
     }
 };
 

@@ -1,5 +1,5 @@
 // Renders the scratchpad page offscreen into PNGs for a look by eye: the empty page with its
-// placeholder, a page with text, and the page while saving is off.
+// placeholder, a page with text, and the page while saving is off (also with the older copy shown).
 // Run: QT_QPA_PLATFORM=offscreen build/tests/ScratchpadFeature/ScratchpadSectionShots <folder>
 #include "DesignSystem/NotchEnvironment.h"
 #include "ScratchpadFeature/ScratchpadModel.h"
@@ -82,5 +82,22 @@ int main(int argc, char **argv)
     waitUntilLoaded(off);
     off.markEdited(false, [] { return std::optional(QList<ScratchBlock>{{ScratchBlock::Kind::text, "typed while saving is off", false, {}, {}, {}}}); });
     shoot(off, out + "/section-saving-off.png");
+
+    // A main file that cannot be read from the disk, beside a readable older copy: that copy is
+    // shown, and saving is off.
+    QTemporaryDir older;
+    for (const char *version : {"Monday's notes", "Tuesday's notes"}) {
+        ScratchpadModel model({clock, secrets, older.path(), "shots"});
+        waitUntilLoaded(model);
+        model.markEdited(false, [version] {
+            return std::optional(QList<ScratchBlock>{{ScratchBlock::Kind::text, version, false, {}, {}, {}}});
+        });
+        model.flush();
+    }
+    QFile::remove(QDir(older.path()).filePath("scratchpad.nuvek"));
+    QDir(older.path()).mkdir("scratchpad.nuvek");
+    ScratchpadModel olderCopy({clock, secrets, older.path(), "shots"});
+    waitUntilLoaded(olderCopy);
+    shoot(olderCopy, out + "/section-older-copy.png");
     return 0;
 }

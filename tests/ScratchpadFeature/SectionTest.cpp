@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<SecretStore::Status>("read");
         QTest::addColumn<SecretStore::Status>("write");
         QTest::addColumn<bool>("save");
-        QTest::addColumn<QString>("note"); // %1: the folder
+        QTest::addColumn<QString>("note"); // %1, where there is one: the folder
         using S = SecretStore::Status;
         const QString lost = " Until then, changes here are lost when Nuvek quits.";
         const QString locked = "Saving is off: your keyring stayed locked (or is not set up), so Nuvek has no key for the "
@@ -168,8 +168,18 @@ private Q_SLOTS:
                "keyring no longer holds." + afresh;
         QTest::newRow("the file cannot be read")
             << true << "folder in its place" << S::ok << S::ok << false
-            << "Saving is off: the saved scratchpad in “%1” could not be read (file to open is a directory). Make it "
-               "readable, then quit and reopen Nuvek." + lost;
+            << "Saving is off: the saved scratchpad “%1/scratchpad.nuvek” could not be read (Is a directory). Nuvek leaves "
+               "it as it is. Make it readable, then quit and reopen Nuvek." + lost;
+        QTest::newRow("the file cannot be read, its older copy can")
+            << true << "folder in its place, older copy" << S::ok << S::ok << false
+            << "Saving is off: the saved scratchpad “%1/scratchpad.nuvek” could not be read (Is a directory), so this is its "
+               "older copy (scratchpad.prev.nuvek), without your latest changes. Nuvek writes over neither file. Make "
+               "scratchpad.nuvek readable, then quit and reopen Nuvek." + lost;
+        QTest::newRow("the older copy cannot be read")
+            << true << "folder in the older copy's place" << S::ok << S::ok << true
+            << "The scratchpad could not be saved: the copy of the last version “%1/scratchpad.prev.nuvek” cannot be read "
+               "(Is a directory), and Nuvek does not write over what it cannot read; make it readable or move it out of the "
+               "folder. Nuvek tries again with your next change.";
         QTest::newRow("key gone, the file cannot be set aside")
             << true << "folder in its place, key gone" << S::ok << S::ok << false
             << "Saving is off: the scratchpad's key is gone from your keyring, so the saved scratchpad can never be read, and "
@@ -194,8 +204,10 @@ private Q_SLOTS:
         if (saved) {
             m_model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{m_clock, m_secrets, folder, "s"});
             QTRY_VERIFY(m_model->isLoaded());
-            edit(false);
-            m_model->flush();
+            for (int save = change.contains("older copy") ? 2 : 1; save > 0; --save) {
+                edit(false);
+                m_model->flush();
+            }
             m_model.reset();
             QVERIFY(QFile::exists(main));
         }
@@ -211,6 +223,10 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(main + "/inside"));
             QFile lost(folder + "/scratchpad.lost.nuvek");
             QVERIFY(lost.open(QIODevice::WriteOnly));
+        }
+        if (change == "folder in the older copy's place") {
+            QVERIFY(QFile::remove(folder + "/scratchpad.prev.nuvek"));
+            QVERIFY(QDir().mkpath(folder + "/scratchpad.prev.nuvek/inside"));
         }
         if (change == "short key")
             m_secrets.items[{"s", "key"}] = QByteArray(16, 'k');
@@ -231,7 +247,7 @@ private Q_SLOTS:
             m_model->saveNow(false);
             QTRY_VERIFY(!section.savingOffNote()->isHidden());
         }
-        QCOMPARE(section.savingOffNote()->text(), note.arg(folder));
+        QCOMPARE(section.savingOffNote()->text(), note.contains("%1") ? note.arg(folder) : note);
         QVERIFY(section.editor()->geometry().bottom() < section.savingOffNote()->geometry().top());
         if (blocking.isOpen()) {
             // A save that works takes the note away.

@@ -3,6 +3,7 @@
 #include "ScratchpadFeature/ScratchpadStore.h"
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/UnreadableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -85,6 +87,16 @@ private:
         QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
         QVERIFY(saveSync(*store, document("A")).succeeded);
         QVERIFY(saveSync(*store, document("B")).succeeded);
+    }
+
+    // Two saved versions, then `name` in the folder replaced by something that cannot be read;
+    // what the folder then holds (empty when that could not be made).
+    QStringList twoVersionsWithUnreadable(const QString &name, UnreadableFile::Way way)
+    {
+        writeTwoVersions(m_fake);
+        const QString path = folder() + "/" + name;
+        QFile::remove(path);
+        return UnreadableFile::make(path, way) ? UnreadableFile::snapshot(folder()) : QStringList();
     }
 
 private Q_SLOTS:
@@ -289,22 +301,94 @@ private Q_SLOTS:
         QCOMPARE(contents(store->prevPath()), written); // ordinary backups from then on
     }
 
-    // The same start, when the write of the new main file then fails: the readable previous copy
-    // must survive (copying over it first would have left no readable file).
-    void keyringFailedWriteAfterFallbackKeepsPrevious()
+    // The main file is there but cannot be read from the disk, while its previous copy can: the
+    // older copy is shown, saving is off for the run and says why, and nothing in the folder is
+    // written over, moved or deleted: the main file may hold the newest notes.
+    void unreadableMainIsNeverWrittenOver_data() { UnreadableFile::addRows(); }
+    void unreadableMainIsNeverWrittenOver()
     {
-        writeTwoVersions(keyring());
-        auto probe = makeStore(keyring());
-        const QByteArray goodPrev = contents(probe->prevPath());
-        QVERIFY(QFile::remove(probe->mainPath()));
-        QVERIFY(QDir().mkdir(probe->mainPath())); // unreadable, and cannot be copied or replaced
+        QFETCH(UnreadableFile::Way, way);
+        const QStringList before = twoVersionsWithUnreadable("scratchpad.nuvek", way);
+        QVERIFY(!before.isEmpty());
 
-        auto store = makeStore(keyring());
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        auto store = makeStore(m_fake);
         QCOMPARE(load(*store), std::optional(document("A")));
-        const SaveResult result = saveSync(*store, document("G"));
-        QVERIFY(!result.succeeded);
-        QVERIFY(result.canSave);
-        QCOMPARE(contents(store->prevPath()), goodPrev);
+        QVERIFY(!store->canSave());
+        QCOMPARE(store->savingOffCause(),
+                 (ScratchSaveProblem{ScratchSaveProblem::Cause::fileUnreadable, {}, UnreadableFile::reason(way), true}));
+        for (const char *tag : {"L", "M"}) {
+            const SaveResult result = saveSync(*store, document(tag));
+            QVERIFY(result.succeeded);
+            QVERIFY(!result.canSave);
+        }
+        store.reset();
+        QCOMPARE(UnreadableFile::snapshot(folder()), before);
+    }
+
+    // A previous copy that cannot be read is not written over by the backup step: the save fails
+    // and says why, saving stays on (the next save tries again), and both files stay as they were.
+    void unreadablePreviousCopyIsNeverWrittenOver_data() { UnreadableFile::addRows(); }
+    void unreadablePreviousCopyIsNeverWrittenOver()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        const QStringList before = twoVersionsWithUnreadable("scratchpad.prev.nuvek", way);
+        QVERIFY(!before.isEmpty());
+
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(document("B")));
+        QVERIFY(store->canSave());
+        bool succeeded = true, canSave = false;
+        QString failure;
+        store->save(document("N"), true, [&](bool can, bool ok, const QString &why) {
+            std::tie(canSave, succeeded, failure) = std::tuple(can, ok, why);
+        });
+        QVERIFY(!succeeded);
+        QVERIFY(canSave);
+        QVERIFY2(failure.contains(store->prevPath()) && failure.contains(UnreadableFile::reason(way)), qPrintable(failure));
+        store.reset();
+        QCOMPARE(UnreadableFile::snapshot(folder()), before);
+    }
+
+    // With the key gone the main file is set aside, but never onto a lost file that cannot be
+    // read (saving is then off and nothing moves), and a previous copy that cannot be read is not
+    // removed.
+    void keyGoneLeavesWhatCannotBeRead_data()
+    {
+        QTest::addColumn<UnreadableFile::Way>("way");
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"scratchpad.lost.nuvek", "scratchpad.prev.nuvek"}) {
+            QTest::addRow("%s, no permission", name) << UnreadableFile::Way::noPermission << name;
+            QTest::addRow("%s, an I/O error", name) << UnreadableFile::Way::ioError << name;
+            QTest::addRow("%s, a link to nothing", name) << UnreadableFile::Way::brokenLink << name;
+        }
+    }
+    void keyGoneLeavesWhatCannotBeRead()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        QFETCH(QString, name);
+        QVERIFY(!twoVersionsWithUnreadable(name, way).isEmpty());
+        const QString main = folder() + "/scratchpad.nuvek", unread = folder() + "/" + name;
+        const QString mainBefore = UnreadableFile::fingerprint(main), unreadBefore = UnreadableFile::fingerprint(unread);
+        m_fake.items.clear();
+
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        auto store = makeStore(m_fake);
+        const bool lostUnread = name == "scratchpad.lost.nuvek";
+        QCOMPARE(load(*store), lostUnread ? std::nullopt : std::optional(QList<ScratchBlock>{}));
+        QCOMPARE(store->canSave(), !lostUnread);
+        if (lostUnread) {
+            QCOMPARE(store->savingOffCause().cause, ScratchSaveProblem::Cause::cannotSetAside);
+            QVERIFY2(store->savingOffCause().detail.contains(UnreadableFile::reason(way)), qPrintable(store->savingOffCause().detail));
+            QCOMPARE(UnreadableFile::fingerprint(main), mainBefore);
+        } else {
+            QCOMPARE(UnreadableFile::fingerprint(store->lostPath()), mainBefore); // moved, as it was
+        }
+        QCOMPARE(UnreadableFile::fingerprint(unread), unreadBefore);
     }
 
     void keyFailures_data()

@@ -1,0 +1,82 @@
+#include "Platform/FileRead.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+FileRead unreadable(int error)
+{
+    return {FileRead::Outcome::unreadable, {}, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+FileRead tooLarge(qint64 maxSize)
+{
+    return {FileRead::Outcome::tooLarge, {}, QStringLiteral("it is larger than %1 bytes").arg(maxSize)};
+}
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+}
+
+FileRead readWholeFile(const QString &path, qint64 maxSize)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    // lstat, so that a link whose target is gone counts as there (and unreadable), not missing.
+    if (::lstat(name.constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return unreadable(errno);
+    }
+    const Descriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return unreadable(errno);
+    if (::fstat(file.fd, &info) != 0)
+        return unreadable(errno);
+    if (S_ISDIR(info.st_mode))
+        return unreadable(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return {FileRead::Outcome::unreadable, {}, QStringLiteral("it is not a regular file")};
+    if (info.st_size > maxSize)
+        return tooLarge(maxSize);
+
+    // The size is only a hint (the file may grow, and some report none): read to the end, or to
+    // one byte beyond the bound.
+    QByteArray bytes(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 0), maxSize) + 1), Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > maxSize)
+                return tooLarge(maxSize);
+            bytes.resize(qsizetype(std::min<qint64>(total * 2, maxSize + 1)));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + total, size_t(bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return unreadable(errno);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (total > maxSize)
+        return tooLarge(maxSize);
+    bytes.truncate(qsizetype(total));
+    return {FileRead::Outcome::read, std::move(bytes), {}};
+}
