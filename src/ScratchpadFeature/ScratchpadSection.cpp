@@ -34,8 +34,9 @@ QString problemText(const ScratchSaveProblem &problem, const QString &folder, co
     case Cause::noKey:
         switch (problem.keyStatus) {
         case Status::locked:
-            return QStringLiteral("Saving is off: your keyring stayed locked (or is not set up), so Nuvek has no key for the "
-                                  "scratchpad. Quit and reopen Nuvek, then unlock or set up the keyring when it asks.")
+            return QStringLiteral("Saving is off: your keyring is locked, not set up, or did not answer, so Nuvek has no key "
+                                  "for the scratchpad. Unlock it (in a password manager, unlock its database) or set it "
+                                  "up, then quit and reopen Nuvek.")
                  + lost;
         case Status::accessDenied:
         case Status::accessDeniedByUser:

@@ -134,8 +134,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note"); // %1, where there is one: the folder
         using S = SecretStore::Status;
         const QString lost = " Until then, changes here are lost when Nuvek quits.";
-        const QString locked = "Saving is off: your keyring stayed locked (or is not set up), so Nuvek has no key for the "
-                               "scratchpad. Quit and reopen Nuvek, then unlock or set up the keyring when it asks."
+        const QString locked = "Saving is off: your keyring is locked, not set up, or did not answer, so Nuvek has no key for "
+                               "the scratchpad. Unlock it (in a password manager, unlock its database) or set it up, "
+                               "then quit and reopen Nuvek."
             + lost;
         const QString afresh = " Nuvek leaves it as it is; to start a new scratchpad, move scratchpad.nuvek and "
                                "scratchpad.prev.nuvek out of that folder, then quit and reopen Nuvek."
