@@ -82,6 +82,10 @@ struct SoundServer
     }
     ~SoundServer()
     {
+        // The route's stream ends with the media service; its consumer finishes on a later turn of
+        // the event loop, which a last test function would otherwise not give it.
+        media.reset();
+        QCoreApplication::sendPostedEvents();
         if (recording) {
             recording->kill();
             recording->waitForFinished();

@@ -1,7 +1,7 @@
 // Reports what it was started with: a line "arg <argument>" for each argument, then a line
 // "fd <n> <target>" for each open descriptor (the target as /proc/self/fd/<n> leads), leaving
-// out the one it lists them with, a line "signal <NAME> ignored" for each signal whose action
-// is not the default one (a handler does not survive the exec) and "blocked <NAME>" for each
+// out the one it lists them with, a line "signal <NAME> ignored" for each signal it starts
+// with ignored (the one action other than the default that survives the exec) and "blocked <NAME>" for each
 // blocked one, and "env <NAME>=<value>" or "env <NAME> unset" for each variable the application
 // may change for itself. The report goes to the file that DESCRIPTOR_REPORT names,
 // whole (written beside it, then renamed), after a line on standard output and one on standard
@@ -39,7 +39,8 @@ int main(int argc, char **argv)
         const char *name = sigabbrev_np(signal);
         const std::string named = name ? name : std::to_string(signal);
         struct sigaction action = {};
-        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL)
+        // Only "ignore" outlives the exec; a handler here is this program's own (a sanitizer's).
+        if (sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN)
             report += "signal " + named + " ignored\n";
         if (sigismember(&blocked, signal) == 1)
             report += "blocked " + named + "\n";
