@@ -63,6 +63,11 @@ ReportClient::ReportClient(const QString &baseURL, HttpTransport &network, Clock
         qCInfo(lcReports, "No report server: feedback cannot be sent and crash records are dropped");
 }
 
+ReportClient::~ReportClient()
+{
+    m_lifetime.cancel();
+}
+
 QString ReportClient::configuredServer()
 {
     return QStringLiteral(NUVEK_REPORT_SERVER_URL);
@@ -120,7 +125,10 @@ QCoro::Task<> ReportClient::sendCrashReport(QByteArray report)
 {
     if (!m_base)
         co_return;
+    const CancelToken lifetime = m_lifetime;
     const std::optional<QString> token = co_await readToken();
+    if (lifetime.isCancelled())
+        co_return;
     if (!token) {
         qCInfo(lcReports, "Crash report not sent: no account token");
         co_return;
