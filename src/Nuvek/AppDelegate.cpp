@@ -81,11 +81,17 @@ AppDelegate::AppDelegate(LaunchEnvironment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
-    if (qApp)
+    // Nothing runs on what is taken apart below. Of the delegate's own: the launch stops where it
+    // is, and every call queued for the delegate (the launch's next step among them) is dropped
+    // from the event queue; the reload's timer is cancelled. What the parts left waiting (their
+    // queued calls, timers and tasks' wake-ups) goes with each of them.
+    stopLaunch();
+    if (qApp) {
         qApp->removeEventFilter(this);
-    // Nothing from outside reaches what is taken apart below: a message of the other instance or
-    // a request of the registry still waiting in the event queue (delivered by the last drain)
-    // finds no one listening.
+        QCoreApplication::removePostedEvents(this);
+    }
+    // From outside: a message of the other instance, a sign-in's redirect or a request of the
+    // registry that waits in the event queue finds no one listening, whenever it is delivered.
     // Only these signals: Qt's D-Bus keeps connections of its own to the bus objects.
     if (m_bus)
         QObject::disconnect(m_bus.get(), &NotificationBus::received, nullptr, nullptr);
@@ -126,7 +132,8 @@ AppDelegate::~AppDelegate()
     statusItem.reset();
     m_mainMenu.reset();
     m_statusMenu.reset();
-    // Last, once every service has finished its streams: the tasks that fed the notch return.
+    // Last, once every service has finished its streams: the tasks that fed the notch return
+    // (only their wake-ups run; LiveDataTasks.h).
     drainEndedTasks();
 }
 
@@ -157,6 +164,11 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    // A launch that is not over goes no further (the quit's wait below turns the event loop), and
+    // no message of another instance is handled any more.
+    stopLaunch();
+    if (m_messages)
+        m_messages->holdMessages();
     // The scratchpad first: its save returns only once the document is on disk. The settings
     // instance announces "changed" as it ends: its start installed that (SettingsInstance). The
     // notch instance ends every other instance.

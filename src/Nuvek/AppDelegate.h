@@ -160,6 +160,8 @@ private:
     // Runs `steps` in order, one per turn of the event loop, from the next turn on.
     void launchLater(std::initializer_list<LaunchStep> steps);
     void runLaterStep();
+    // Drops the launch's steps still to run (at quit and at teardown).
+    void stopLaunch();
     void makeSharedServices();
     void finishSharedServices();
     bool handsOverRedirect();

@@ -34,9 +34,17 @@ CrashReports::CrashReports(ReportClient &client)
 {
 }
 
+CrashReports::~CrashReports()
+{
+    m_lifetime.cancel();
+}
+
 QCoro::Task<> CrashReports::send(QStringList recordFiles)
 {
+    const CancelToken lifetime = m_lifetime;
     for (const QString &path : recordFiles) {
+        if (lifetime.isCancelled())
+            co_return;
         const std::optional<QByteArray> record = takeRecord(path);
         if (record)
             co_await m_client.sendCrashReport(*record);

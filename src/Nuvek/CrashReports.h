@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/CancelToken.h"
+
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -11,6 +13,10 @@ class CrashReports
 {
 public:
     explicit CrashReports(ReportClient &client);
+    // A send under way stops at its next wait: the records not yet taken stay for the next launch.
+    ~CrashReports();
+    CrashReports(const CrashReports &) = delete;
+    CrashReports &operator=(const CrashReports &) = delete;
 
     // Sends the records one after another in the order given: when a record's turn comes, its
     // file is read and removed (it is then handed over: a report still in flight when the process
@@ -24,4 +30,5 @@ public:
 
 private:
     ReportClient &m_client;
+    CancelToken m_lifetime = CancelToken::make(); // cancelled as this goes
 };

@@ -83,6 +83,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::launchNotchInstance()
 {
+    // The role is claimed, so the settings instance may talk already: what it says waits for the
+    // launch's end, when every part a message may use exists ("action" runs the export, shows
+    // the feedback window, runs the call-controls guide).
+    m_messages->holdMessages();
     // The closed notch first, with only what it reads: its panels are on screen before the rest
     // of the launch begins.
     becomeAccessory();              // no taskbar presence; the move offer
@@ -141,6 +145,13 @@ void AppDelegate::runLaterStep()
         return;
     }
     m_launched = true;
+    m_messages->releaseMessages();
+}
+
+void AppDelegate::stopLaunch()
+{
+    // What runLaterStep would take next: the launch goes no further.
+    m_laterSteps.clear();
 }
 
 void AppDelegate::makeSharedServices()

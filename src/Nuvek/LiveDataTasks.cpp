@@ -25,8 +25,9 @@ void drainEndedTasks()
 {
     if (!QCoreApplication::instance())
         return;
-    // Queued calls only: both the streams' wake-ups and QCoro's signal awaiters arrive as those.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // The streams' wake-ups only: they are queued calls on the application object. Every other
+    // queued call waits for its own receiver, which is gone or going.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 std::optional<QString> currentMeetCode(const QList<CalendarEvent> &events, const QDateTime &now,

@@ -23,11 +23,12 @@ class SessionService;
 QCoro::Task<> watchFinishedSessions(SessionService &sessions, PreferencesService &preferences,
                                     std::function<void()> play);
 
-// Runs, at once, the wake-ups that ended streams and signals have queued for waiting tasks, so
-// each task resumes, sees its end and returns, freeing its frame. Called at teardown after the
-// services that own the streams are gone: a resumed task touches only its stream and the
-// objects it holds through a QPointer, which are null by then. Without it a frame whose wake-up
-// never runs (the event loop has stopped) stays suspended for good.
+// Runs, at once, the wake-ups that ended streams have queued for waiting tasks (calls queued on
+// the application object), so each task resumes, sees its end and returns, freeing its frame.
+// Called at teardown after the services that own the streams are gone: a resumed task touches
+// only its stream and the objects it holds through a QPointer, which are null by then. Without
+// it a frame whose wake-up never runs (the event loop has stopped) stays suspended for good.
+// Nothing else queued runs: no D-Bus delivery, no call queued for an object that is still there.
 void drainEndedTasks();
 
 // The freedesktop sound theme's event played when a session finishes.

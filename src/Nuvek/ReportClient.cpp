@@ -61,6 +61,11 @@ ReportClient::ReportClient(const QString &baseURL, HttpTransport &network, Clock
 {
 }
 
+ReportClient::~ReportClient()
+{
+    m_lifetime.cancel();
+}
+
 QString ReportClient::configuredServer()
 {
     return QStringLiteral(NUVEK_REPORT_SERVER_URL);
@@ -122,7 +127,10 @@ QCoro::Task<> ReportClient::sendCrashReport(QByteArray report)
         qCInfo(lcReports, "Crash report not sent: this build has no report server");
         co_return;
     }
+    const CancelToken lifetime = m_lifetime;
     const std::optional<QString> token = co_await readToken();
+    if (lifetime.isCancelled())
+        co_return;
     if (!token) {
         qCInfo(lcReports, "Crash report not sent: no account token");
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Result.h"
+#include "Platform/CancelToken.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,11 +27,15 @@ class SecretStore;
 // as further path components, with "Content-Type: application/json" and a limit of 60 s on the
 // Clock. Redirects are not followed: a redirect answer is an answer other than 200.
 //
-// Used on the main thread. The client must outlive the sends it started.
+// Used on the main thread. A crash report still under way when the client goes (the application
+// quits) ends at its next wait, unsent; the client's services must outlive the sends it started.
 class ReportClient
 {
 public:
     ReportClient(const QString &baseURL, HttpTransport &network, Clock &clock, SecretStore &secrets);
+    ~ReportClient();
+    ReportClient(const ReportClient &) = delete;
+    ReportClient &operator=(const ReportClient &) = delete;
 
     // The report server this build was configured with (CMake's NUVEK_REPORT_SERVER_URL),
     // possibly empty.
@@ -74,6 +79,7 @@ private:
     QCoro::Task<Reply> post(QUrl url, QByteArray body);
     QCoro::Task<std::optional<QString>> readToken();
 
+    CancelToken m_lifetime = CancelToken::make(); // cancelled as the client goes
     std::optional<QUrl> m_base;
     HttpTransport &m_network;
     Clock &m_clock;

@@ -15,6 +15,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcMessages, "app.nuvek.messages")
 
 namespace {
@@ -106,11 +108,34 @@ void InstanceMessages::observeSettingsMessage(SettingsMessageKind kind,
     m_handlers[name].append(Handler{std::move(handler), context != nullptr, context});
     // The newest message that came before any handler, on the next turn, once the step that
     // installs this handler has finished.
-    if (const auto early = m_early.constFind(name); early != m_early.cend()) {
-        const std::optional<QString> object = *early;
-        m_early.erase(early);
-        QMetaObject::invokeMethod(this, [this, name, object] { received(name, object); }, Qt::QueuedConnection);
+    if (!m_held)
+        deliverWaiting(name);
+}
+
+void InstanceMessages::holdMessages()
+{
+    m_held = true;
+}
+
+void InstanceMessages::releaseMessages()
+{
+    if (!std::exchange(m_held, false))
+        return;
+    for (const QString &name : m_waiting.keys()) {
+        if (m_handlers.contains(name))
+            deliverWaiting(name);
     }
+}
+
+void InstanceMessages::deliverWaiting(const QString &name)
+{
+    const auto waiting = m_waiting.constFind(name);
+    if (waiting == m_waiting.cend())
+        return;
+    const std::optional<QString> object = *waiting;
+    m_waiting.erase(waiting);
+    // A hold that comes back before this turn keeps it waiting again (received).
+    QMetaObject::invokeMethod(this, [this, name, object] { received(name, object); }, Qt::QueuedConnection);
 }
 
 bool InstanceMessages::postSettingsMessage(SettingsMessageKind kind, const std::optional<QString> &object)
@@ -126,8 +151,8 @@ void InstanceMessages::received(const QString &name, const std::optional<QString
     // Those whose context is gone go first; a handler may observe further kinds, so the calls
     // work on a copy.
     auto found = m_handlers.find(name);
-    if (found == m_handlers.end()) {
-        m_early.insert(name, object);
+    if (m_held || found == m_handlers.end()) {
+        m_waiting.insert(name, object);
         return;
     }
     found->removeIf([](const Handler &handler) { return handler.hasContext && !handler.context; });

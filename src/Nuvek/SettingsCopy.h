@@ -71,6 +71,13 @@ public:
     // newest of each kind that comes before its handler is handed to the handler when it comes.
     bool registerInstance(bool settingsRole);
 
+    // While held, no message reaches its handlers: the newest of each kind waits, as one that
+    // comes before its handler does, and release hands what waits to the handlers on the next
+    // turn. The notch instance holds them through its launch, so that a message is handled only
+    // once every part it uses exists, and both roles from their quit on.
+    void holdMessages();
+    void releaseMessages();
+
     // Calls `handler` with the object of every `kind` message (the poster's own included) for
     // the life of this object, or of `context` when there is one: a message that comes after
     // `context` is gone (it may have waited in the event queue) finds no handler. `action` is
@@ -129,6 +136,8 @@ Q_SIGNALS:
 private:
     void observe(SettingsMessageKind kind);
     void received(const QString &name, const std::optional<QString> &object);
+    // Hands the message of `name` that waits to its handlers on the next turn.
+    void deliverWaiting(const QString &name);
     void showInRunningInstance(const QString &instance, std::optional<SettingsPage> page);
 
     NotificationBus &m_bus;
@@ -143,6 +152,7 @@ private:
         QPointer<const QObject> context;
     };
     QHash<QString, QList<Handler>> m_handlers;
-    // Per message name observed without a handler yet: the object of the newest one.
-    QHash<QString, std::optional<QString>> m_early;
+    // Per message name that came without a handler, or while held: the object of the newest one.
+    QHash<QString, std::optional<QString>> m_waiting;
+    bool m_held = false;
 };

@@ -4,8 +4,12 @@
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/Updater.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // An updater that records checks; the test emits its reports.
 class FakeUpdater final : public Updater
@@ -31,12 +35,28 @@ public:
     QTemporaryDir dir;
 };
 
+// Turns the event loop until `done` holds, without a pause between the turns (QTest::qWaitFor
+// sleeps 10 ms after each, which a launch of some 25 turns adds up). False when it did not
+// hold within `ms`.
+template<typename Predicate>
+[[nodiscard]] bool turnEventLoopUntil(Predicate done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer wake; // so that a wait that nothing ends still sees the deadline
+    wake.start(50);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
+}
+
 // Runs the whole launch of `delegate`: the steps after the closed notch's come on later turns of
 // the event loop. False when it did not end within 10 s.
 [[nodiscard]] inline bool launch(AppDelegate &delegate)
 {
     delegate.applicationDidFinishLaunching();
-    return QTest::qWaitFor([&delegate] { return delegate.hasLaunched(); }, 10000);
+    return turnEventLoopUntil([&delegate] { return delegate.hasLaunched(); });
 }
 
 // The first display's notch; null when the launch made none (a display without a name or an

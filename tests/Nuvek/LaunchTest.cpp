@@ -1,11 +1,19 @@
 // The notch instance's launch, in process: the order of its steps, both first-run branches, the
-// debounced reload and a store that cannot open. Each test runs in temporary XDG folders.
+// debounced reload, the settings instance's actions during the launch, a quit or teardown during
+// it, and a store that cannot open. Each test runs in temporary XDG folders.
 #include "AppTestDoubles.h"
 #include "Support/CapturedMessages.h"
+#include "Support/FakeBrowserBridge.h"
+#include "Support/FakeInstanceRegistry.h"
 #include "Support/ManualClock.h"
 
+#include "ActivityMonitor/BrowserAccess.h"
+#include "MeetControl/MeetSetup.h"
 #include "Nuvek/AppDelegate.h"
 #include "Nuvek/ClosedNotchContent.h"
+#include "Nuvek/LiveServices.h"
+#include "Nuvek/SettingsActions.h"
+#include "Nuvek/SettingsCopy.h"
 #include "Nuvek/FirstRun.h"
 #include "Nuvek/ReportClient.h"
 #include "Support/AwaitTask.h"
@@ -18,6 +26,7 @@
 #include "NotchShell/NotchPanel.h"
 #include "NotchShell/NotchRootView.h"
 #include "NotchShell/ScreenManager.h"
+#include "Platform/DBusNotificationBus.h"
 #include "Platform/DefaultsStore.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
@@ -30,16 +39,38 @@
 #include "DesignSystem/PillButton.h"
 #include "Domain/TimeMath.h"
 
+#include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QApplication>
-#include <algorithm>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Makes the launch's updater a `T`, and points `made` at it.
+template<typename T>
+std::function<std::unique_ptr<Updater>()> updaterInto(T *&made)
+{
+    return [&made] {
+        auto updater = std::make_unique<T>();
+        made = updater.get();
+        return std::unique_ptr<Updater>(std::move(updater));
+    };
+}
+
+}
 
 class LaunchTest : public QObject
 {
@@ -51,6 +82,11 @@ private Q_SLOTS:
     void launchOrder();
     void updaterOnlyWithAFeed();
     void burstOfChangesReloadsOnce();
+    void actionsDuringTheLaunchAreDoneAtItsEnd_data();
+    void actionsDuringTheLaunchAreDoneAtItsEnd();
+    void aMessageDuringTheTeardownFindsNoOne();
+    void endingDuringTheLaunch_data();
+    void endingDuringTheLaunch();
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
     void workSessionsInTheNotch();
@@ -67,6 +103,8 @@ private:
         QList<QPair<QString, QString>> alerts;
     };
     static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
+    // The notch instance's steps after the closed notch's, once the onboarding was done.
+    static QStringList laterSteps();
     // With NUVEK_SHOTS_DIR set, saves a picture of each visible notch panel there.
     static void saveShot(const QString &name);
 };
@@ -162,11 +200,7 @@ void LaunchTest::updaterOnlyWithAFeed()
     Recorder recorder;
     LaunchEnvironment env = environment(recorder);
     FakeUpdater *made = nullptr;
-    env.makeUpdater = [&made] {
-        auto updater = std::make_unique<FakeUpdater>();
-        made = updater.get();
-        return std::unique_ptr<Updater>(std::move(updater));
-    };
+    env.makeUpdater = updaterInto(made);
     AppDelegate delegate(env);
     QVERIFY(launch(delegate));
     QVERIFY(made);
@@ -211,6 +245,215 @@ void LaunchTest::burstOfChangesReloadsOnce()
     QCOMPARE(preferences.noNotchStyle(), NoNotchStyle::hidden);
     // Each settings write ends in a reload: the log tells of it only at the debug level.
     QCOMPARE(log.of(QStringLiteral("app.nuvek.app")).filter(QStringLiteral("reloading")), QStringList());
+}
+
+QStringList LaunchTest::laterSteps()
+{
+    return {"statusMenu", "mainMenu",  "statusItem", "calendar", "reports",  "updater", "messages",
+            "browser",    "deviceActivity", "onboarding", "feedback", "meetingAlert", "awayCheck", "meetings",
+            "timer",      "onboardedServices", "media", "calls", "previews", "scratchpad", "notchContent",
+            "sections",   "firstRun", "endSound"};
+}
+
+void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sentAt");
+    using Kind = SettingsMessageKind;
+    // Right after the role is claimed (the closed notch's first step), and during each step after.
+    const QStringList moments = QStringList{"accessory", "store", "preferences", "tour", "screenManager"} + laterSteps();
+    for (const Kind kind : {Kind::tour, Kind::exportData, Kind::checkForUpdates, Kind::feedback, Kind::closeSignInTab,
+                            Kind::callControls}) {
+        for (const QString &step : moments)
+            QTest::addRow("%s at %s", qPrintable(rawValue(kind)), qPrintable(step)) << int(kind) << step;
+    }
+}
+
+// The settings instance may talk from the moment the notch instance claims its role, while the
+// notch's launch goes on over several turns of the event loop: an action it asks for meanwhile
+// is done once, with every part it uses, once the launch is over; until then its hand-off file
+// waits.
+void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, sentAt);
+    using Kind = SettingsMessageKind;
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+
+    // A settings instance of this program on the same bus.
+    FakeInstanceHub instances;
+    FakeInstanceRegistry registry(instances);
+    DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    InstanceMessages settings(bus, registry, home.dataFolder());
+    const QString actionFile = settings.settingsActionFile();
+    const QString chromium = BrowserAccess::bundleIdOf(BrowserKind::chromium);
+    const std::optional<QString> argument = Kind(kind) == Kind::callControls ? std::optional(chromium) : std::nullopt;
+
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    FakeUpdater *updater = nullptr;
+    env.makeUpdater = updaterInto(updater);
+    // Chromium shows Google's sign-in page, in the tab with identifier 7.
+    const QString clientID = QStringLiteral("123-abc.apps.googleusercontent.com");
+    FakeBrowserBridge *bridge = nullptr;
+    env.makeBridge = [&bridge, clientID] {
+        auto fake = std::make_unique<FakeBrowserBridge>();
+        fake->answer = [clientID](BrowserKind, const QJsonObject &request) -> std::optional<QJsonValue> {
+            const QString op = request.value(QLatin1String("op")).toString();
+            if (op == QLatin1String("tabs"))
+                return QJsonArray{QJsonObject{{"id", 7}, {"window", 1}, {"index", 0},
+                                              {"url", "https://accounts.google.com/o/oauth2/v2/auth?client_id=" + clientID}}};
+            if (op == QLatin1String("close"))
+                return QJsonValue(true);
+            return std::nullopt;
+        };
+        bridge = fake.get();
+        return fake;
+    };
+    env.googleClientID = clientID;
+    int exportsAsked = 0;
+    env.chooseExportFolder = [&exportsAsked](const QString &, const QString &) -> std::optional<ExportChoice> {
+        ++exportsAsked;
+        return std::nullopt; // cancelled: nothing is written
+    };
+    QStringList fileGoneAt;
+    env.stepDone = [&](const char *step) {
+        const QString name = QString::fromLatin1(step);
+        if (recorder.steps.contains(sentAt) && !QFile::exists(actionFile))
+            fileGoneAt << name;
+        recorder.steps << name;
+        if (name == sentAt)
+            settings.sendSettingsAction(Kind(kind), argument, false);
+        if (name == QLatin1String("browser"))
+            bridge->connectBrowser(BrowserKind::chromium); // the extension is there from the start
+    };
+    AppDelegate delegate(env);
+    QVERIFY(launch(delegate));
+    QVERIFY(recorder.steps.contains(sentAt));
+
+    // Done once the launch is over, and the hand-off file gone.
+    QVERIFY(turnEventLoopUntil([&] { return !QFile::exists(actionFile); }, 5000));
+    const auto closed = [&bridge] {
+        return std::count_if(bridge->requests.begin(), bridge->requests.end(), [](const auto &request) {
+            return request.second.value(QLatin1String("op")).toString() == QLatin1String("close");
+        });
+    };
+    switch (Kind(kind)) {
+    case Kind::tour:
+        QTRY_COMPARE(delegate.tourObject()->index(), std::optional<int>(0));
+        break;
+    case Kind::exportData:
+        QTRY_COMPARE(exportsAsked, 1);
+        break;
+    case Kind::checkForUpdates:
+        QTRY_COMPARE(updater->checks, 1);
+        break;
+    case Kind::feedback:
+        QTRY_VERIFY(delegate.feedbackObject()->window() && delegate.feedbackObject()->window()->isVisible());
+        break;
+    case Kind::closeSignInTab:
+        QTRY_COMPARE(closed(), 1);
+        break;
+    case Kind::callControls:
+        QTRY_VERIFY(delegate.liveServicesObject()->setup->currentPanel());
+        break;
+    default:
+        QFAIL("no check for this kind");
+    }
+    // Not before: the file waited through every step after it was written.
+    QCOMPARE(fileGoneAt, QStringList());
+}
+
+// The event loop may turn while the delegate takes its parts apart (a part that waits for
+// something as it ends): a message of the settings instance that arrives then finds no one
+// listening, neither the half-gone settings actions nor anything else, and its hand-off file
+// stays for the next notch instance.
+void LaunchTest::aMessageDuringTheTeardownFindsNoOne()
+{
+    // The updater ends last but one, after the settings actions.
+    struct EndingUpdater final : Updater
+    {
+        void checkForUpdates() override {}
+        ~EndingUpdater() override { atEnd(); }
+        std::function<void()> atEnd = [] {};
+    };
+    TemporaryHome home;
+    FakeInstanceHub instances;
+    FakeInstanceRegistry registry(instances);
+    DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    InstanceMessages settings(bus, registry, home.dataFolder());
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    int exportsAsked = 0;
+    env.chooseExportFolder = [&exportsAsked](const QString &, const QString &) -> std::optional<ExportChoice> {
+        ++exportsAsked;
+        return std::nullopt;
+    };
+    EndingUpdater *updater = nullptr;
+    env.makeUpdater = updaterInto(updater);
+    auto delegate = std::make_unique<AppDelegate>(env);
+    QVERIFY(launch(*delegate));
+    // Until then an export is asked for as usual.
+    settings.sendSettingsAction(SettingsMessageKind::exportData, std::nullopt, false);
+    QTRY_COMPARE(exportsAsked, 1);
+
+    updater->atEnd = [&] {
+        settings.sendSettingsAction(SettingsMessageKind::exportData, std::nullopt, false);
+        // Waits (turning the event loop) until the bus has answered, by when the notification
+        // has come back and been delivered.
+        QCoro::waitFor(bus.flush());
+    };
+    delegate.reset();
+    QCOMPARE(exportsAsked, 1);
+    QVERIFY(QFile::exists(settings.settingsActionFile()));
+}
+
+void LaunchTest::endingDuringTheLaunch_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("quits");
+    for (const QString &step : laterSteps()) {
+        if (step == QLatin1String("scratchpad"))
+            continue; // told within the step that makes the notch content
+        QTest::addRow("quit after %s", qPrintable(step)) << step << true;
+        QTest::addRow("teardown after %s", qPrintable(step)) << step << false;
+    }
+}
+
+// The application quits (a session's end, Ctrl+C) or the delegate goes while the launch is under
+// way, with its next step waiting in the event queue: the launch goes no further, and nothing of
+// it runs on the parts being taken apart.
+void LaunchTest::endingDuringTheLaunch()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, quits);
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    FakeUpdater *updater = nullptr;
+    env.makeUpdater = updaterInto(updater);
+    std::unique_ptr<AppDelegate> delegate;
+    env.stepDone = [&](const char *done) {
+        recorder.steps << QString::fromLatin1(done);
+        if (recorder.steps.last() != step)
+            return;
+        // Queued before the launch queues its next step.
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                if (quits)
+                    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+                delegate.reset();
+            },
+            Qt::QueuedConnection);
+    };
+    delegate = std::make_unique<AppDelegate>(env);
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(turnEventLoopUntil([&delegate] { return !delegate; }));
+    QCOMPARE(recorder.steps.last(), step);
 }
 
 void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()

@@ -226,6 +226,35 @@ private Q_SLOTS:
         QCOMPARE(ready, 1);
     }
 
+    // Held (the notch instance's launch, either role's quit), a message waits, the newest of each
+    // kind, also where its handler is there; released, each reaches its handlers once, on a later
+    // turn. Held again, what comes waits for good.
+    void heldMessagesWaitForTheRelease()
+    {
+        startSettings();
+        int ready = 0;
+        QList<std::optional<QString>> changed;
+        m_notch->messages.observeSettingsMessage(Kind::ready, [&](auto) { ++ready; });
+        m_notch->messages.holdMessages();
+        m_settings->messages.postSettingsMessage(Kind::ready);
+        m_settings->messages.postSettingsMessage(Kind::changed, QStringLiteral("first"));
+        m_settings->messages.postSettingsMessage(Kind::changed, QStringLiteral("second"));
+        m_notch->messages.observeSettingsMessage(Kind::changed, [&](std::optional<QString> object) { changed << object; });
+        QTest::qWait(20);
+        QCOMPARE(ready, 0);
+        QVERIFY(changed.isEmpty());
+
+        m_notch->messages.releaseMessages();
+        QCOMPARE(ready, 0);
+        QTRY_COMPARE(ready, 1);
+        QTRY_COMPARE(changed, QList<std::optional<QString>>{QStringLiteral("second")});
+
+        m_notch->messages.holdMessages();
+        m_settings->messages.postSettingsMessage(Kind::ready);
+        QTest::qWait(20);
+        QCOMPARE(ready, 1);
+    }
+
     void anActionFromAnotherProgramIsNotPerformed()
     {
         int performed = 0;

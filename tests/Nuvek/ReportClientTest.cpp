@@ -108,6 +108,7 @@ private Q_SLOTS:
     void crashReportNeedsTokenAndJSON();
     void crashRecordsGoOneAfterAnother();
     void crashRecordsWithoutServerAreDropped();
+    void crashRecordsStopWhenTheApplicationEnds();
     void feedbackGlue_data();
     void feedbackGlue();
     void diagnostics();
@@ -410,6 +411,30 @@ void ReportClientTest::crashRecordsWithoutServerAreDropped()
     for (const QString &file : files)
         QVERIFY(!QFile::exists(file));
     QVERIFY(server.log.isEmpty());
+}
+
+// The application ends (its delegate takes the reports apart) while a record is in flight: the
+// answer that comes later sends nothing more, and the records not yet taken stay for the next
+// launch.
+void ReportClientTest::crashRecordsStopWhenTheApplicationEnds()
+{
+    Rig rig;
+    rig.setToken("tok");
+    rig.server.handler = [](const FakeReportServer::Request &) { return Response::wait(); };
+    QTemporaryDir folder;
+    const QStringList files{folder.filePath("crash-100-7.json"), folder.filePath("crash-200-3.json")};
+    writeFile(files[0], R"({"n":1})");
+    writeFile(files[1], R"({"n":2})");
+    auto reports = std::make_unique<CrashReports>(*rig.client);
+    reports->send(files);
+    QTRY_COMPARE(rig.server.log.size(), 1);
+
+    reports.reset();
+    rig.client.reset();
+    rig.server.answerPending(Response::json("{}"));
+    QTest::qWait(50);
+    QCOMPARE(rig.server.log.size(), 1);
+    QVERIFY(QFile::exists(files[1]));
 }
 
 void ReportClientTest::feedbackGlue_data()

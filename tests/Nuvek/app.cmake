@@ -25,6 +25,14 @@ if(TARGET nuvek)
   add_dependencies(NuvekInstanceProcessTest nuvek)
 endif()
 
+# The real program quit at moments across its launch, beside a settings instance; each round on a
+# bus of its own, which the test starts.
+if(TARGET nuvek)
+  nuvek_test(NuvekQuitDuringLaunchTest SOURCES QuitDuringLaunchTest.cpp TIMEOUT 120)
+  target_compile_definitions(NuvekQuitDuringLaunchTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")
+  add_dependencies(NuvekQuitDuringLaunchTest nuvek)
+endif()
+
 # The tray test brings its own display and tray host (with-tray.sh), so it runs on X11 itself.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NUVEK_TRAY_XCB REQUIRED IMPORTED_TARGET xcb)
