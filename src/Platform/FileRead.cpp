@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -32,19 +33,17 @@ struct Descriptor
     }
 };
 
-}
-
-FileRead readWholeFile(const QString &path, qint64 maxSize)
+// Opens what is at `name` for reading, never waiting: none once it is open, else what stands
+// in the way (nothing there, or something whose bytes cannot be had).
+std::optional<FileRead> openForReading(const QByteArray &name, Descriptor &file, struct stat &info)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
     // lstat, so that a link whose target is gone counts as there (and unreadable), not missing.
     if (::lstat(name.constData(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return {};
+            return FileRead{};
         return unreadable(errno);
     }
-    const Descriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file.fd < 0)
         return unreadable(errno);
     if (::fstat(file.fd, &info) != 0)
@@ -52,7 +51,32 @@ FileRead readWholeFile(const QString &path, qint64 maxSize)
     if (S_ISDIR(info.st_mode))
         return unreadable(EISDIR);
     if (!S_ISREG(info.st_mode))
-        return {FileRead::Outcome::unreadable, {}, QStringLiteral("it is not a regular file")};
+        return FileRead{FileRead::Outcome::unreadable, {}, QStringLiteral("it is not a regular file")};
+    return std::nullopt;
+}
+
+}
+
+FileRead probeFile(const QString &path)
+{
+    Descriptor file{-1};
+    struct stat info {};
+    if (std::optional<FileRead> failed = openForReading(QFile::encodeName(path), file, info))
+        return std::move(*failed);
+    char first = 0;
+    ssize_t n = 0;
+    do
+        n = ::read(file.fd, &first, 1);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? unreadable(errno) : FileRead{FileRead::Outcome::read, {}, {}};
+}
+
+FileRead readWholeFile(const QString &path, qint64 maxSize)
+{
+    Descriptor file{-1};
+    struct stat info {};
+    if (std::optional<FileRead> failed = openForReading(QFile::encodeName(path), file, info))
+        return std::move(*failed);
     if (info.st_size > maxSize)
         return tooLarge(maxSize);
 

@@ -26,3 +26,8 @@ struct FileRead
 };
 
 FileRead readWholeFile(const QString &path, qint64 maxSize);
+
+// What readWholeFile would find, learnt from opening the file and reading its first byte only
+// (for a check before replacing a file, without reading all of it): `read` with no bytes where
+// they can be had, never `tooLarge`.
+FileRead probeFile(const QString &path);

@@ -45,13 +45,6 @@ FileRead readSealed(const QString &path)
     return readWholeFile(path, ScratchSeal::maxFileSize);
 }
 
-// Whether something is by that name, even a link to nothing or something that cannot be read.
-bool isThere(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The store's temporary files: this prefix and 16 lowercase hexadecimal digits. A name only the
 // store makes (hidden, with a random part nobody types), so the sweep at load never meets a copy
 // a person made beside the document, whatever they called it.
@@ -282,7 +275,7 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
         // Without its key the file can never be opened again: set it aside and start afresh. The
         // rename replaces an older lost file in one step, so a failed one leaves that in place;
         // an older lost file that cannot be read is never replaced.
-        if (const FileRead lost = readSealed(m_lost); lost.outcome == FileRead::Outcome::unreadable) {
+        if (const FileRead lost = probeFile(m_lost); lost.outcome == FileRead::Outcome::unreadable) {
             turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {},
                            QStringLiteral("scratchpad.lost.nuvek, which is there, cannot be read: %1").arg(lost.error)});
             co_return std::nullopt;
@@ -292,7 +285,7 @@ QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
             co_return std::nullopt;
         }
         // The previous copy was sealed with the same lost key; one that cannot be read stays.
-        if (readSealed(m_prev).outcome != FileRead::Outcome::unreadable)
+        if (probeFile(m_prev).outcome != FileRead::Outcome::unreadable)
             QFile::remove(m_prev);
         co_return QList<ScratchBlock>{};
     }
@@ -429,10 +422,10 @@ QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> 
         return QStringLiteral("it is larger than Nuvek can keep");
     if (!QDir().mkpath(m_folder))
         return QStringLiteral("the folder “%1” cannot be made (%2)").arg(QDir::toNativeSeparators(m_folder), systemError());
-    if (isThere(m_main) && !m_keepPrev) {
+    if (!m_keepPrev && probeFile(m_main).outcome != FileRead::Outcome::missing) {
         // The previous copy holds an earlier document: one that cannot be read is not written
         // over, so the save waits until it can be read or is moved away.
-        if (const FileRead prev = readSealed(m_prev); prev.outcome == FileRead::Outcome::unreadable)
+        if (const FileRead prev = probeFile(m_prev); prev.outcome == FileRead::Outcome::unreadable)
             return QStringLiteral("the copy of the last version “%1” cannot be read (%2), and Nuvek does not write over "
                                   "what it cannot read; make it readable or move it out of the folder")
                 .arg(QDir::toNativeSeparators(m_prev), prev.error);
