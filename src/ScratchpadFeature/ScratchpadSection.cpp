@@ -126,7 +126,7 @@ QString noticeText(const ScratchKeyNotice &notice, const QString &folder)
         return QStringLiteral("Your earlier notes were set aside because your keyring holds no key for them: they are kept in "
                               "“%1” as %2. If their key is elsewhere (in a password manager, for example in another database "
                               "or in a group it does not show), restore it, for example by opening that database, then quit "
-                              "and reopen Nuvek. What you write here now is saved with a new key.")
+                              "and reopen Nuvek. What you write here now is saved as a new scratchpad.")
             .arg(folder, listed(notice.files));
     case Kind::restored:
         return QStringLiteral("The notes set aside earlier are back: your keyring shows their key again, so Nuvek moved %1 "

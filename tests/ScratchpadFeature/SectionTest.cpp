@@ -18,6 +18,16 @@
 #include <memory>
 #include <optional>
 
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
+
 class SectionTest : public QObject
 {
     Q_OBJECT
@@ -201,7 +211,7 @@ private Q_SLOTS:
             << "Your earlier notes were set aside because your keyring holds no key for them: they are kept in “%1” as "
                "scratchpad.lost.nuvek and scratchpad.lost.prev.nuvek. If their key is elsewhere (in a password manager, for example in another database or "
                "in a group it does not show), restore it, for example by opening that database, then quit and reopen Nuvek. "
-               "What you write here now is saved with a new key.";
+               "What you write here now is saved as a new scratchpad.";
         QTest::newRow("a save that fails")
             << false << "file in the folder's place" << S::ok << S::ok << true
             << "The scratchpad could not be saved: the folder “%1” cannot be made (File exists). Nuvek tries again with your "
@@ -325,6 +335,11 @@ private Q_SLOTS:
         QVERIFY2(section.savingOffNote()->text().contains(note), qPrintable(section.savingOffNote()->text()));
         QCOMPARE(m_model->blocks(), note.isEmpty() ? saved : QList<ScratchBlock>{});
         QCOMPARE(m_model->canSave(), note.isEmpty());
+        // Saving works in the same run once the keyring has answered.
+        const QByteArray before = bytesOf(folder + "/scratchpad.nuvek");
+        edit(false);
+        m_model->flush();
+        QCOMPARE(bytesOf(folder + "/scratchpad.nuvek") != before, note.isEmpty());
     }
 
     // The first save of a run that started without a file waits for the keyring too: the page
