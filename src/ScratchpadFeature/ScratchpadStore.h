@@ -114,8 +114,8 @@ struct ScratchKeyNotice
 //
 // A keyring that shows no key while the document is there may be wrong about it (a password
 // manager shows only the databases open now), so the document and its previous copy are set
-// aside, never removed, under the first free set-aside number, and a set-aside file is never
-// replaced or removed afterwards. A keyring can also answer with several keys (one in
+// aside, never removed, under the first free set-aside number (by renames that never replace a
+// name), and a set-aside file is never replaced or removed afterwards. A keyring can also answer with several keys (one in
 // each open database): the start opens the document with whichever opens it and saves with that
 // one, leaves set-aside files that open with another as they are (`keyNotice` names them), and
 // when no key opens the document or its copy but one opens a set-aside file, shows that file
@@ -149,6 +149,7 @@ public:
 
     QString mainPath() const { return m_main; }
     QString prevPath() const { return m_prev; }
+    // The first set-aside name ("scratchpad.lost.nuvek").
     QString lostPath() const { return m_lost; }
     QString folder() const { return m_folder; }
     QString service() const { return m_service; }
@@ -160,9 +161,11 @@ public:
     // A key lookup is waiting for the keyring (which may be asking the user). Main thread.
     bool isWaitingForKey() const { return m_keyLookupWaiting; }
 
-    // Reads the document once, before the first save: the blocks, an empty list for a fresh
-    // start (no file, or a file set aside because its key was gone), or none when nothing could
-    // be read (saving is then off). Reads the key but never makes one.
+    // Reads the document once, before the first save: the blocks (of the document, its previous
+    // copy, or with saving off a set-aside file), an empty list for a fresh start (no file, or
+    // files set aside because the keyring showed no key), or none when nothing could be read
+    // (saving is then off). Reads every key that answers but never makes one; `keyNotice` and
+    // `savingOffCause` tell the rest.
     QCoro::Task<std::optional<QList<ScratchBlock>>> load();
 
     // Seals and writes `blocks` behind every earlier save. With `sync` the call returns once this
