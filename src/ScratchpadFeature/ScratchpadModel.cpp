@@ -14,8 +14,16 @@ constexpr double saveDelay = 0.5;
 ScratchpadModel::ScratchpadModel(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_clock(dependencies.clock)
-    , m_store(std::make_unique<ScratchpadStore>(dependencies.folder, dependencies.service, dependencies.secrets))
+    , m_store(std::make_unique<ScratchpadStore>(dependencies.folder, dependencies.service, dependencies.secrets, &m_clock))
 {
+    connect(m_store.get(), &ScratchpadStore::waitingForKeyChanged, this, [this](bool waiting) {
+        if (waiting) {
+            m_keyringWaitNote = m_clock.after(keyringWaitNoteDelay, [this] { setWaitingForKeyring(true); });
+        } else {
+            m_keyringWaitNote.cancel();
+            setWaitingForKeyring(false);
+        }
+    });
     load();
 }
 
@@ -56,6 +64,14 @@ QCoro::Task<> ScratchpadModel::load()
     setCanSave(m_store->canSave());
     setSaveProblem(m_store->savingOffCause());
     Q_EMIT loaded();
+}
+
+void ScratchpadModel::setWaitingForKeyring(bool value)
+{
+    if (m_waitingForKeyring == value)
+        return;
+    m_waitingForKeyring = value;
+    Q_EMIT waitingForKeyringChanged(value);
 }
 
 void ScratchpadModel::setIsEmpty(bool value)

@@ -23,15 +23,20 @@
 // it. Sealing and writing run off the main thread; `flush` at quit waits for them.
 //
 // The file is read when the model is made, asynchronously, because the desktop's secret service
-// may first ask the user to unlock the keyring: until `isLoaded` the document is empty and
-// nothing is saved.
+// may first ask the user to unlock the keyring, and waits as long as the user takes: until
+// `isLoaded` the document is empty and nothing is saved. A key lookup (at the load, or for the
+// first save of a run that started without a file) that has waited `keyringWaitNoteDelay` makes
+// `isWaitingForKeyring` true until it ends, so a quick answer shows nothing.
 class ScratchpadModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY loaded)
+    Q_PROPERTY(bool isWaitingForKeyring READ isWaitingForKeyring NOTIFY waitingForKeyringChanged)
 public:
+    static constexpr double keyringWaitNoteDelay = 1.0;
+
     struct Dependencies
     {
         Clock &clock;
@@ -59,6 +64,10 @@ public:
     // (until a save works); none otherwise.
     const ScratchSaveProblem &saveProblem() const { return m_saveProblem; }
     bool isLoaded() const { return m_isLoaded; }
+    // A key lookup has waited for the keyring longer than keyringWaitNoteDelay and goes on.
+    bool isWaitingForKeyring() const { return m_waitingForKeyring; }
+    // What the load found about the keys and the files set aside (set with `loaded`).
+    const ScratchKeyNotice &keyNotice() const { return m_store->keyNotice(); }
     // Count of edits since launch (a finished load counts as one, so editors made before it
     // reload). An editor whose last seen revision differs reloads before it accepts a change.
     int revision() const { return m_revision; }
@@ -85,6 +94,7 @@ Q_SIGNALS:
     void isEmptyChanged(bool isEmpty);
     void canSaveChanged(bool canSave);
     void saveProblemChanged();
+    void waitingForKeyringChanged(bool waiting);
     // The file has been read; blocks() and revision() have their new values.
     void loaded();
 
@@ -93,6 +103,7 @@ private:
     void setIsEmpty(bool value);
     void setCanSave(bool value);
     void setSaveProblem(ScratchSaveProblem problem);
+    void setWaitingForKeyring(bool value);
     void saveEnded(bool canSave, bool succeeded, const QString &failure);
 
     Clock &m_clock;
@@ -101,6 +112,8 @@ private:
     bool m_canSave = true;
     ScratchSaveProblem m_saveProblem;
     bool m_isLoaded = false;
+    bool m_waitingForKeyring = false;
+    ClockTimer m_keyringWaitNote;
     int m_revision = 0;
     ClockTimer m_saveTask;
     QList<ScratchBlock> m_blocks;

@@ -38,6 +38,11 @@ QString problemText(const ScratchSaveProblem &problem, const QString &folder, co
                                   "for the scratchpad. Unlock it (in a password manager, unlock its database) or set it "
                                   "up, then quit and reopen Nuvek.")
                  + lost;
+        case Status::refused:
+            return QStringLiteral("Saving is off: your keyring did not allow Nuvek to read the scratchpad's key. Allow Nuvek "
+                                  "in the keyring (in a password manager, allow access to its entry), then quit and reopen "
+                                  "Nuvek.")
+                 + lost;
         case Status::accessDenied:
         case Status::accessDeniedByUser:
             return QStringLiteral("Saving is off: your keyring refused Nuvek the scratchpad's key. Allow Nuvek in the keyring, "
@@ -82,15 +87,69 @@ QString problemText(const ScratchSaveProblem &problem, const QString &folder, co
                    .arg(folder)
              + startAfresh + lost;
     case Cause::cannotSetAside:
-        return QStringLiteral("Saving is off: the scratchpad's key is gone from your keyring, so the saved scratchpad can never "
-                              "be read, and it could not be set aside (%2). Move scratchpad.nuvek out of “%1”, then quit and "
-                              "reopen Nuvek to start a new scratchpad.")
+        return QStringLiteral("Saving is off: your keyring holds no key for the saved scratchpad, and it could not be set "
+                              "aside (%2). If its key is elsewhere (in a password manager, for example in a database that is "
+                              "closed), restore it; else move scratchpad.nuvek and scratchpad.prev.nuvek out of “%1”. Then quit "
+                              "and reopen Nuvek.")
+                   .arg(folder, problem.detail)
+             + lost;
+    case Cause::setAsideShown:
+        return QStringLiteral("Saving is off: the saved scratchpad in “%1” opens with no key your keyring shows: it is damaged, "
+                              "or its key is where the keyring does not show it (in a password manager, for example in a "
+                              "database that is closed). Shown here are earlier notes, set aside as %2. Nuvek leaves every "
+                              "file as it is. Restore the scratchpad's key, for example by opening that database, then quit "
+                              "and reopen Nuvek.")
                    .arg(folder, problem.detail)
              + lost;
     case Cause::writeFailed:
         return QStringLiteral("The scratchpad could not be saved: %1. Nuvek tries again with your next change.").arg(problem.detail);
     }
     return {};
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+// What the start found about the keys and the files set aside; empty when there is nothing to tell.
+QString noticeText(const ScratchKeyNotice &notice, const QString &folder)
+{
+    using Kind = ScratchKeyNotice::Kind;
+    switch (notice.kind) {
+    case Kind::none:
+        return {};
+    case Kind::setAside:
+        return QStringLiteral("Your earlier notes were set aside because your keyring holds no key for them: they are kept in "
+                              "“%1” as %2. If their key is elsewhere (in a password manager, for example in another database "
+                              "or in a group it does not show), restore it, for example by opening that database, then quit "
+                              "and reopen Nuvek. What you write here now is saved as a new scratchpad.")
+            .arg(folder, listed(notice.files));
+    case Kind::restored:
+        return QStringLiteral("The notes set aside earlier are back: your keyring shows their key again, so Nuvek moved %1 "
+                              "in “%2” back into place.")
+            .arg(listed(notice.files), folder);
+    case Kind::otherKeyKept:
+        return QStringLiteral("Your keyring holds more than one key for the scratchpad. Shown here is %1, the newer notes. "
+                              "The earlier notes in “%2” (%3) open with another key, and Nuvek leaves them as they are. To see "
+                              "them here, move scratchpad.nuvek and scratchpad.prev.nuvek out of that folder and rename %4 to "
+                              "scratchpad.nuvek, then quit and reopen Nuvek.")
+            .arg(notice.shown, folder, listed(notice.files), notice.files.value(0));
+    }
+    return {};
+}
+
+// While a key lookup waits for the keyring: before the document is shown, or before it is saved.
+QString waitingText(bool loaded)
+{
+    const QString waiting = QStringLiteral("Waiting for your keyring to be unlocked. Answer its window (in a password manager, "
+                                           "unlock its database, and allow Nuvek if it asks) ");
+    return waiting
+         + (loaded ? QStringLiteral("to save the scratchpad; what you write here meanwhile is saved then.")
+                   : QStringLiteral("to show the scratchpad."));
 }
 
 }
@@ -111,7 +170,7 @@ ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(
     palette.setColor(QPalette::WindowText, PadTheme::placeholder);
     m_placeholder->setPalette(palette);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_placeholder->setVisible(model.isEmpty());
+    updatePlaceholder();
 
     m_savingOff = new QLabel(this);
     m_savingOff->setFont(NotchFont::style(TextStyle::footnote));
@@ -122,14 +181,20 @@ ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(
     m_savingOff->setPalette(palette);
     showSaveProblem();
 
-    connect(&model, &ScratchpadModel::isEmptyChanged, m_placeholder, &QWidget::setVisible);
-    connect(&model, &ScratchpadModel::saveProblemChanged, this, [this] {
+    connect(&model, &ScratchpadModel::isEmptyChanged, this, [this] { updatePlaceholder(); });
+    for (auto change : {&ScratchpadModel::saveProblemChanged, &ScratchpadModel::loaded})
+        connect(&model, change, this, [this] {
+            showSaveProblem();
+            place();
+        });
+    connect(&model, &ScratchpadModel::waitingForKeyringChanged, this, [this] {
         showSaveProblem();
+        updatePlaceholder();
         place();
     });
     connect(&model, &ScratchpadModel::loaded, this, [this] {
         m_editor->setEnabled(true);
-        m_placeholder->setVisible(m_model.isEmpty());
+        updatePlaceholder();
     });
 
     m_onScreen = NotchEnvironment::isExpanded(this) && NotchEnvironment::pageIsCurrent(this);
@@ -141,10 +206,20 @@ ScratchpadSection::ScratchpadSection(ScratchpadModel &model, std::function<void(
 void ScratchpadSection::showSaveProblem()
 {
     const ScratchpadStore &store = m_model.store();
-    const QString text = problemText(m_model.saveProblem(), QDir::toNativeSeparators(QFileInfo(store.mainPath()).absolutePath()),
-                                     store.service());
+    const QString folder = QDir::toNativeSeparators(QFileInfo(store.mainPath()).absolutePath());
+    QStringList parts{problemText(m_model.saveProblem(), folder, store.service()), noticeText(m_model.keyNotice(), folder)};
+    if (m_model.isWaitingForKeyring())
+        parts.prepend(waitingText(m_model.isLoaded()));
+    parts.removeAll(QString());
+    const QString text = parts.join(QLatin1Char('\n'));
     m_savingOff->setText(text);
     m_savingOff->setVisible(!text.isEmpty());
+}
+
+void ScratchpadSection::updatePlaceholder()
+{
+    // "Write…" is not offered while the page waits for the keyring to show the document.
+    m_placeholder->setVisible(m_model.isEmpty() && (m_model.isLoaded() || !m_model.isWaitingForKeyring()));
 }
 
 void ScratchpadSection::setLinkOpen(bool open)

@@ -10,8 +10,10 @@ class ScratchpadModel;
 struct NotchSectionItem;
 
 // The scratchpad's page in the expanded notch: the editor in a page of fixed height, the
-// placeholder "Write…" while the document is empty, and a note while the document cannot be
-// saved (saving is off, or the last save failed) that says why and what the user can do. It keeps
+// placeholder "Write…" while the document is empty, and a note under the editor while the
+// document cannot be saved (saving is off, or the last save failed) that says why and what the
+// user can do, while a key lookup waits long for the keyring, and for the rest of the run when
+// the start set files aside or left files sealed with another key. It keeps
 // the notch open and takes Escape while the editor's link field is up on the current page, and
 // saves the document when the page goes out of sight (the panel collapses or the user pages
 // away). Every panel shows its own section for the one model. Links clicked in the document go
@@ -39,6 +41,7 @@ protected:
 private:
     void environmentChanged();
     void showSaveProblem();
+    void updatePlaceholder();
     void updatePreferences();
     void place();
 

@@ -12,7 +12,10 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -87,6 +91,55 @@ QString replaceFile(const QString &target, const std::function<bool(QFile &)> &w
         error = systemError();
     file.remove();
     return error;
+}
+
+// The names a set-aside takes: "scratchpad.lost.nuvek" and "scratchpad.lost.prev.nuvek" for the
+// first, then "scratchpad.lost-2.nuvek" and "scratchpad.lost-2.prev.nuvek", and so on.
+QString setAsideName(int number, bool previous)
+{
+    return QStringLiteral("scratchpad.lost%1%2.nuvek")
+        .arg(number == 1 ? QString() : QStringLiteral("-%1").arg(number), previous ? QStringLiteral(".prev") : QString());
+}
+
+// The number of a set-aside name, and whether it is a previous copy; none for any other name.
+std::optional<std::pair<int, bool>> setAsideNumber(const QString &name)
+{
+    static const QRegularExpression form(QStringLiteral("^scratchpad\\.lost(?:-([1-9][0-9]{0,8}))?(\\.prev)?\\.nuvek$"));
+    const QRegularExpressionMatch match = form.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int number = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+    if (number < 2 && !match.captured(1).isEmpty())
+        return std::nullopt;
+    return std::pair(number, match.hasCaptured(2));
+}
+
+// Something, of any kind, has this name (a link to nothing counts).
+bool isTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+}
+
+// Renames `from` to `to` unless something already has that name, which is never replaced; 0, or
+// the error number.
+int moveWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a second name, then the first one goes; link never
+    // replaces either.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno;
+    if (::unlink(source.constData()) != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
 }
 
 // Copies `from` over `to` the way a save replaces a file; why it failed, or empty.
@@ -193,13 +246,14 @@ std::optional<QByteArray> ScratchSeal::open(const QByteArray &key, const QByteAr
     return plain;
 }
 
-ScratchpadStore::ScratchpadStore(QString folder, QString service, SecretStore &secrets)
+ScratchpadStore::ScratchpadStore(QString folder, QString service, SecretStore &secrets, Clock *clock)
     : m_folder(std::move(folder))
     , m_main(QDir(m_folder).filePath(QStringLiteral("scratchpad.nuvek")))
     , m_prev(QDir(m_folder).filePath(QStringLiteral("scratchpad.prev.nuvek")))
-    , m_lost(QDir(m_folder).filePath(QStringLiteral("scratchpad.lost.nuvek")))
+    , m_lost(QDir(m_folder).filePath(setAsideName(1, false)))
     , m_service(std::move(service))
     , m_secrets(secrets)
+    , m_clock(clock)
 {
 }
 
@@ -214,7 +268,8 @@ ScratchpadStore::~ScratchpadStore()
     m_queue.waitUntilIdle();
 }
 
-std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const FileRead &file, ScratchSaveProblem &failure) const
+std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const FileRead &file, const QList<QByteArray> &keys,
+                                                             ScratchSaveProblem &failure, QByteArray *openedWith)
 {
     using Cause = ScratchSaveProblem::Cause;
     switch (file.outcome) {
@@ -230,16 +285,26 @@ std::optional<QList<ScratchBlock>> ScratchpadStore::readFile(const FileRead &fil
     case FileRead::Outcome::read:
         break;
     }
-    const auto plain = ScratchSeal::open(m_cachedKey, file.bytes);
     // Too short to hold a nonce and a tag: no key opens it.
-    if (!plain) {
-        failure = {file.bytes.size() < ScratchSeal::nonceSize + ScratchSeal::tagSize ? Cause::fileDamaged : Cause::fileNotOpened, {}, {}};
+    if (file.bytes.size() < ScratchSeal::nonceSize + ScratchSeal::tagSize) {
+        failure = {Cause::fileDamaged, {}, {}};
         return std::nullopt;
     }
-    auto blocks = ScratchSeal::decodePayload(*plain);
-    if (!blocks)
-        failure = {Cause::fileDamaged, {}, {}};
-    return blocks;
+    for (const QByteArray &key : keys) {
+        const auto plain = ScratchSeal::open(key, file.bytes);
+        if (!plain)
+            continue;
+        auto blocks = ScratchSeal::decodePayload(*plain);
+        if (!blocks) {
+            failure = {Cause::fileDamaged, {}, {}};
+            return std::nullopt;
+        }
+        if (openedWith)
+            *openedWith = key;
+        return blocks;
+    }
+    failure = {Cause::fileNotOpened, {}, {}};
+    return std::nullopt;
 }
 
 void ScratchpadStore::turnSavingOff(ScratchSaveProblem cause)
@@ -259,64 +324,180 @@ void ScratchpadStore::removeStaleTemporaryFiles() const
     }
 }
 
+void ScratchpadStore::setWaitingForKey(bool waiting)
+{
+    if (m_keyLookupWaiting == waiting)
+        return;
+    m_keyLookupWaiting = waiting;
+    Q_EMIT waitingForKeyChanged(waiting);
+}
+
+QStringList ScratchpadStore::setAsideFiles() const
+{
+    QList<std::pair<std::pair<int, bool>, QString>> found;
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (const auto number = setAsideNumber(name))
+            found.append({*number, name});
+    }
+    // Newest first; within one set-aside the document before its previous copy.
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first.first != b.first.first ? a.first.first > b.first.first : a.first.second < b.first.second;
+    });
+    QStringList files;
+    for (const auto &entry : found)
+        files.append(entry.second);
+    return files;
+}
+
+std::optional<QList<ScratchBlock>> ScratchpadStore::setAside()
+{
+    using Cause = ScratchSaveProblem::Cause;
+    const QDir folder(m_folder);
+    // Set-aside numbers are used in order and never given back, so the first number whose two
+    // names are both free comes after every earlier set-aside.
+    constexpr int mostSetAsides = 100000;
+    int number = 1;
+    while (number <= mostSetAsides
+           && (isTaken(folder.filePath(setAsideName(number, false))) || isTaken(folder.filePath(setAsideName(number, true)))))
+        ++number;
+    if (number > mostSetAsides) {
+        turnSavingOff({Cause::cannotSetAside, {}, QStringLiteral("no free name is left")});
+        return std::nullopt;
+    }
+    const QString mainName = setAsideName(number, false), prevName = setAsideName(number, true);
+    // The previous copy first: when it cannot be moved nothing has moved, and the document never
+    // leaves its copy behind to be replaced by the next save's backup.
+    const bool hasPrev = isTaken(m_prev);
+    if (hasPrev) {
+        if (const int error = moveWithoutReplacing(m_prev, folder.filePath(prevName)); error != 0) {
+            turnSavingOff({Cause::cannotSetAside, {}, QString::fromLocal8Bit(std::strerror(error))});
+            return std::nullopt;
+        }
+    }
+    if (const int error = moveWithoutReplacing(m_main, folder.filePath(mainName)); error != 0) {
+        if (hasPrev)
+            moveWithoutReplacing(folder.filePath(prevName), m_prev);
+        turnSavingOff({Cause::cannotSetAside, {}, QString::fromLocal8Bit(std::strerror(error))});
+        return std::nullopt;
+    }
+    m_notice = {ScratchKeyNotice::Kind::setAside, hasPrev ? QStringList{mainName, prevName} : QStringList{mainName}, {}};
+    return QList<ScratchBlock>{};
+}
+
+bool ScratchpadStore::restoreSetAside(const QList<QByteArray> &keys)
+{
+    // The newest set-aside document that opens goes back in place, with its previous copy; the
+    // two names are free, so nothing is replaced.
+    const QDir folder(m_folder);
+    for (const QString &name : setAsideFiles()) {
+        const auto number = setAsideNumber(name);
+        ScratchSaveProblem ignored;
+        if (number->second || !readFile(readSealed(folder.filePath(name)), keys, ignored))
+            continue;
+        if (moveWithoutReplacing(folder.filePath(name), m_main) != 0)
+            return false;
+        QStringList restored{name};
+        const QString prevName = setAsideName(number->first, true);
+        if (isTaken(folder.filePath(prevName)) && moveWithoutReplacing(folder.filePath(prevName), m_prev) == 0)
+            restored.append(prevName);
+        m_notice = {ScratchKeyNotice::Kind::restored, restored, {}};
+        return true;
+    }
+    return false;
+}
+
 QCoro::Task<std::optional<QList<ScratchBlock>>> ScratchpadStore::load()
 {
+    using Cause = ScratchSaveProblem::Cause;
     removeStaleTemporaryFiles();
-    const FileRead main = readSealed(m_main);
-    if (main.outcome == FileRead::Outcome::missing)
+    FileRead main = readSealed(m_main);
+    const bool noDocument = main.outcome == FileRead::Outcome::missing;
+    // No document: a fresh start, without a key lookup, unless files were set aside and nothing
+    // has been saved since (their key may answer again).
+    if (noDocument && (isTaken(m_prev) || setAsideFiles().isEmpty()))
         co_return QList<ScratchBlock>{};
 
     QPointer<ScratchpadStore> self(this);
-    const SecretStore::ReadResult key = co_await m_secrets.read(m_service, keyAccount);
+    setWaitingForKey(true);
+    const SecretStore::ReadAllResult answer = co_await m_secrets.readAll(m_service, keyAccount);
     if (!self)
         co_return std::nullopt;
+    setWaitingForKey(false);
+    QList<QByteArray> keys;
+    for (const QByteArray &secret : answer.secrets) {
+        if (secret.size() == ScratchSeal::keySize && !keys.contains(secret))
+            keys.append(secret);
+    }
+    if (noDocument) {
+        if (answer.status != SecretStore::Status::ok || !restoreSetAside(keys))
+            co_return QList<ScratchBlock>{};
+        main = readSealed(m_main);
+    }
 
-    if (key.status == SecretStore::Status::notFound) {
-        // Without its key the file can never be opened again: set it aside and start afresh. The
-        // rename replaces an older lost file in one step, so a failed one leaves that in place;
-        // an older lost file that cannot be read is never replaced.
-        if (const FileRead lost = probeFile(m_lost); lost.outcome == FileRead::Outcome::unreadable) {
-            turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {},
-                           QStringLiteral("scratchpad.lost.nuvek, which is there, cannot be read: %1").arg(lost.error)});
-            co_return std::nullopt;
-        }
-        if (::rename(QFile::encodeName(m_main).constData(), QFile::encodeName(m_lost).constData()) != 0) {
-            turnSavingOff({ScratchSaveProblem::Cause::cannotSetAside, {}, QString::fromLocal8Bit(std::strerror(errno))});
-            co_return std::nullopt;
-        }
-        // The previous copy was sealed with the same lost key; one that cannot be read stays.
-        if (probeFile(m_prev).outcome != FileRead::Outcome::unreadable)
-            QFile::remove(m_prev);
-        co_return QList<ScratchBlock>{};
-    }
-    if (key.status != SecretStore::Status::ok || !key.data) {
-        turnSavingOff({ScratchSaveProblem::Cause::noKey, key.status, {}});
+    // The keyring shows no key, but it may hold one where it does not show it: the files are
+    // moved aside, never removed, and a new key is made at the first save.
+    if (answer.status == SecretStore::Status::notFound)
+        co_return setAside();
+    if (answer.status != SecretStore::Status::ok || answer.secrets.isEmpty()) {
+        turnSavingOff({Cause::noKey, answer.status, {}});
         co_return std::nullopt;
     }
-    if (key.data->size() != ScratchSeal::keySize) {
-        turnSavingOff({ScratchSaveProblem::Cause::keyUnusable, {}, {}});
+    if (keys.isEmpty()) {
+        turnSavingOff({Cause::keyUnusable, {}, {}});
         co_return std::nullopt;
     }
-    m_cachedKey = *key.data;
 
     // The document's own file tells why nothing could be read.
     ScratchSaveProblem failure, prevFailure;
-    if (auto blocks = readFile(main, failure))
-        co_return blocks;
-    auto prevBlocks = readFile(readSealed(m_prev), prevFailure);
-    if (failure.cause == ScratchSaveProblem::Cause::fileUnreadable) {
-        // The main file is there but its bytes could not be had: it may hold the newest notes, so
-        // nothing is ever written over it. The older copy may be shown meanwhile.
-        failure.olderCopyShown = prevBlocks.has_value();
-        turnSavingOff(failure);
-        co_return prevBlocks;
-    }
-    if (prevBlocks) {
+    QByteArray key;
+    QString shownName = QStringLiteral("scratchpad.nuvek");
+    auto blocks = readFile(main, keys, failure, &key);
+    if (!blocks) {
+        auto prevBlocks = readFile(readSealed(m_prev), keys, prevFailure, &key);
+        if (failure.cause == Cause::fileUnreadable) {
+            // The main file is there but its bytes could not be had: it may hold the newest notes, so
+            // nothing is ever written over it. The older copy may be shown meanwhile.
+            failure.olderCopyShown = prevBlocks.has_value();
+            turnSavingOff(failure);
+            co_return prevBlocks;
+        }
+        if (!prevBlocks) {
+            // Sealed with a key the keyring does not show now: rather than nothing, the newest
+            // set-aside file that opens with a key it shows, with saving off.
+            if (failure.cause == Cause::fileNotOpened || prevFailure.cause == Cause::fileNotOpened) {
+                for (const QString &name : setAsideFiles()) {
+                    ScratchSaveProblem ignored;
+                    if (auto earlier = readFile(readSealed(QDir(m_folder).filePath(name)), keys, ignored)) {
+                        turnSavingOff({Cause::setAsideShown, {}, name});
+                        co_return earlier;
+                    }
+                }
+            }
+            turnSavingOff(failure);
+            co_return std::nullopt;
+        }
         m_keepPrev = true;
-        co_return prevBlocks;
+        blocks = std::move(prevBlocks);
+        shownName = QStringLiteral("scratchpad.prev.nuvek");
     }
-    turnSavingOff(failure);
-    co_return std::nullopt;
+    m_cachedKey = key;
+
+    // Several keys answer: set-aside files that open with another one stay as they are, and are
+    // named.
+    if (keys.size() > 1) {
+        QList<QByteArray> others = keys;
+        others.removeAll(key);
+        QStringList kept;
+        for (const QString &name : setAsideFiles()) {
+            ScratchSaveProblem ignored;
+            if (readFile(readSealed(QDir(m_folder).filePath(name)), others, ignored))
+                kept.append(name);
+        }
+        if (!kept.isEmpty())
+            m_notice = {ScratchKeyNotice::Kind::otherKeyKept, kept, shownName};
+    }
+    co_return blocks;
 }
 
 void ScratchpadStore::save(QList<ScratchBlock> blocks, bool sync, Completion completion)
@@ -329,9 +510,14 @@ void ScratchpadStore::save(QList<ScratchBlock> blocks, bool sync, Completion com
         }
         if (sync) {
             // Only the first save of a run that started without a file gets here; at quit that
-            // is the last thing the process does.
+            // is the last thing the process does. The keyring may be waiting for the user: with a
+            // clock the wait is bounded, and this save then stays behind, ending as failed when
+            // the store goes.
             QEventLoop loop;
             m_keySettled = [&loop] { loop.quit(); };
+            ClockTimer limit;
+            if (m_clock)
+                limit = m_clock->after(syncKeyWait, [&loop] { loop.quit(); });
             if (m_fetchingKey)
                 loop.exec();
             m_keySettled = nullptr;
@@ -359,6 +545,7 @@ QCoro::Task<> ScratchpadStore::fetchKey()
     QPointer<ScratchpadStore> self(this);
     QByteArray key;
     std::optional<ScratchSaveProblem> failed;
+    setWaitingForKey(true);
     const SecretStore::ReadResult read = co_await m_secrets.read(m_service, keyAccount);
     if (!self)
         co_return;
@@ -382,6 +569,7 @@ QCoro::Task<> ScratchpadStore::fetchKey()
     }
 
     m_fetchingKey = false;
+    setWaitingForKey(false);
     const QList<Pending> waiting = std::exchange(m_waitingForKey, {});
     if (failed) {
         // The first waiting save fails and turns saving off; the rest find saving off.

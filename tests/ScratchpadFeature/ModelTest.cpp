@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -148,6 +149,58 @@ private Q_SLOTS:
         model->saveNow(false);
         model->flush(); // nothing dirty; waits for the queued save
         QCOMPARE(onDisk(), std::optional(QList<ScratchBlock>{text("third")}));
+    }
+
+    // A quit while the load waits for the keyring has nothing to save and waits for nothing; the
+    // answer that comes after it reaches nothing.
+    void quitWhileTheLoadWaits()
+    {
+        {
+            auto model = makeModel();
+            edit(*model, "kept");
+            model->flush();
+        }
+        m_secrets->holdReads();
+        auto model = std::make_unique<ScratchpadModel>(ScratchpadModel::Dependencies{*m_clock, *m_secrets, folder(), "test.scratchpad"});
+        QVERIFY(!model->isLoaded());
+        model->flush();
+        model.reset();
+        m_secrets->releaseReads();
+        QCOMPARE(onDisk(), std::optional(QList<ScratchBlock>{text("kept")}));
+    }
+
+    // A quit while the first save waits for the keyring waits for its answer, so the edit is
+    // written, but not without end.
+    void quitWhileTheFirstSaveWaits_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered in time") << true;
+        QTest::newRow("never answered") << false;
+    }
+    void quitWhileTheFirstSaveWaits()
+    {
+        QFETCH(bool, answered);
+        auto model = makeModel();
+        m_secrets->holdReads();
+        edit(*model, "typed");
+        bool stuck = false;
+        QTimer watchdog; // real time: the test fails rather than hangs when the quit waits on
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            stuck = true;
+            m_secrets->releaseReads();
+        });
+        watchdog.start(5000);
+        QTimer::singleShot(0, this, [&] {
+            m_clock->advance(answered ? ScratchpadStore::syncKeyWait - 1 : ScratchpadStore::syncKeyWait);
+            if (answered)
+                m_secrets->releaseReads();
+        });
+        model->flush();
+        QVERIFY(!stuck);
+        model.reset();
+        m_secrets->releaseReads();
+        QCOMPARE(onDisk(), std::optional(answered ? QList<ScratchBlock>{text("typed")} : QList<ScratchBlock>{}));
     }
 
     // A failed save leaves the document unsaved, and the next autosave retries with the blocks

@@ -1,5 +1,6 @@
 // Renders the scratchpad page offscreen into PNGs for a look by eye: the empty page with its
-// placeholder, a page with text, and the page while saving is off (also with the older copy shown).
+// placeholder, a page with text, the page while saving is off (also with the older copy shown),
+// while the keyring has not answered, and with notes set aside or kept under another key.
 // Run: QT_QPA_PLATFORM=offscreen build/tests/ScratchpadFeature/ScratchpadSectionShots <folder>
 #include "DesignSystem/NotchEnvironment.h"
 #include "ScratchpadFeature/ScratchpadModel.h"
@@ -99,5 +100,40 @@ int main(int argc, char **argv)
     ScratchpadModel olderCopy({clock, secrets, older.path(), "shots"});
     waitUntilLoaded(olderCopy);
     shoot(olderCopy, out + "/section-older-copy.png");
+
+    // The keyring has not answered for a while at start.
+    FakeSecretStore asking;
+    asking.items[{"shots", "key"}] = secrets.items.value({"shots", "key"});
+    asking.holdReads();
+    ScratchpadModel waiting({clock, asking, filled.path(), "shots"});
+    clock.advance(ScratchpadModel::keyringWaitNoteDelay + 0.1);
+    shoot(waiting, out + "/section-waiting-for-keyring.png");
+
+    // The keyring shows no key for the saved notes: they are set aside, and new notes are typed.
+    FakeSecretStore forgetful;
+    QTemporaryDir setAside;
+    for (const char *version : {"Monday's notes", "Tuesday's notes"}) {
+        ScratchpadModel model({clock, forgetful, setAside.path(), "shots"});
+        waitUntilLoaded(model);
+        model.markEdited(false, [version] {
+            return std::optional(QList<ScratchBlock>{{ScratchBlock::Kind::text, version, false, {}, {}, {}}});
+        });
+        model.flush();
+    }
+    const QByteArray oldKey = forgetful.items.take({"shots", "key"});
+    {
+        ScratchpadModel model({clock, forgetful, setAside.path(), "shots"});
+        waitUntilLoaded(model);
+        model.markEdited(false, [] {
+            return std::optional(QList<ScratchBlock>{{ScratchBlock::Kind::text, "Wednesday, after the set-aside", false, {}, {}, {}}});
+        });
+        shoot(model, out + "/section-set-aside.png");
+        model.flush();
+    }
+    // Both keys answer again.
+    forgetful.moreItems[{"shots", "key"}] = {oldKey};
+    ScratchpadModel bothKeys({clock, forgetful, setAside.path(), "shots"});
+    waitUntilLoaded(bothKeys);
+    shoot(bothKeys, out + "/section-other-key.png");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Support/UnreadableFile.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,27 +243,137 @@ private Q_SLOTS:
         QVERIFY(store->canSave());
     }
 
-    void keyringMissingKeySetsTheFileAside()
+    // A keyring that shows no key may be wrong about it: the document and its previous copy are
+    // set aside, never removed, and an earlier set-aside is never replaced.
+    void keyringMissingKeySetsTheFilesAside()
     {
         writeTwoVersions(keyring());
-        const QString main = QDir(folder()).filePath("scratchpad.nuvek");
-        const QByteArray unreadable = contents(main);
-        put(QDir(folder()).filePath("scratchpad.lost.nuvek"), "an older lost file");
+        const QDir dir(folder());
+        const QByteArray main = contents(dir.filePath("scratchpad.nuvek")), prev = contents(dir.filePath("scratchpad.prev.nuvek"));
+        put(dir.filePath("scratchpad.lost.nuvek"), "an older lost file");
         QCOMPARE(*awaitTask(keyring().remove(m_service, "key")), SecretStore::Status::ok);
 
         auto store = makeStore(keyring());
         QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
         QVERIFY(store->canSave());
-        QVERIFY(!QFile::exists(main));
-        QVERIFY(!QFile::exists(store->prevPath()));
-        QCOMPARE(contents(store->lostPath()), unreadable);
+        QCOMPARE(store->keyNotice(), (ScratchKeyNotice{ScratchKeyNotice::Kind::setAside,
+                                                       {"scratchpad.lost-2.nuvek", "scratchpad.lost-2.prev.nuvek"}, {}}));
+        QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        QCOMPARE(names, (QStringList{"scratchpad.lost-2.nuvek", "scratchpad.lost-2.prev.nuvek", "scratchpad.lost.nuvek"}));
+        QCOMPARE(contents(dir.filePath("scratchpad.lost-2.nuvek")), main);
+        QCOMPARE(contents(dir.filePath("scratchpad.lost-2.prev.nuvek")), prev);
+        QCOMPARE(contents(dir.filePath("scratchpad.lost.nuvek")), QByteArray("an older lost file"));
 
         // The first save makes a new key; the new file reads back in the next run.
         QVERIFY(saveSync(*store, document("C")).succeeded);
         store.reset();
         auto next = makeStore(keyring());
         QCOMPARE(load(*next), std::optional(document("C")));
-        QCOMPARE(contents(next->lostPath()), unreadable);
+        QCOMPARE(next->keyNotice(), ScratchKeyNotice{});
+        QCOMPARE(contents(dir.filePath("scratchpad.lost-2.nuvek")), main);
+    }
+
+    // Each time the key is not shown, the files go under the next free names; what earlier
+    // set-asides left stays byte for byte.
+    void everySetAsideKeepsItsOwnNames()
+    {
+        const QDir dir(folder());
+        QMap<QString, QByteArray> kept;
+        for (const QString number : {"", "-2", "-3"}) {
+            writeTwoVersions(m_fake);
+            const QString main = "scratchpad.lost" + number + ".nuvek", prev = "scratchpad.lost" + number + ".prev.nuvek";
+            const QByteArray mainBytes = contents(dir.filePath("scratchpad.nuvek"));
+            const QByteArray prevBytes = contents(dir.filePath("scratchpad.prev.nuvek"));
+            m_fake.items.clear();
+            auto store = makeStore(m_fake);
+            QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+            QVERIFY(store->canSave());
+            QCOMPARE(store->keyNotice().files, (QStringList{main, prev}));
+            kept.insert(main, mainBytes);
+            kept.insert(prev, prevBytes);
+            QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), kept.size());
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                QCOMPARE(contents(dir.filePath(it.key())), it.value());
+            m_fake.items.clear(); // the next round's first save makes another key
+        }
+    }
+
+    // A keyring can answer with two keys (a password manager with both databases open), or with
+    // only the one the notes were set aside under. Set-aside files are left as they are whatever
+    // is shown; the document opens with the key that opens it, and later saves use that key.
+    void twoKeys_data()
+    {
+        QTest::addColumn<bool>("savedSince"); // a new document was saved, under a new key, after the set-aside
+        QTest::addColumn<QStringList>("answering"); // "old", "new", in the keyring's order
+        QTest::addColumn<QString>("shown");         // "A" the set-aside notes, "C" the newer ones
+        QTest::addColumn<QString>("savesWith");      // the key later saves use; empty when saving is off
+        QTest::addColumn<int>("notice");
+        QTest::addColumn<int>("cause");
+        using K = ScratchKeyNotice::Kind;
+        using C = ScratchSaveProblem::Cause;
+        QTest::newRow("both, the new key first") << true << QStringList{"new", "old"} << "C" << "new" << int(K::otherKeyKept) << int(C::none);
+        QTest::newRow("both, the old key first") << true << QStringList{"old", "new"} << "C" << "new" << int(K::otherKeyKept) << int(C::none);
+        QTest::newRow("only the new key") << true << QStringList{"new"} << "C" << "new" << int(K::none) << int(C::none);
+        QTest::newRow("only the old key") << true << QStringList{"old"} << "A" << "" << int(K::none) << int(C::setAsideShown);
+        QTest::newRow("the old key back before any save") << false << QStringList{"old"} << "A" << "old" << int(K::restored) << int(C::none);
+    }
+    void twoKeys()
+    {
+        QFETCH(bool, savedSince);
+        QFETCH(QStringList, answering);
+        QFETCH(QString, shown);
+        QFETCH(QString, savesWith);
+        QFETCH(int, notice);
+        QFETCH(int, cause);
+        const QDir dir(folder());
+        {
+            auto store = makeStore(m_fake);
+            QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+            QVERIFY(saveSync(*store, document("A")).succeeded);
+        }
+        QMap<QString, QByteArray> keys{{"old", m_fake.items.take({m_service, "key"})}};
+        const QByteArray lost = contents(dir.filePath("scratchpad.nuvek"));
+        {
+            auto store = makeStore(m_fake);
+            QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{})); // set aside
+            if (savedSince)
+                QVERIFY(saveSync(*store, document("C")).succeeded);
+        }
+        keys.insert("new", m_fake.items.take({m_service, "key"}));
+        QMap<QString, QByteArray> before;
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+            before.insert(name, contents(dir.filePath(name)));
+        for (const QString &which : answering)
+            m_fake.moreItems[{m_service, "key"}].append(keys.value(which));
+
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(document(shown)));
+        QCOMPARE(int(store->keyNotice().kind), notice);
+        QCOMPARE(int(store->savingOffCause().cause), cause);
+        QCOMPARE(store->canSave(), !savesWith.isEmpty());
+        if (notice == int(ScratchKeyNotice::Kind::otherKeyKept))
+            QCOMPARE(store->keyNotice().files, QStringList{"scratchpad.lost.nuvek"});
+        if (cause == int(ScratchSaveProblem::Cause::setAsideShown))
+            QCOMPARE(store->savingOffCause().detail, QString("scratchpad.lost.nuvek"));
+
+        QVERIFY(saveSync(*store, document("D")).succeeded);
+        if (!savesWith.isEmpty()) {
+            const auto opened = ScratchSeal::open(keys.value(savesWith), contents(dir.filePath("scratchpad.nuvek")));
+            QVERIFY(opened);
+            QCOMPARE(ScratchSeal::decodePayload(*opened), std::optional(document("D")));
+        }
+        // Nothing set aside was replaced or removed; put back, it is as it was.
+        if (notice == int(ScratchKeyNotice::Kind::restored)) {
+            QCOMPARE(contents(dir.filePath("scratchpad.prev.nuvek")), lost);
+            QVERIFY(!QFile::exists(dir.filePath("scratchpad.lost.nuvek")));
+        } else {
+            QCOMPARE(contents(dir.filePath("scratchpad.lost.nuvek")), lost);
+        }
+        if (savesWith.isEmpty()) {
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QCOMPARE(contents(dir.filePath(it.key())), it.value());
+        }
     }
 
     // Neither file readable: nothing is ever written over them, and every save "succeeds".
@@ -353,9 +464,8 @@ private Q_SLOTS:
         QCOMPARE(UnreadableFile::snapshot(folder()), before);
     }
 
-    // With the key gone the main file is set aside, but never onto a lost file that cannot be
-    // read (saving is then off and nothing moves), and a previous copy that cannot be read is not
-    // removed.
+    // With the key not shown, a set-aside file that cannot be read stays as it is (the document
+    // goes under the next names), and a previous copy that cannot be read is moved aside as it is.
     void keyGoneLeavesWhatCannotBeRead_data()
     {
         QTest::addColumn<UnreadableFile::Way>("way");
@@ -378,17 +488,12 @@ private Q_SLOTS:
         UnreadableFile::PermissionsHold hold;
         QVERIFY(hold.ok());
         auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>{}));
+        QVERIFY(store->canSave());
         const bool lostUnread = name == "scratchpad.lost.nuvek";
-        QCOMPARE(load(*store), lostUnread ? std::nullopt : std::optional(QList<ScratchBlock>{}));
-        QCOMPARE(store->canSave(), !lostUnread);
-        if (lostUnread) {
-            QCOMPARE(store->savingOffCause().cause, ScratchSaveProblem::Cause::cannotSetAside);
-            QVERIFY2(store->savingOffCause().detail.contains(UnreadableFile::reason(way)), qPrintable(store->savingOffCause().detail));
-            QCOMPARE(UnreadableFile::fingerprint(main), mainBefore);
-        } else {
-            QCOMPARE(UnreadableFile::fingerprint(store->lostPath()), mainBefore); // moved, as it was
-        }
-        QCOMPARE(UnreadableFile::fingerprint(unread), unreadBefore);
+        const QString setAside = folder() + (lostUnread ? "/scratchpad.lost-2" : "/scratchpad.lost");
+        QCOMPARE(UnreadableFile::fingerprint(setAside + ".nuvek"), mainBefore); // moved, as it was
+        QCOMPARE(UnreadableFile::fingerprint(lostUnread ? unread : setAside + ".prev.nuvek"), unreadBefore);
     }
 
     void keyFailures_data()
@@ -396,6 +501,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("readStatus");
         QTest::addColumn<QByteArray>("storedKey");
         QTest::newRow("access denied") << int(SecretStore::Status::accessDenied) << QByteArray(32, 'k');
+        QTest::newRow("access refused") << int(SecretStore::Status::refused) << QByteArray(32, 'k');
         QTest::newRow("no secret service") << int(SecretStore::Status::noBackend) << QByteArray(32, 'k');
         QTest::newRow("key of 16 bytes") << int(SecretStore::Status::ok) << QByteArray(16, 'k');
     }
@@ -515,21 +621,21 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
     }
 
-    // With the key gone, the main file replaces an older lost file in one step: when it cannot be
-    // moved, the older lost file stays.
-    void keyMissingAndMainStuckKeepsTheOlderLostFile()
+    // With the key not shown and files that cannot be moved, nothing moves and saving is off.
+    void keyMissingAndFilesStuckMovesNothing()
     {
         writeTwoVersions(m_fake);
-        auto probe = makeStore(m_fake);
-        put(probe->lostPath(), "an older lost file");
-        QVERIFY(QFile::remove(probe->mainPath()));
-        QVERIFY(QDir().mkpath(QDir(probe->mainPath()).filePath("inside"))); // a folder cannot replace a file
         m_fake.items.clear();
-
+        const QStringList before = UnreadableFile::snapshot(folder());
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
         auto store = makeStore(m_fake);
         QCOMPARE(load(*store), std::nullopt);
+        QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!store->canSave());
-        QCOMPARE(contents(store->lostPath()), QByteArray("an older lost file"));
+        QCOMPARE(store->savingOffCause().cause, ScratchSaveProblem::Cause::cannotSetAside);
+        QCOMPARE(UnreadableFile::snapshot(folder()), before);
     }
 
     // Saves end in the order they were asked for, the first ones waiting for the key.
