@@ -200,6 +200,8 @@ private:
     void makeScratchpad();
     NotchViewFactory scratchpadPage();
     QString scratchpadExportText();
+    // The scratchpad is made and its file is still being read.
+    bool scratchpadPending() const;
     void flushScratchpad();
     // The first run and what the notch shows (AppFirstRun.cpp).
     void makeOnboardingWindow();

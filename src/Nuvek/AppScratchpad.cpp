@@ -23,6 +23,11 @@ QString AppDelegate::scratchpadExportText()
     return m_scratchpad ? m_scratchpad->exportText() : QString();
 }
 
+bool AppDelegate::scratchpadPending() const
+{
+    return m_scratchpad && !m_scratchpad->isLoaded();
+}
+
 void AppDelegate::flushScratchpad()
 {
     if (m_scratchpad)

@@ -336,6 +336,7 @@ void AppDelegate::observeSettingsMessages()
         inputs.checkForUpdates = [this] { updater->checkForUpdates(); };
     inputs.startTour = [this] { if (tour) tour->start(); };
     inputs.notesText = [this] { return scratchpadExportText(); };
+    inputs.notesPending = [this] { return scratchpadPending(); };
     inputs.chooseExportFolder = m_environment.chooseExportFolder;
     inputs.reveal = m_environment.revealExport;
     inputs.showFeedback = [this] { if (feedback) feedback->show(); };

@@ -223,6 +223,11 @@ void SettingsActions::exportData()
     if (m_exporting)
         return;
     const QScopedValueRollback<bool> exporting(m_exporting, true);
+    if (m_inputs.notesPending && m_inputs.notesPending()) {
+        m_inputs.showError(QStringLiteral("Nothing was exported: the scratchpad is still waiting for your keyring, so its notes "
+                                          "are not known yet. Unlock the keyring (answer its window), then export again."));
+        return;
+    }
     const QString name = exportFolderName(m_inputs.clock->now());
     if (m_inputs.activate)
         m_inputs.activate();

@@ -42,6 +42,9 @@ struct SettingsActionsInputs
     std::function<void()> showFeedback;
     std::function<void()> checkForUpdates; // empty: no updater (no update feed in this build)
     std::function<QString()> notesText;    // the scratchpad's export text; empty: "notes.md" stays empty
+    // The scratchpad's file is still being read (its key is awaited from the keyring): its text
+    // is not known yet, so nothing is exported.
+    std::function<bool()> notesPending;
     DictationActions dictation;
     // Closes the browser tabs of a sign-in that the settings instance finished; the tabs are
     // found by this program's own client identifier, never by anything the message carries.

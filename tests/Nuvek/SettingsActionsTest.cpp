@@ -203,6 +203,26 @@ private Q_SLOTS:
         QCOMPARE(m_errors, QStringList());
     }
 
+    // While the scratchpad waits for its key its notes are not known: nothing is asked or
+    // written, and the alert says why; once read, the export goes ahead.
+    void waitsForTheScratchpadsNotes()
+    {
+        SettingsActionsInputs inputs = exportInputs();
+        bool pending = true;
+        inputs.notesPending = [&pending] { return pending; };
+        inputs.notesText = [] { return QStringLiteral("Plans"); };
+        SettingsActions actions(inputs);
+        actions.exportData();
+        QCOMPARE(m_proposed, QStringList());
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(m_errors.first().contains(QStringLiteral("waiting for your keyring")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        pending = false;
+        actions.exportData();
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(readFile(QDir(m_chosen).filePath("notes.md")), QByteArray("Plans"));
+    }
+
     // The save dialog runs a nested event loop, where the next hand-off action can arrive.
     void anExportAskedForDuringTheDialogIsDropped()
     {
