@@ -67,12 +67,6 @@ QString MeetSetup::openCallText()
     return QStringLiteral("Open your call again, then click Check.");
 }
 
-QString MeetSetup::notRunningText(const GuideBrowser &browser)
-{
-    return browser.name() + QStringLiteral(" is not running. Open your call in ") + browser.name()
-        + QStringLiteral(", then click Check.");
-}
-
 QCoro::Task<std::optional<bool>> MeetSetup::scriptingIfRunning(MeetBrowser browser)
 {
     const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
@@ -108,24 +102,20 @@ QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideSt
     if (!guide)
         co_return;
     Clock &clock = m_deps.clock;
-    const QString id = MeetBrowsers::bundleId(browser);
-    const std::optional<bool> permission = m_deps.permission ? m_deps.permission(id) : std::nullopt;
-    // With no process of the browser there is nothing to check: asking would start it and wait
-    // for an extension that cannot answer yet. The answer comes at once, and starts nothing.
-    const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
-    if (kind && !m_deps.bridge.isRunning(*kind)) {
-        guide->setPhase(GuideStep::Phase::steps);
-        guide->setProblem(permission == true ? openCallText() : notRunningText(named(browser)));
-        co_return;
-    }
     guide->setProblem(std::nullopt);
     guide->setPhase(GuideStep::Phase::checking);
     const QDateTime started = clock.now();
+    const QString id = MeetBrowsers::bundleId(browser);
+    const std::optional<bool> permission = m_deps.permission ? m_deps.permission(id) : std::nullopt;
+    // With no process of the browser there is nothing to try: asking for access would start it
+    // and wait for an extension that cannot answer yet. Nothing is asked and nothing started.
+    const auto kind = MeetBrowsers::bridgeKind(browser, m_deps.bridge);
+    const bool running = !kind || m_deps.bridge.isRunning(*kind);
 
     std::optional<bool> state;
-    if (permission == true) {
+    if (running && permission == true) {
         state = co_await scriptingIfRunning(browser);
-    } else if (!permission.has_value() && m_deps.requestPermission) {
+    } else if (running && !permission.has_value() && m_deps.requestPermission) {
         const bool granted = co_await m_deps.requestPermission(id);
         if (!*alive)
             co_return;
@@ -148,7 +138,7 @@ QCoro::Task<> MeetSetup::checkCallControls(MeetBrowser browser, QPointer<GuideSt
     if (now == true && state == false) {
         guide->setValue(2);
         guide->setProblem(stillOffText(named(browser)));
-    } else if (now == true) {
+    } else if (now == true || !running) {
         guide->setProblem(openCallText());
     } else {
         guide->setProblem(blockedText(named(browser)));

@@ -56,9 +56,6 @@ public:
     static QString blockedText(const GuideBrowser &browser);
     static QString stillOffText(const GuideBrowser &browser);
     static QString openCallText();
-    // No process of the browser runs: "Chromium is not running. Open your call in Chromium, then
-    // click Check."
-    static QString notRunningText(const GuideBrowser &browser);
     // The browser as the guide names it here: after the program installed for it.
     GuideBrowser named(MeetBrowser browser) const;
 
@@ -70,8 +67,8 @@ public:
     // The guide's access step: asks (bounded, see BrowserAccess) when access is still unknown.
     QCoro::Task<> allowAccess(MeetBrowser browser, QPointer<GuideStep> guide);
     // The guide's Check button: shows the checking page for at least 0.8 s, then success or
-    // the steps with a problem. Where the browser does not run it says so at once (the call is
-    // to be opened there first), without the checking page, and starts nothing.
+    // the steps with a problem. Where the browser does not run it asks nothing and starts
+    // nothing, and says to open the call again.
     QCoro::Task<> checkCallControls(MeetBrowser browser, QPointer<GuideStep> guide);
     // The remembered flag, answered at once; starts a background check at most once every 3 s
     // per browser while its access is granted.

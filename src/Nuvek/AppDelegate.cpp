@@ -75,6 +75,7 @@ AppDelegate::AppDelegate(LaunchEnvironment environment, QObject *parent)
     settingsMode = settingsModeFor(m_environment.arguments);
     // The notch instance lives without windows; the settings instance is its settings window.
     QGuiApplication::setQuitOnLastWindowClosed(settingsMode);
+    QApplication::setWindowIcon(applicationIcon());
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
@@ -135,6 +136,14 @@ AppDelegate::~AppDelegate()
     // Last, once every service has finished its streams: the tasks that fed the notch return
     // (only their wake-ups run; LiveDataTasks.h).
     drainEndedTasks();
+}
+
+QIcon AppDelegate::applicationIcon()
+{
+    QIcon icon;
+    for (int side : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/app.nuvek.Nuvek-%1.png").arg(side), QSize(side, side));
+    return icon;
 }
 
 bool AppDelegate::settingsModeFor(const QStringList &arguments)

@@ -7,6 +7,7 @@
 #include "Platform/Clock.h"
 #include "SettingsFeature/FeedbackView.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -96,6 +97,10 @@ public:
     bool isSettingsMode() const { return settingsMode; }
     // Whether `arguments` make the settings instance: one of them is exactly "--settings".
     static bool settingsModeFor(const QStringList &arguments);
+    // Nuvek's icon, from the images compiled into the program (48, 128 and 256 pixels). Both
+    // roles make it the application's window icon as the delegate is made, so every window and
+    // message box carries it in its title bar and the task bar.
+    static QIcon applicationIcon();
 
     // Runs the launch of this process's role; called once from the event loop's first turn. The
     // notch instance makes its closed notch at once and the rest of its steps on the following

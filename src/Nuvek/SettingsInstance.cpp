@@ -1,5 +1,6 @@
 #include "Nuvek/SettingsInstance.h"
 
+#include "GoogleCalendar/GoogleAuth.h"
 #include "Nuvek/SettingsCopy.h"
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SettingsFeature/SettingsView.h" // completes SettingsWindowController::view()
@@ -75,6 +76,7 @@ std::unique_ptr<SettingsInstance> startSettingsInstance(SettingsInstanceDeps dep
     SettingsWindowInputs inputs;
     inputs.preferences = instance->m_preferences.get();
     inputs.calendar = instance->m_calendar.get();
+    inputs.canSignIn = GoogleAuth::canSignIn(deps.googleClientID);
     inputs.showTour = [&messages, quit] {
         messages.sendSettingsAction(SettingsMessageKind::tour, std::nullopt, true);
         quit();

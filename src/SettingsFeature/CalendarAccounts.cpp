@@ -38,10 +38,11 @@ QPushButton *button(const QString &title, Clock &clock, QWidget *parent)
 
 } // namespace
 
-CalendarAccounts::CalendarAccounts(CalendarService &calendar, Clock &clock, QWidget *parent)
+CalendarAccounts::CalendarAccounts(CalendarService &calendar, Clock &clock, bool canSignIn, QWidget *parent)
     : FormSection(QStringLiteral("Calendar"), parent)
     , m_calendar(&calendar)
     , m_clock(clock)
+    , m_canSignIn(canSignIn)
 {
     connect(&calendar, &CalendarService::accountsChanged, this, &CalendarAccounts::rebuild);
     rebuild();
@@ -53,6 +54,7 @@ void CalendarAccounts::rebuild()
     clearRows();
     m_rows.clear();
     m_connect = nullptr;
+    m_unavailable = nullptr;
     if (!m_calendar)
         return;
     for (const CalendarAccount &account : m_calendar->accounts()) {
@@ -64,7 +66,7 @@ void CalendarAccounts::rebuild()
         address->setTextInteractionFlags(Qt::NoTextInteraction);
         line->addWidget(address, 0, Qt::AlignVCenter);
         line->addStretch(1);
-        if (account.needsSignIn) {
+        if (account.needsSignIn && m_canSignIn) {
             shown.signIn = button(QStringLiteral("Sign in again"), m_clock, shown.row);
             connect(shown.signIn, &QPushButton::clicked, this, &CalendarAccounts::connectAccount);
             line->addWidget(shown.signIn, 0, Qt::AlignVCenter);
@@ -83,10 +85,23 @@ void CalendarAccounts::rebuild()
     auto *connectRow = new QWidget;
     auto *line = new QHBoxLayout(connectRow);
     line->setContentsMargins(0, 0, 0, 0);
-    m_connect = button(QStringLiteral("Connect Google account…"), m_clock, connectRow);
-    connect(m_connect, &QPushButton::clicked, this, &CalendarAccounts::connectAccount);
-    line->addWidget(m_connect, 0, Qt::AlignVCenter);
-    line->addStretch(1);
+    if (m_canSignIn) {
+        m_connect = button(QStringLiteral("Connect Google account…"), m_clock, connectRow);
+        connect(m_connect, &QPushButton::clicked, this, &CalendarAccounts::connectAccount);
+        line->addWidget(m_connect, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+    } else {
+        // As the first-run window's row: the action's name, and why it cannot be done here.
+        auto *title = new ToneLabel(QStringLiteral("Connect Google account"), NotchFont::style(TextStyle::body),
+                                    SettingsStyle::Tone::primary, connectRow);
+        title->setTextInteractionFlags(Qt::NoTextInteraction);
+        line->addWidget(title, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        m_unavailable = new ToneLabel(QStringLiteral("Not available in this build"), NotchFont::style(TextStyle::body),
+                                      SettingsStyle::Tone::secondary, connectRow);
+        m_unavailable->setTextInteractionFlags(Qt::NoTextInteraction);
+        line->addWidget(m_unavailable, 0, Qt::AlignVCenter);
+    }
     addRow(connectRow);
 }
 

@@ -25,10 +25,10 @@ GeneralPage::GeneralPage(Inputs inputs, Clock &clock, QWidget *parent)
         m_permissions->addRow(row);
         m_accessRows << row;
     }
-    m_permissions->setFooter(QStringLiteral("You can change these later in your desktop’s settings."));
+    m_permissions->setFooter(QStringLiteral("You can switch the browser extension off later on your browser’s extensions page, and Bluetooth in your desktop’s settings."));
 
     if (m_inputs.calendar) {
-        m_calendar = new CalendarAccounts(*m_inputs.calendar, clock);
+        m_calendar = new CalendarAccounts(*m_inputs.calendar, clock, m_inputs.canSignIn);
         addWidget(m_calendar);
     }
 

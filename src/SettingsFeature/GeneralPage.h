@@ -33,6 +33,7 @@ public:
         QList<AccessItem> access;
         std::function<void()> exportData;
         std::function<void()> deleteScreenTime;
+        bool canSignIn = true; // false: this build has no Google sign-in
     };
     GeneralPage(Inputs inputs, Clock &clock, QWidget *parent = nullptr);
 

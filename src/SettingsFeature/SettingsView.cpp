@@ -200,7 +200,7 @@ QWidget *SettingsView::makePage(SettingsPage page)
     switch (page) {
     case SettingsPage::general:
         return new GeneralPage({m_inputs.preferences, m_inputs.calendar, m_inputs.access, m_inputs.exportData,
-                                m_inputs.deleteScreenTime},
+                                m_inputs.deleteScreenTime, m_inputs.canSignIn},
                                m_clock, this);
     case SettingsPage::widgets:
         if (m_inputs.dictation && m_inputs.preferences)

@@ -18,6 +18,7 @@ struct SettingsWindowInputs
 {
     PreferencesService *preferences = nullptr;
     CalendarService *calendar = nullptr;
+    bool canSignIn = true; // false: a build without Google sign-in (the calendar section says so)
     std::function<void()> showTour;
     std::function<void()> checkForUpdates; // empty: the About page offers no update check
     std::function<void()> exportData;

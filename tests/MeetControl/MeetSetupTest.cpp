@@ -143,27 +143,27 @@ void MeetSetupTest::check_data()
     const auto steps = int(GuideStep::Phase::steps);
     const std::optional<bool> undecided;
     const QString unreachable = QStringLiteral("Nuvek cannot reach its extension in Chromium.");
-    const QString notRunning = QStringLiteral("Chromium is not running. Open your call in Chromium, then click Check.");
+    const QString openCall = QStringLiteral("Open your call again, then click Check.");
     QTest::newRow("works") << std::optional<bool>(true) << true << true << std::optional<bool>(true) << false << done << 1
                            << QString() << false;
     QTest::newRow("no access to the Meet host") << std::optional<bool>(true) << true << true << std::optional<bool>(false)
                                                 << false << steps << 2
                                                 << "The extension in Chromium has no access to meet.google.com." << false;
     QTest::newRow("no call tab open") << std::optional<bool>(true) << true << false << undecided << false << steps << 1
-                                      << MeetSetup::openCallText() << false;
+                                      << openCall << false;
     QTest::newRow("refused") << std::optional<bool>(false) << true << true << std::optional<bool>(false) << false << steps
                              << 1 << unreachable << true;
     QTest::newRow("undecided, no extension answers") << undecided << true << false << undecided << false << steps << 1
                                                      << unreachable << true;
     QTest::newRow("undecided, then granted") << undecided << true << true << std::optional<bool>(true) << true << done << 1
                                              << QString() << false;
-    // No process of the browser: the answer comes at once, nothing is asked and nothing started.
+    // No process of the browser: nothing is asked and nothing started, whatever was found before.
     QTest::newRow("not running, allowed before") << std::optional<bool>(true) << false << false << undecided << false
-                                                 << steps << 1 << MeetSetup::openCallText() << false;
-    QTest::newRow("not running, undecided") << undecided << false << false << undecided << true << steps << 1 << notRunning
+                                                 << steps << 1 << openCall << false;
+    QTest::newRow("not running, undecided") << undecided << false << false << undecided << true << steps << 1 << openCall
                                             << false;
     QTest::newRow("not running, refused before") << std::optional<bool>(false) << false << false << undecided << false
-                                                 << steps << 1 << notRunning << false;
+                                                 << steps << 1 << openCall << false;
 }
 
 void MeetSetupTest::check()
@@ -190,21 +190,18 @@ void MeetSetupTest::check()
     }
     GuideStep guide(false);
     guide.setValue(1);
-    QSignalSpy phases(&guide, &GuideStep::phaseChanged);
     auto task = rig.setup.checkCallControls(MeetBrowser::chrome, &guide);
-    if (running) {
-        // The checking page shows for at least 0.8 s, however quickly the answer came.
-        QCOMPARE(guide.phase(), GuideStep::Phase::checking);
-        rig.clock.advance(0.79);
-        QCOMPARE(guide.phase(), GuideStep::Phase::checking);
-        if (grant)
-            rig.permission = true; // what the request found out
-        rig.clock.advance(0.01);
-    } else {
-        QVERIFY(task.isReady());
-        QCOMPARE(phases.size(), 0); // the checking page never showed
+    // The checking page shows for at least 0.8 s, however quickly the answer came.
+    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+    QCOMPARE(guide.problem(), std::nullopt);
+    rig.clock.advance(0.79);
+    QCOMPARE(guide.phase(), GuideStep::Phase::checking);
+    if (grant && running)
+        rig.permission = true; // what the request found out
+    rig.clock.advance(0.01);
+    QVERIFY(task.isReady());
+    if (!running)
         QCOMPARE(rig.asked, 0);
-    }
     QCOMPARE(int(guide.phase()), phase);
     QCOMPARE(guide.value(), value);
     QCOMPARE(guide.problem().value_or(QString()), problem);

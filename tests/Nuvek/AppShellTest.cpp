@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void roleDecision();
     void lastWindowRule_data();
     void lastWindowRule();
+    void everyWindowCarriesNuvekIcon_data();
+    void everyWindowCarriesNuvekIcon();
 
     void statusMenuWithoutUpdate();
     void statusMenuFollowsTheUpdater();
@@ -129,6 +132,32 @@ void AppShellTest::lastWindowRule()
     AppDelegate delegate(environment);
     QCOMPARE(delegate.isSettingsMode(), quitsWithLastWindow);
     QCOMPARE(QGuiApplication::quitOnLastWindowClosed(), quitsWithLastWindow);
+}
+
+void AppShellTest::everyWindowCarriesNuvekIcon_data()
+{
+    lastWindowRule_data();
+}
+
+// Each role sets the icon as its delegate is made: a window and a message box made afterwards,
+// with no icon of their own, show Nuvek's.
+void AppShellTest::everyWindowCarriesNuvekIcon()
+{
+    QFETCH(QStringList, arguments);
+    QApplication::setWindowIcon(QIcon());
+    LaunchEnvironment environment;
+    environment.arguments = arguments;
+    AppDelegate delegate(environment);
+    QWidget window;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Nuvek"), QStringLiteral("text"));
+    // Both through a pixmap, as a window's icon is drawn.
+    const QImage ours = QPixmap(QStringLiteral(":/icons/app.nuvek.Nuvek-48.png")).toImage();
+    QVERIFY(!ours.isNull());
+    for (QWidget *shown : {&window, static_cast<QWidget *>(&box)}) {
+        const QIcon icon = shown->windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(48, 48), 1.0).toImage(), ours);
+    }
 }
 
 void AppShellTest::statusMenuWithoutUpdate()

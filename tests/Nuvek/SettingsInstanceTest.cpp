@@ -104,6 +104,28 @@ private Q_SLOTS:
         QTRY_COMPARE(m_notchMessages, QStringList{"ready"});
     }
 
+    // The calendar section offers a sign-in only where the build has a client identifier.
+    void calendarSectionFollowsTheBuildsSignIn_data()
+    {
+        QTest::addColumn<QString>("clientID");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("without a client identifier") << QString() << false;
+        QTest::newRow("with one") << QStringLiteral("1234-abc.apps.googleusercontent.com") << true;
+    }
+    void calendarSectionFollowsTheBuildsSignIn()
+    {
+        QFETCH(QString, clientID);
+        QFETCH(bool, offered);
+        start({"nuvek", "--settings"}, {}, clientID);
+        QWidget *window = m_instance->window().window();
+        QVERIFY(window);
+        QCOMPARE(button(window, QStringLiteral("Connect Google account\u2026")) != nullptr, offered);
+        bool unavailable = false;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            unavailable |= label->isVisible() && label->text() == QStringLiteral("Not available in this build");
+        QCOMPARE(unavailable, !offered);
+    }
+
     void showMessagesChooseThePage()
     {
         const CapturedMessages log;
@@ -286,7 +308,8 @@ private Q_SLOTS:
     }
 
 private:
-    void start(const QStringList &arguments, decltype(SettingsInstanceDeps::makeAccessItems) makeAccessItems = {})
+    void start(const QStringList &arguments, decltype(SettingsInstanceDeps::makeAccessItems) makeAccessItems = {},
+               const QString &googleClientID = QString())
     {
         m_instance = startSettingsInstance(SettingsInstanceDeps{
             *m_messages,
@@ -294,7 +317,7 @@ private:
             *m_defaults,
             m_loginItem,
             GoogleCalendarDependencies{m_clock, *m_defaults, m_secrets, *m_browser, m_sleep, m_network, m_networkAccess},
-            QString(),
+            googleClientID,
             std::move(makeAccessItems),
             [](const QUrl &) { return true; },
             arguments,

@@ -6,6 +6,7 @@
 #include "SettingsFeature/GeneralPage.h"
 #include "SettingsFeature/HoverHighlight.h"
 #include "SettingsFeature/SessionsPage.h"
+#include "SettingsFeature/SettingsView.h"
 #include "SettingsFeature/SwitchRow.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(page.dataSection()->footer()->text(),
                  QStringLiteral("Your data stays on this computer. Nuvek never uploads it."));
         QCOMPARE(page.permissionsSection()->footer()->text(),
-                 QStringLiteral("You can change these later in your desktop’s settings."));
+                 QStringLiteral("You can switch the browser extension off later on your browser’s extensions page, and Bluetooth in your desktop’s settings."));
         QVERIFY(page.findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
         QStringList texts;
         for (QLabel *label : page.findChildren<QLabel *>())
@@ -254,6 +255,31 @@ private Q_SLOTS:
         QTRY_COMPARE(section.footer()->text(), QStringLiteral("Only connected accounts get meeting alerts."));
         QCOMPARE(footerColor(section), secondary);
         QCOMPARE(rowTexts(section), QStringList{"new@example.com | Disconnect"});
+    }
+
+    // Without a Google client identifier the window says at once that sign-in is not available,
+    // as the first-run window does, and offers no button that could only fail.
+    void noSignInInThisBuildIsSaidUpFront()
+    {
+        SettingsRig rig;
+        rig.calendar.setAccounts({{"b@example.com", true}});
+        SettingsWindowInputs in = rig.inputs();
+        in.canSignIn = false;
+        SettingsWindowController controller(std::move(in));
+        controller.show(SettingsPage::general);
+        auto *page = qobject_cast<GeneralPage *>(controller.view()->currentPage());
+        QVERIFY(page && page->calendarAccounts());
+        const CalendarAccounts &section = *page->calendarAccounts();
+        QVERIFY(!section.connectButton());
+        QVERIFY(section.unavailableLabel() && section.unavailableLabel()->isVisible());
+        QCOMPARE(section.unavailableLabel()->text(), QStringLiteral("Not available in this build"));
+        QCOMPARE(section.unavailableLabel()->palette().color(QPalette::WindowText),
+                 SettingsStyle::color(section.palette(), SettingsStyle::Tone::secondary));
+        QCOMPARE(rowTexts(section), QStringList{"b@example.com | Disconnect"});
+        for (QPushButton *b : section.findChildren<QPushButton *>())
+            QVERIFY2(!b->text().contains(QStringLiteral("Connect")), qPrintable(b->text()));
+        QCOMPARE(section.footer()->text(), QStringLiteral("Only connected accounts get meeting alerts."));
+        QCOMPARE(rig.calendar.addCalls, 0);
     }
 
     void signInOutlivesTheSection()
