@@ -483,7 +483,7 @@ void MusicActivityTest::equalRouteChangesNothing()
 {
     MusicActivity activity(service, clock);
     QSignalSpy route(&activity, &MusicActivity::routeChanged);
-    AudioRoute r{{{"Speakers", "speaker.wave.2"}}, "Speakers", {}, std::nullopt, false};
+    AudioRoute r{{{"Speakers", "speaker.wave.2", "speakers"}}, "speakers", {}, std::nullopt, false};
     activity.updateRoute(r);
     activity.updateRoute(r);
     QCOMPARE(route.count(), 1);
