@@ -298,9 +298,10 @@ void jpegMessage(j_common_ptr, int) {}
 // zeros and goes on deciding. So a coefficient of such a scan costs what its decisions can cost
 // at the most, whatever the bytes: a first pass (a sequential scan, a DC scan, an AC scan's first
 // bits) takes up to 33 decisions for it (the end of the band, zero or not, its sign, up to 16 for
-// the size of its magnitude and 14 for its bits), a refinement of an AC band 3, of the DC 1; a
-// decision costs about 3 ns, 4 coefficient visits. Large arithmetic-coded files are refused
-// (a photo of about 1.4 million pixels is the most), and none costs more than the bound.
+// the size of its magnitude and 14 for its bits), a refinement of an AC band 3, of the DC 1. A
+// decision counts as 4 of the units above: it takes 3 to 4 ns, and a file refused at the bound
+// takes about 0.9 ns a unit (0.3 s). So no arithmetic-coded file costs more than the bound
+// either, and one of more than about 1.4 million pixels (a progressive photo's) is refused.
 constexpr qint64 blockVisitCost = 16;
 constexpr qint64 maxJpegWork = 8 * (MusicActivity::maxDecodeBytes / qint64(sizeof(JBLOCK))) * (DCTSIZE2 + blockVisitCost);
 constexpr qint64 arithmeticDecisionCost = 4;
