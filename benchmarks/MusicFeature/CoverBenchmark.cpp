@@ -28,12 +28,15 @@ void decode(benchmark::State &state, const CoverShape &shape)
 }
 
 // Timed only: what a cover costs whose data is as large as a photo's (the shapes' blocks compress
-// to little), at the pixel limit; one scan more than a JPEG may have, refused as soon as its
+// to little), at the pixel limit, and arithmetic-coded, there and past the size its coding
+// admits; one scan more than a JPEG may have, refused as soon as its
 // scans pass the bound on the work; and a PNG whose data is mostly empty deflate blocks, a cost
 // that grows with the file's bytes, which the cover fetcher holds to 4 MiB.
 const QList<CoverShape> timed{
     {"JPEG 4096² photo", [] { return CoverShapes::photo(4096, 4096, false); }},
     {"JPEG 4096² photo progressive", [] { return CoverShapes::photo(4096, 4096, true); }},
+    {"JPEG 4096² photo arithmetic progressive", [] { return CoverShapes::photo(4096, 4096, true, true); }},
+    {"JPEG 1400² photo arithmetic progressive", [] { return CoverShapes::photo(1400, 1400, true, true); }},
     {"JPEG 4096² grey, 501 refinement scans", [] { return CoverShapes::jpegRefinements(4096, 501); }},
     {"PNG 16², 4 MiB of empty deflate blocks", [] { return CoverShapes::pngEmptyBlocks(16, 350'000); }},
 };

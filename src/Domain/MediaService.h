@@ -24,10 +24,10 @@ public:
     // Moves the current player's playback position to `position` seconds.
     virtual void seek(double position) = 0;
 
-    // Makes the named device the default output (also for system sounds) / the default input.
-    // The route is published again afterwards.
-    virtual void selectOutput(const QString &deviceName) = 0;
-    virtual void selectInput(const QString &deviceName) = 0;
+    // Makes the device of that id (AudioDevice::id) the default output (also for system sounds) /
+    // the default input. The route is published again afterwards.
+    virtual void selectOutput(const QString &deviceId) = 0;
+    virtual void selectInput(const QString &deviceId) = 0;
 
 protected:
     MediaService() = default;

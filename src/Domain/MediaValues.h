@@ -28,12 +28,14 @@ struct NowPlaying
     double position(const QDateTime &now) const;
 };
 
-// An output or input device as the device menus show it; `name` is also the key by which
-// a device is chosen.
+// An output or input device as the device menus show it. `name` is what people read, which two
+// devices can share; `id` is the sound server's own name for it, the key by which a device is
+// chosen and named current.
 struct AudioDevice
 {
     QString name;
     QString systemImage;
+    QString id;
 
     bool operator==(const AudioDevice &) const = default;
 };
@@ -42,9 +44,9 @@ struct AudioDevice
 struct AudioRoute
 {
     QList<AudioDevice> outputs;
-    std::optional<QString> output; // name of the current output device
+    std::optional<QString> output; // id of the current output device
     QList<AudioDevice> inputs;
-    std::optional<QString> input; // name of the current input device
+    std::optional<QString> input; // id of the current input device
     bool isMicInUse = false;
 
     bool operator==(const AudioRoute &) const = default;

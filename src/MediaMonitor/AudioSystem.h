@@ -18,9 +18,10 @@ public:
     // Identifiers (desktop entry or program name) of the applications producing sound now,
     // in the sound server's order.
     virtual QStringList outputApplications() const = 0;
-    // Makes the first device of that name the default; a name that matches nothing changes nothing.
-    virtual void setDefaultOutput(const QString &name) = 0;
-    virtual void setDefaultInput(const QString &name) = 0;
+    // Makes the listed device of that id (AudioDevice::id) the default; an id that matches no
+    // listed device changes nothing.
+    virtual void setDefaultOutput(const QString &id) = 0;
+    virtual void setDefaultInput(const QString &id) = 0;
     // Names of the Bluetooth audio devices listed now (outputs and inputs).
     virtual QSet<QString> bluetoothDeviceNames() const { return {}; }
     // False until the first device list has been read.

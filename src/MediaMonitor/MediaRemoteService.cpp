@@ -240,16 +240,16 @@ void MediaRemoteService::seek(double position)
     m_adapter->send("seek " + QByteArray::number(us));
 }
 
-void MediaRemoteService::selectOutput(const QString &deviceName)
+void MediaRemoteService::selectOutput(const QString &deviceId)
 {
     if (m_options.audio)
-        m_options.audio->setDefaultOutput(deviceName);
+        m_options.audio->setDefaultOutput(deviceId);
     refresh();
 }
 
-void MediaRemoteService::selectInput(const QString &deviceName)
+void MediaRemoteService::selectInput(const QString &deviceId)
 {
     if (m_options.audio)
-        m_options.audio->setDefaultInput(deviceName);
+        m_options.audio->setDefaultInput(deviceId);
     refresh();
 }

@@ -55,8 +55,8 @@ public:
     AsyncStream<AudioRoute> route() override;
     void send(MediaCommand command) override;
     void seek(double position) override;
-    void selectOutput(const QString &deviceName) override;
-    void selectInput(const QString &deviceName) override;
+    void selectOutput(const QString &deviceId) override;
+    void selectInput(const QString &deviceId) override;
 
     // The players whose MPRIS interface we call directly when the adapter reports another
     // application while they produce sound (by desktop entry).

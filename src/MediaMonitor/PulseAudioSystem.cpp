@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAudio, "app.nuvek.audio")
@@ -264,21 +265,28 @@ AudioRoute PulseAudioSystem::currentRoute() const
         QList<AudioDevice> out;
         for (const Device &d : devices) {
             if (auto symbol = AudioSymbols::symbolFor(d.facts, output))
-                out.append({d.facts.name, *symbol});
+                out.append({d.facts.name, *symbol, d.paName});
         }
-        return out;
+        // Rows that would read the same are told apart by the server's names.
+        QList<AudioDevice> named = out;
+        for (AudioDevice &device : named) {
+            const auto same = [&](const AudioDevice &other) { return other.name == device.name; };
+            if (std::count_if(out.cbegin(), out.cend(), same) > 1)
+                device.name += QStringLiteral(" (%1)").arg(device.id);
+        }
+        return named;
     };
-    auto nameOf = [](const QList<Device> &devices, const QString &paName) -> std::optional<QString> {
+    auto idOf = [](const QList<Device> &devices, const QString &paName) -> std::optional<QString> {
         for (const Device &d : devices) {
             if (d.paName == paName)
-                return d.facts.name;
+                return d.paName;
         }
         return std::nullopt;
     };
     route.outputs = list(m_snapshot.sinks, true);
     route.inputs = list(m_snapshot.sources, false);
-    route.output = nameOf(m_snapshot.sinks, m_snapshot.defaultSink);
-    route.input = nameOf(m_snapshot.sources, m_snapshot.defaultSource);
+    route.output = idOf(m_snapshot.sinks, m_snapshot.defaultSink);
+    route.input = idOf(m_snapshot.sources, m_snapshot.defaultSource);
     for (const Device &d : m_snapshot.sources) {
         if (d.paName == m_snapshot.defaultSource)
             route.isMicInUse = d.running;
@@ -307,12 +315,12 @@ void PulseAudioSystem::moveStreams(pa_context *context, const QList<Stream> &str
     }
 }
 
-void PulseAudioSystem::setDefaultOutput(const QString &name)
+void PulseAudioSystem::setDefaultOutput(const QString &id)
 {
     if (!m_loaded || pa().context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     for (const Device &d : m_snapshot.sinks) {
-        if (d.facts.name == name && AudioSymbols::symbolFor(d.facts, true)) {
+        if (d.paName == id && AudioSymbols::symbolFor(d.facts, true)) {
             pa().operation_unref(pa().context_set_default_sink(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
             moveStreams(m_context, m_snapshot.sinkInputs, d.paName, true);
             return;
@@ -320,12 +328,12 @@ void PulseAudioSystem::setDefaultOutput(const QString &name)
     }
 }
 
-void PulseAudioSystem::setDefaultInput(const QString &name)
+void PulseAudioSystem::setDefaultInput(const QString &id)
 {
     if (!m_loaded || pa().context_get_state(m_context) != PA_CONTEXT_READY)
         return;
     for (const Device &d : m_snapshot.sources) {
-        if (d.facts.name == name && AudioSymbols::symbolFor(d.facts, false)) {
+        if (d.paName == id && AudioSymbols::symbolFor(d.facts, false)) {
             pa().operation_unref(pa().context_set_default_source(m_context, d.paName.toUtf8().constData(), nullptr, nullptr));
             moveStreams(m_context, m_snapshot.sourceOutputs, d.paName, false);
             return;

@@ -29,7 +29,9 @@ std::optional<QString> symbolFor(const AudioDeviceFacts &device, bool isOutput);
 }
 
 // The audio route from a PulseAudio server (PipeWire's pulse server too) through libpulse on the
-// application's GLib main loop. libpulse answers asynchronously, so a snapshot is kept and renewed
+// application's GLib main loop. A device's id is the server's name for it (unique on the
+// server); its name is its description, followed by that id where another listed device of
+// the same kind has the same description (null sinks made without one are all "Null Output"). libpulse answers asynchronously, so a snapshot is kept and renewed
 // after each subscription event; currentRoute() and outputApplications() read the snapshot.
 //
 // Where no server answers at first, "no sound server" is logged once and a second connection
@@ -45,8 +47,8 @@ public:
 
     AudioRoute currentRoute() const override;
     QStringList outputApplications() const override;
-    void setDefaultOutput(const QString &name) override;
-    void setDefaultInput(const QString &name) override;
+    void setDefaultOutput(const QString &id) override;
+    void setDefaultInput(const QString &id) override;
 
     QSet<QString> bluetoothDeviceNames() const override;
     bool isReady() const override { return m_loaded; }

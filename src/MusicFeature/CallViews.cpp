@@ -411,15 +411,15 @@ void CallLayout::fillMenu()
         for (const AudioDevice &device : devices) {
             QAction *item = m_menu->addAction(device.name);
             item->setCheckable(true);
-            item->setChecked(current && *current == device.name);
+            item->setChecked(current && *current == device.id);
             // Choosing the current device selects it again; that is harmless.
-            connect(item, &QAction::triggered, this, [this, inputs, name = device.name] {
+            connect(item, &QAction::triggered, this, [this, inputs, id = device.id] {
                 if (!m_music)
                     return;
                 if (inputs)
-                    m_music->service().selectInput(name);
+                    m_music->service().selectInput(id);
                 else
-                    m_music->service().selectOutput(name);
+                    m_music->service().selectOutput(id);
             });
         }
     };

@@ -4,7 +4,8 @@
 // the drawn square and the decoder's own rows, whatever the header says; the one exception, a
 // JPEG whose scans each cover part of the image (progressive), keeps all its coefficients until
 // the last scan, and libjpeg refuses one that would need more than the bound. A JPEG's scans are
-// bounded by their work too; a PNG's work is its bytes and pixels, each read once.
+// bounded by their work too, each at the most its coding can cost; a PNG's work is its bytes and
+// pixels, each read once.
 #include "MusicFeature/MusicActivity.h"
 
 #include "Platform/LibraryFunctions.h"
@@ -290,11 +291,37 @@ void jpegMessage(j_common_ptr, int) {}
 // over every coefficient of as many blocks as the bound holds coefficients for: the standard
 // progressive script costs under three at the most blocks the bound admits, and a file refused
 // at the limit takes about as long as a progressive photo at the pixel limit.
+//
+// Huffman-coded data spends a bit at least on each coefficient it sets, so beyond those visits a
+// scan's work grows with its bytes. Arithmetic-coded data does not: once its states have learnt
+// a pattern, a decision costs next to no data, and past the scan's last byte the decoder reads
+// zeros and goes on deciding. So a coefficient of such a scan costs what its decisions can cost
+// at the most, whatever the bytes: a first pass (a sequential scan, a DC scan, an AC scan's first
+// bits) takes up to 33 decisions for it (the end of the band, zero or not, its sign, up to 16 for
+// the size of its magnitude and 14 for its bits), a refinement of an AC band 3, of the DC 1. A
+// decision counts as 4 of the units above: it takes 3 to 4 ns, and a file refused at the bound
+// takes about 0.9 ns a unit (0.3 s). So no arithmetic-coded file costs more than the bound
+// either, and one of more than about 1.4 million pixels (a progressive photo's) is refused.
 constexpr qint64 blockVisitCost = 16;
 constexpr qint64 maxJpegWork = 8 * (MusicActivity::maxDecodeBytes / qint64(sizeof(JBLOCK))) * (DCTSIZE2 + blockVisitCost);
+constexpr qint64 arithmeticDecisionCost = 4;
+constexpr qint64 firstPassDecisions = 33;
 // A scan has a cost of its own too (its header, its tables); real files have a few dozen at most,
 // and this is libjpeg-turbo's advice for files from outside.
 constexpr int maxJpegScans = 500;
+
+// The work of the scan whose header was just read.
+qint64 jpegScanWork(const jpeg_decompress_struct &info)
+{
+    const qint64 blocks = qint64(info.MCUs_per_row) * info.MCU_rows_in_scan * info.blocks_in_MCU;
+    const int band = info.progressive_mode ? std::clamp(info.Se - info.Ss + 1, 1, DCTSIZE2) : DCTSIZE2;
+    qint64 coefficientCost = 1;
+    if (info.arith_code) {
+        const bool refines = info.progressive_mode && info.Ah != 0;
+        coefficientCost = arithmeticDecisionCost * (!refines ? firstPassDecisions : info.Ss == 0 ? 1 : 3);
+    }
+    return blocks * (band * coefficientCost + blockVisitCost);
+}
 
 struct JpegProgress
 {
@@ -312,9 +339,7 @@ void jpegProgress(j_common_ptr common)
     if (info->input_scan_number == progress->scan)
         return;
     progress->scan = info->input_scan_number;
-    const int band = info->progressive_mode ? std::clamp(info->Se - info->Ss + 1, 1, DCTSIZE2) : DCTSIZE2;
-    progress->work += qint64(info->MCUs_per_row) * info->MCU_rows_in_scan * info->blocks_in_MCU
-                      * (band + blockVisitCost);
+    progress->work += jpegScanWork(*info);
     if (progress->scan > maxJpegScans || progress->work > maxJpegWork)
         jpegFail(common);
 }

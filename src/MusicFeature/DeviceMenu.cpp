@@ -173,10 +173,10 @@ void DeviceList::rebuild()
             const QList<AudioDevice> &devices = inputs ? route->inputs : route->outputs;
             const std::optional<QString> &current = inputs ? route->input : route->output;
             for (const AudioDevice &device : devices) {
-                auto *row = new DeviceRow(device, current && *current == device.name, m_stack);
+                auto *row = new DeviceRow(device, current && *current == device.id, m_stack);
                 m_stack->layout()->addWidget(row);
                 row->show();
-                connect(row, &DeviceRow::clicked, this, [this, name = device.name] { choose(name); });
+                connect(row, &DeviceRow::clicked, this, [this, id = device.id] { choose(id); });
             }
         }
         m_stack->layout()->activate();
@@ -210,13 +210,13 @@ void DeviceList::apply()
     setVisible(shown); // no height, no clicks while closed
     FadeEffect::apply(this, shown ? FadeEffect::Look{opacity, 6 * (1 - opacity), 1} : FadeEffect::Look{});
 }
-void DeviceList::choose(const QString &name)
+void DeviceList::choose(const QString &id)
 {
     if (!m_menu || !m_activity)
         return;
     if (m_menu->inputs())
-        m_activity->service().selectInput(name);
+        m_activity->service().selectInput(id);
     else
-        m_activity->service().selectOutput(name);
+        m_activity->service().selectOutput(id);
     m_menu->toggle(m_menu->inputs()); // closes the list
 }

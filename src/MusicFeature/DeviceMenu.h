@@ -94,7 +94,7 @@ protected:
 
 private:
     void rebuild();
-    void choose(const QString &name);
+    void choose(const QString &id);
     void follow(bool animated);
     void apply();
 

@@ -51,7 +51,7 @@ QString outputSymbol(const std::optional<AudioRoute> &route)
 {
     if (route && route->output)
         for (const AudioDevice &device : route->outputs)
-            if (device.name == *route->output)
+            if (device.id == *route->output)
                 return device.systemImage;
     return QStringLiteral("speaker.wave.2.fill");
 }

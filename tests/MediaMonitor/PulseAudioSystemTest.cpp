@@ -158,15 +158,15 @@ void PulseAudioSystemTest::routeFromServer()
 
     const AudioRoute route = audio.currentRoute();
     // The filter is not an output; the null sink is.
-    const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker")},
-                                     {QStringLiteral("AirPods Pro"), QStringLiteral("airpodspro")},
-                                     {QStringLiteral("Spare Out"), QStringLiteral("hifispeaker")}};
+    const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker"), QStringLiteral("speakers")},
+                                     {QStringLiteral("AirPods Pro"), QStringLiteral("airpodspro"), QStringLiteral("bt")},
+                                     {QStringLiteral("Spare Out"), QStringLiteral("hifispeaker"), QStringLiteral("spare")}};
     QCOMPARE(route.outputs, outputs);
     // Monitors of the sinks are not inputs.
-    const QList<AudioDevice> inputs{{QStringLiteral("Built-in Microphone"), QStringLiteral("laptopcomputer")}};
+    const QList<AudioDevice> inputs{{QStringLiteral("Built-in Microphone"), QStringLiteral("laptopcomputer"), QStringLiteral("mic")}};
     QCOMPARE(route.inputs, inputs);
-    QCOMPARE(route.output, std::optional<QString>(QStringLiteral("Desk Speakers")));
-    QCOMPARE(route.input, std::optional<QString>(QStringLiteral("Built-in Microphone")));
+    QCOMPARE(route.output, std::optional<QString>(QStringLiteral("speakers")));
+    QCOMPARE(route.input, std::optional<QString>(QStringLiteral("mic")));
     QVERIFY(!route.isMicInUse);
     QVERIFY(audio.outputApplications().isEmpty());
 
@@ -191,11 +191,12 @@ void PulseAudioSystemTest::selectingMovesStreams()
     QTRY_COMPARE_WITH_TIMEOUT(audio.outputApplications().size(), 1, 10000);
     QSignalSpy defaultChanged(&audio, &AudioSystem::defaultOutputChanged);
 
-    // A prefix of a name and a virtual device change nothing.
-    audio.setDefaultOutput(QStringLiteral("AirPods"));
-    audio.setDefaultOutput(QStringLiteral("Virtual Out"));
+    // A prefix of an id, a description and a virtual device change nothing.
+    audio.setDefaultOutput(QStringLiteral("b"));
     audio.setDefaultOutput(QStringLiteral("AirPods Pro"));
-    QTRY_COMPARE_WITH_TIMEOUT(audio.currentRoute().output, std::optional<QString>(QStringLiteral("AirPods Pro")), 10000);
+    audio.setDefaultOutput(QStringLiteral("virtual"));
+    audio.setDefaultOutput(QStringLiteral("bt"));
+    QTRY_COMPARE_WITH_TIMEOUT(audio.currentRoute().output, std::optional<QString>(QStringLiteral("bt")), 10000);
     QCOMPARE(defaultChanged.size(), 1);
     QCOMPARE(pactl({QStringLiteral("get-default-sink")}).trimmed(), QStringLiteral("bt"));
     // The running stream moved to the new output.
@@ -258,7 +259,7 @@ void PulseAudioSystemTest::noServer()
                         QStringLiteral("--log-level=error"), QStringLiteral("-F"), script.fileName()});
             QVERIFY(late.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(audio.isReady(), 10000);
-            const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker")}};
+            const QList<AudioDevice> outputs{{QStringLiteral("Desk Speakers"), QStringLiteral("hifispeaker"), QStringLiteral("speakers")}};
             QCOMPARE(audio.currentRoute().outputs, outputs);
         }
     }

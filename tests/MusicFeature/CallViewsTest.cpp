@@ -182,18 +182,18 @@ void CallViewsTest::deviceMenu()
     layout.deviceMenu()->hide();
     QCOMPARE(items(), (QStringList{"# Microphone", "# Speaker"})); // no route: headers only
 
-    music.updateRoute(AudioRoute{{{"Speakers", "hifispeaker"}, {"Headset", "headphones"}},
-                                 "Headset",
-                                 {{"Built-in microphone", "laptopcomputer"}},
-                                 "Built-in microphone",
+    music.updateRoute(AudioRoute{{{"Speakers", "hifispeaker", "speakers"}, {"Headset", "headphones", "headset"}},
+                                 "headset",
+                                 {{"Built-in microphone", "laptopcomputer", "builtin"}},
+                                 "builtin",
                                  true});
     QTest::mouseClick(layout.deviceMenuButton(), Qt::LeftButton);
     layout.deviceMenu()->hide();
     QCOMPARE(items(), (QStringList{"# Microphone", "* Built-in microphone", "# Speaker", "Speakers", "* Headset"}));
     layout.deviceMenu()->actions()[1]->trigger(); // the current input, chosen again
     layout.deviceMenu()->actions()[3]->trigger();
-    QCOMPARE(media.inputs, QStringList{"Built-in microphone"});
-    QCOMPARE(media.outputs, QStringList{"Speakers"});
+    QCOMPARE(media.inputs, QStringList{"builtin"});
+    QCOMPARE(media.outputs, QStringList{"speakers"});
 }
 
 QTEST_MAIN(CallViewsTest)

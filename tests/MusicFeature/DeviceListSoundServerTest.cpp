@@ -27,13 +27,17 @@
 
 namespace {
 
-// Null devices as `load-module` makes them, and one filter (a device that passes sound on to
-// another), which is not offered.
+// Null devices as `load-module` makes them, two of each kind without a description (so of one
+// name), and one filter (a device that passes sound on to another), which is not offered.
 const char *kScript = R"(load-module module-null-sink sink_name=speakers sink_properties=device.description=Speakers
 load-module module-null-sink sink_name=headset sink_properties=device.description=Headset
 load-module module-null-sink sink_name=combined sink_properties="device.description=Combined device.class=filter"
+load-module module-null-sink sink_name=a
+load-module module-null-sink sink_name=b
 load-module module-null-source source_name=mic description=Microphone
 load-module module-null-source source_name=line description="Line In"
+load-module module-null-source source_name=x
+load-module module-null-source source_name=y
 set-default-sink speakers
 set-default-source mic
 )";
@@ -140,10 +144,13 @@ void DeviceListSoundServerTest::listInTheNotchChooses_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("serverName");
-    QTest::newRow("outputs") << false << QStringList{"Speakers", "Headset"} << "Headset" << "get-default-sink"
-                             << "headset";
-    QTest::newRow("inputs") << true << QStringList{"Microphone", "Line In"} << "Line In" << "get-default-source"
-                            << "line";
+    const QStringList outputs{"Speakers", "Headset", "Null Output (a)", "Null Output (b)"};
+    const QStringList inputs{"Microphone", "Line In", "Null Input (x)", "Null Input (y)"};
+    QTest::newRow("outputs") << false << outputs << "Headset" << "get-default-sink" << "headset";
+    QTest::newRow("inputs") << true << inputs << "Line In" << "get-default-source" << "line";
+    // Devices that share a description are each a row of their own, each chosen by its row.
+    QTest::newRow("outputs of one description") << false << outputs << "Null Output (b)" << "get-default-sink" << "b";
+    QTest::newRow("inputs of one description") << true << inputs << "Null Input (y)" << "get-default-source" << "y";
 }
 
 void DeviceListSoundServerTest::listInTheNotchChooses()
@@ -236,7 +243,19 @@ void DeviceListSoundServerTest::listInTheNotchChooses()
         return;
     QCOMPARE(sound.waitFor(query, serverName), serverName);
     QVERIFY(!section->menu().shows());
-    QTRY_COMPARE(inputs ? sound.music->route()->input : sound.music->route()->output, std::optional<QString>(chosen));
+    QTRY_COMPARE(inputs ? sound.music->route()->input : sound.music->route()->output, std::optional<QString>(serverName));
+
+    // Opened again, the list marks the chosen device and no other.
+    click(button, button->rect().center());
+    if (QTest::currentTestFailed())
+        return;
+    QStringList marked;
+    for (DeviceRow *row : list->rows())
+        if (row->isCurrent())
+            marked.append(row->device().name);
+    QCOMPARE(marked, QStringList{chosen});
+    if (QTest::currentDataTag() == QByteArray("outputs of one description"))
+        saveScreenshot(panel, QStringLiteral("music-device-list-one-description"), 2);
 }
 
 void DeviceListSoundServerTest::callMenuChooses()
@@ -254,17 +273,24 @@ void DeviceListSoundServerTest::callMenuChooses()
     QTest::mouseClick(layout.deviceMenuButton(), Qt::LeftButton);
     QMenu *menu = layout.deviceMenu();
     QTRY_VERIFY(menu->isVisible());
-    QStringList items;
-    QAction *headset = nullptr;
-    for (QAction *a : menu->actions()) {
-        items.append((a->isSeparator() ? "# " : a->isChecked() ? "* " : "") + a->text());
-        if (a->text() == u"Headset")
-            headset = a;
-    }
-    QCOMPARE(items, (QStringList{"# Microphone", "* Microphone", "Line In", "# Speaker", "* Speakers", "Headset"}));
-    QVERIFY(headset);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(headset).center());
-    QCOMPARE(sound.waitFor(QStringLiteral("get-default-sink"), QStringLiteral("headset")), QStringLiteral("headset"));
+    const auto items = [&] {
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items.append((a->isSeparator() ? "# " : a->isChecked() ? "* " : "") + a->text());
+        return items;
+    };
+    QCOMPARE(items(), (QStringList{"# Microphone", "* Microphone", "Line In", "Null Input (x)", "Null Input (y)",
+                                   "# Speaker", "* Speakers", "Headset", "Null Output (a)", "Null Output (b)"}));
+    // The second of two devices of one description is the one its item chooses, and then the
+    // one item checked.
+    QAction *second = menu->actions().last();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(second).center());
+    QCOMPARE(sound.waitFor(QStringLiteral("get-default-sink"), QStringLiteral("b")), QStringLiteral("b"));
+    QTRY_COMPARE(sound.music->route()->output, std::optional<QString>(QStringLiteral("b")));
+    QTRY_VERIFY(!menu->isVisible());
+    QTest::mouseClick(layout.deviceMenuButton(), Qt::LeftButton);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(items().mid(5), (QStringList{"# Speaker", "Speakers", "Headset", "Null Output (a)", "* Null Output (b)"}));
 }
 
 QTEST_MAIN(DeviceListSoundServerTest)

@@ -32,10 +32,11 @@ State stateOf(const DeviceMenu &menu)
 
 AudioRoute route()
 {
-    return AudioRoute{{{"Speakers", "hifispeaker"}, {"Headset", "headphones"}, {"HDMI", "display"}},
-                      "Headset",
-                      {{"Built-in microphone", "laptopcomputer"}, {"Headset microphone", "mic"}},
-                      "Built-in microphone",
+    return AudioRoute{{{"Speakers", "hifispeaker", "speakers"}, {"Headset", "headphones", "headset"},
+                       {"HDMI", "display", "hdmi"}},
+                      "headset",
+                      {{"Built-in microphone", "laptopcomputer", "builtin"}, {"Headset microphone", "mic", "headset-mic"}},
+                      "builtin",
                       true};
 }
 
@@ -99,12 +100,12 @@ void DeviceMenuTest::toggleTable_data()
     QTest::newRow("closed, leave") << State::closed << Press::leave << State::closed << none;
     QTest::newRow("outputs, output") << State::outputs << Press::output << State::closed << none;
     QTest::newRow("outputs, microphone") << State::outputs << Press::microphone << State::inputs << none;
-    QTest::newRow("outputs, row") << State::outputs << Press::row << State::closed << QStringList{"Speakers"};
+    QTest::newRow("outputs, row") << State::outputs << Press::row << State::closed << QStringList{"speakers"};
     QTest::newRow("outputs, leave") << State::outputs << Press::leave << State::closed << none;
     QTest::newRow("inputs, output") << State::inputs << Press::output << State::outputs << none;
     QTest::newRow("inputs, microphone") << State::inputs << Press::microphone << State::closed << none;
     QTest::newRow("inputs, row") << State::inputs << Press::row << State::closed
-                                 << QStringList{"", "Built-in microphone"};
+                                 << QStringList{"", "builtin"};
     QTest::newRow("inputs, leave") << State::inputs << Press::leave << State::closed << none;
 }
 
@@ -150,7 +151,7 @@ void DeviceMenuTest::listShowsTheRoute_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("current"); // row with the checkmark, −1 for none
     AudioRoute missing = route();
-    missing.output = "Gone";
+    missing.output = "gone";
     QTest::newRow("outputs") << std::optional(route()) << false << QStringList{"Speakers", "Headset", "HDMI"} << 1;
     QTest::newRow("inputs") << std::optional(route()) << true
                             << QStringList{"Built-in microphone", "Headset microphone"} << 0;

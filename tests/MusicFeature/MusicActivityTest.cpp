@@ -411,6 +411,7 @@ void MusicActivityTest::coversDecodedAsQtReadsThem_data()
     QTest::newRow("PNG palette with transparency") << png(palette) << 56 << QImage() << 1;
     QTest::newRow("JPEG 4:2:0") << jpeg(16, 16, 3, false, true, 1) << 56 << QImage() << 2;
     QTest::newRow("JPEG grey progressive") << jpeg(16, 16, 1, true, true, 1) << 56 << QImage() << 2;
+    QTest::newRow("JPEG arithmetic, progressive") << jpeg(16, 16, 3, true, true, 1, true) << 56 << QImage() << 2;
     QTest::newRow("JPEG CMYK, wide") << jpeg(20, 16, 4, false, false, 1) << 56 << QImage() << 2;
     // Averaged down: each drawn pixel is the mean of the block it covers, with its transparency.
     QImage blocks(3, 3, QImage::Format_ARGB32);
@@ -482,7 +483,7 @@ void MusicActivityTest::equalRouteChangesNothing()
 {
     MusicActivity activity(service, clock);
     QSignalSpy route(&activity, &MusicActivity::routeChanged);
-    AudioRoute r{{{"Speakers", "speaker.wave.2"}}, "Speakers", {}, std::nullopt, false};
+    AudioRoute r{{{"Speakers", "speaker.wave.2", "speakers"}}, "speakers", {}, std::nullopt, false};
     activity.updateRoute(r);
     activity.updateRoute(r);
     QCOMPARE(route.count(), 1);

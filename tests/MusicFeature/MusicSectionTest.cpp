@@ -39,8 +39,8 @@ void shoot(QWidget *w, const QString &name)
 
 AudioRoute route(bool micInUse)
 {
-    return AudioRoute{{{"Speakers", "hifispeaker"}, {"Headset", "headphones"}}, "Headset",
-                      {{"Built-in microphone", "laptopcomputer"}}, "Built-in microphone", micInUse};
+    return AudioRoute{{{"Speakers", "hifispeaker", "speakers"}, {"Headset", "headphones", "headset"}}, "headset",
+                      {{"Built-in microphone", "laptopcomputer", "builtin"}}, "builtin", micInUse};
 }
 
 } // namespace
@@ -116,7 +116,7 @@ void MusicSectionTest::outputSymbol_data()
     QTest::addColumn<std::optional<AudioRoute>>("value");
     QTest::addColumn<QString>("symbol");
     AudioRoute missing = route(false);
-    missing.output = "Gone";
+    missing.output = "gone";
     QTest::newRow("current output") << std::optional(route(false)) << "headphones";
     QTest::newRow("output not listed") << std::optional(missing) << "speaker.wave.2.fill";
     QTest::newRow("no route") << std::optional<AudioRoute>() << "speaker.wave.2.fill";

@@ -173,7 +173,7 @@ namespace {
 
 // A JPEG of `components` at `quality` whose rows `fill` writes, `y` the row.
 QByteArray writeJpeg(int width, int height, int components, bool progressive, bool subsampled, int quality,
-                     const std::function<void(int y, JSAMPLE *row)> &fill)
+                     bool arithmetic, const std::function<void(int y, JSAMPLE *row)> &fill)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -192,6 +192,7 @@ QByteArray writeJpeg(int width, int height, int components, bool progressive, bo
         info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(size_t(width) * size_t(components));
     while (info.next_scanline < info.image_height) {
@@ -208,19 +209,19 @@ QByteArray writeJpeg(int width, int height, int components, bool progressive, bo
 
 } // namespace
 
-QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled, int cell)
+QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled, int cell, bool arithmetic)
 {
     const size_t columns = size_t(width) * size_t(components);
-    return writeJpeg(width, height, components, progressive, subsampled, 75, [&](int y, JSAMPLE *row) {
+    return writeJpeg(width, height, components, progressive, subsampled, 75, arithmetic, [&](int y, JSAMPLE *row) {
         for (size_t x = 0; x < columns; ++x)
             row[x] = pattern(qint64(x), y, cell);
     });
 }
 
-QByteArray photo(int width, int height, bool progressive)
+QByteArray photo(int width, int height, bool progressive, bool arithmetic)
 {
     quint32 noise = 1;
-    return writeJpeg(width, height, 3, progressive, true, 90, [&](int y, JSAMPLE *row) {
+    return writeJpeg(width, height, 3, progressive, true, 90, arithmetic, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 noise = noise * 1664525u + 1013904223u;
@@ -234,9 +235,10 @@ QByteArray photo(int width, int height, bool progressive)
 namespace {
 
 // The start of a progressive grey JPEG of `side` × `side` up to its first scan: quantisation,
-// and one DC and one AC code, each a single code of one bit: the DC difference 0, and the AC
-// run of 2^14 or more blocks that hold nothing more in the band.
-QByteArray greyProgressive(int side)
+// and, Huffman-coded, one DC and one AC code, each a single code of one bit: the DC difference
+// 0, and the AC run of 2^14 or more blocks that hold nothing more in the band. Arithmetic-coded,
+// the coding's default conditioning.
+QByteArray greyProgressive(int side, bool arithmetic = false)
 {
     QByteArray sizes(4, 0);
     qToBigEndian<quint16>(quint16(side), sizes.data());
@@ -247,8 +249,9 @@ QByteArray greyProgressive(int side)
     };
     return QByteArrayLiteral("\xff\xd8")
          + QByteArrayLiteral("\xff\xdb\x00\x43\x00") + QByteArray(64, 1) // quantisation
-         + QByteArrayLiteral("\xff\xc2\x00\x0b\x08") + sizes + QByteArray("\x01\x01\x11\x00", 4)
-         + oneCode(0x00, 0x00) + oneCode(0x10, char(0xe0));
+         + (arithmetic ? QByteArrayLiteral("\xff\xca\x00\x0b\x08") : QByteArrayLiteral("\xff\xc2\x00\x0b\x08"))
+         + sizes + QByteArray("\x01\x01\x11\x00", 4)
+         + (arithmetic ? QByteArray() : oneCode(0x00, 0x00) + oneCode(0x10, char(0xe0)));
 }
 
 // The header of a scan of the one component: coefficients `first` to `last`, successive
@@ -260,9 +263,9 @@ QByteArray greyScan(int first, int last, int high, int low)
 
 } // namespace
 
-QByteArray jpegScans(int side, int scans)
+QByteArray jpegScans(int side, int scans, bool arithmetic)
 {
-    QByteArray bytes = greyProgressive(side);
+    QByteArray bytes = greyProgressive(side, arithmetic);
     for (int i = 0; i < scans; ++i)
         bytes += greyScan(0, 0, 0, 0);
     return bytes + QByteArrayLiteral("\xff\xd9");
@@ -278,6 +281,37 @@ QByteArray jpegRefinements(int side, int scans)
     for (int i = 2; i < scans; ++i)
         bytes += greyScan(1, 63, 1, 0) + runs;
     return bytes + QByteArrayLiteral("\xff\xd9");
+}
+
+QByteArray arithmeticLargest(int side)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    info.arith_code = TRUE;
+    const auto blocks = JDIMENSION((side + 7) / 8);
+    jvirt_barray_ptr coefficients[] = {info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info),
+                                                                     JPOOL_IMAGE, FALSE, blocks, blocks, 1)};
+    jpeg_write_coefficients(&info, coefficients);
+    for (JDIMENSION y = 0; y < blocks; ++y) {
+        JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), coefficients[0], y, 1, TRUE);
+        for (JDIMENSION x = 0; x < blocks; ++x)
+            std::fill(row[0][x], row[0][x] + DCTSIZE2, JCOEF(16384));
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
 }
 
 QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
@@ -347,6 +381,13 @@ CoverShape shownJpeg(const char *name, int width, int height, int components, bo
             aim(drawn, jpegRead(width, height, components, progressive, subsampled, drawn))};
 }
 
+CoverShape shownPhoto(const char *name, int side, bool progressive, bool arithmetic)
+{
+    const int drawn = std::min(side, edge);
+    return {name, [=] { return photo(side, side, progressive, arithmetic); }, drawn,
+            aim(drawn, jpegRead(side, side, 3, progressive, true, drawn))};
+}
+
 CoverShape shownPng(const char *name, int width, int height, int bitDepth, int colorType, bool interlaced)
 {
     const int drawn = std::min({width, height, edge});
@@ -402,6 +443,14 @@ const QList<CoverShape> &all()
         // Scans that cost more than they weigh: every one a pass over the image.
         refusedGrey("JPEG 2048² grey progressive, 20,000 empty scans", 2048, [] { return jpegScans(2048, 20'000); }),
         refusedGrey("JPEG 4096² grey, 500 refinement scans", 4096, [] { return jpegRefinements(4096, 500); }),
+        // Arithmetic coding, whose decisions cost next to no data: DC scans without data, and
+        // one scan whose every coefficient takes its largest number of decisions. Photos of a
+        // cover's size, in both orders, are shown.
+        refusedGrey("JPEG 4096² grey arithmetic, 75 DC scans", 4096, [] { return jpegScans(4096, 75, true); }),
+        {"JPEG 2048² grey arithmetic, every coefficient 16384", [] { return arithmeticLargest(2048); }, 0,
+         aim(edge, jpegRead(2048, 2048, 1, false, false, edge))},
+        shownPhoto("JPEG 1000² photo arithmetic", 1000, false, true),
+        shownPhoto("JPEG 1000² photo arithmetic progressive", 1000, true, true),
         shownJpeg("JPEG 2048² CMYK", 2048, 2048, 4, false),
         {"BMP 4096², header", [] {
              QByteArray bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);

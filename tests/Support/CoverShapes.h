@@ -41,20 +41,25 @@ QByteArray pngHeader(int width, int height, int bitDepth, int colorType);
 // codes of its own.
 QByteArray pngEmptyBlocks(int side, int blocks);
 // A JPEG of 1 (grey), 3 (YCbCr) or 4 (CMYK) components; `subsampled`: colour at half the
-// resolution both ways (4:2:0), else full (4:4:4).
-QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled = true, int cell = 64);
+// resolution both ways (4:2:0), else full (4:4:4); `arithmetic`: arithmetic-coded, else Huffman.
+QByteArray jpeg(int width, int height, int components, bool progressive, bool subsampled = true, int cell = 64,
+                bool arithmetic = false);
 // A JPEG of `width` × `height` as a camera or a scanner makes one: colour at half the resolution,
 // quality 90, and detail everywhere, so that its data is as large as a photo's (2.2 to 2.5 MiB
 // at 4096 × 4096) and costs as much to decode.
-QByteArray photo(int width, int height, bool progressive);
+QByteArray photo(int width, int height, bool progressive, bool arithmetic = false);
 // A progressive grey JPEG of `side` × `side` whose `scans` scans each repeat the first, without
-// data: libjpeg decodes every one as a pass over the image.
-QByteArray jpegScans(int side, int scans);
+// data: libjpeg decodes every one as a pass over the image. Arithmetic-coded, each decodes a DC
+// difference for every block from the zeros the decoder reads past the data.
+QByteArray jpegScans(int side, int scans, bool arithmetic = false);
 // A progressive grey JPEG of `side` × `side` of `scans` scans: its DC, its first AC band, and then
 // refinements of the whole AC band, each repeating the one before, whose few bytes of data say
 // that no block holds more. A refinement still visits every coefficient of its band in every
 // block, so each costs about what a photo's largest scan does, for 30 bytes at 4096 × 4096.
 QByteArray jpegRefinements(int side, int scans);
+// An arithmetic-coded grey JPEG of `side` × `side`, one scan, whose every coefficient is 16384:
+// its decoder makes 31 decisions for each, which its data learns to make for under a bit each.
+QByteArray arithmeticLargest(int side);
 // A GIF with a logical screen of `screen` and one frame of `frame` that holds one pixel's data.
 QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
 // An icon file whose one image is `png`, its directory naming it `side` × `side`.
