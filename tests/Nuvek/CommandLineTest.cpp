@@ -245,10 +245,10 @@ private Q_SLOTS:
 
     // Displays that are not there (a stale DISPLAY, a closed SSH forward, a compositor that
     // ended): the program names the one it could not reach and exits 1, as without a display,
-    // rather than end in Qt's abort. A stale WAYLAND_DISPLAY beside an X display that answers
-    // is set aside: the notch runs on that display. `variables` are set on an environment
-    // without any display; "OWNX" stands for an X display of the test's own, "STALE" for one
-    // where no X server runs.
+    // rather than end in Qt's abort; so for a screen the X server does not have. A stale
+    // WAYLAND_DISPLAY beside an X display that answers is set aside: the notch runs on that
+    // display. `variables` are set on an environment without any display; "OWNX" stands for an
+    // X display of the test's own (one screen), "STALE" for one where no X server runs.
     void displays_data()
     {
         QTest::addColumn<QStringList>("variables");
@@ -278,6 +278,13 @@ private Q_SLOTS:
         QTest::newRow("the user's Wayland platform, stale")
             << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nope", "DISPLAY=OWNX"} << none << false
             << QStringLiteral("Nuvek needs a display: ") + nope + start;
+        const QString noScreen = QStringLiteral("cannot be reached: the X server has no screen 1, only screen 0");
+        QTest::newRow("a screen the X server lacks")
+            << QStringList{"DISPLAY=OWNX.1"} << none << false
+            << QStringLiteral("Nuvek needs a display: the X display OWNX.1 (DISPLAY) ") + noScreen + start;
+        QTest::newRow("-display, a screen the X server lacks")
+            << QStringList{"DISPLAY=OWNX"} << QStringList{"-display", "OWNX.1"} << false
+            << QStringLiteral("Nuvek needs a display: the X display OWNX.1 (-display) ") + noScreen + start;
         QTest::newRow("help beside a stale DISPLAY") << QStringList{"DISPLAY=STALE"} << QStringList{"--help"} << true
                                                      << QString();
         QTest::newRow("offscreen beside stale displays")
@@ -313,7 +320,7 @@ private Q_SLOTS:
             const qsizetype equals = value.indexOf(QLatin1Char('='));
             env.insert(value.left(equals), value.mid(equals + 1));
         }
-        if (variables.contains(QLatin1String("DISPLAY=OWNX")) && ownDisplay().isEmpty())
+        if ((variables + arguments).join(QLatin1Char(' ')).contains(QLatin1String("OWNX")) && ownDisplay().isEmpty())
             QSKIP("needs Xvfb");
         line = named(line);
         for (QString &argument : arguments)
