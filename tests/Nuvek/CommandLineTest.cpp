@@ -1,6 +1,6 @@
 // The program's command line: what each form makes of the launch, and the built program's
 // answers to --help and --version, to a start without a display or with one that is not there,
-// and beside a running notch.
+// and beside a running notch; and the variables a program started from inside it inherits.
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/CommandLine.h"
 #include "RunningProgram.h"
@@ -11,10 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(CommandLine::Request)
@@ -353,6 +358,69 @@ private Q_SLOTS:
             QVERIFY2(program.hasEnding(line), qPrintable(program.output()));
     }
 
+    // What Nuvek set for Qt's start is the user's again in programs started from inside the
+    // process, whoever starts them: here the session bus that libdbus autolaunches where no bus
+    // address is set (dbus-launch starts a dbus-daemon for the X display and writes its pid
+    // under HOME). On a Wayland session with a stale compositor, Qt runs with
+    // QT_QPA_PLATFORM=xcb and QT_XCB_NO_MITSHM=1, without WAYLAND_DISPLAY.
+    void programsStartedInsideGetTheUsersVariables_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("notch") << QStringList();
+        QTest::newRow("settings") << QStringList{"--settings"};
+    }
+    void programsStartedInsideGetTheUsersVariables()
+    {
+        QFETCH(QStringList, arguments);
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            QSKIP("needs dbus-launch");
+        // A display for the row alone: a bus autolaunched for a display is found there again.
+        QProcess xvfb;
+        const QString display = startXvfb(xvfb);
+        if (display.isEmpty())
+            QSKIP("needs Xvfb");
+        const auto endXvfb = qScopeGuard([&xvfb] {
+            xvfb.terminate();
+            xvfb.waitForFinished(5000);
+        });
+        const QTemporaryDir home;
+        QProcessEnvironment env = environment(home, true);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("nope"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        RunningProgram program(env, arguments);
+
+        const QDir buses(home.filePath(QStringLiteral(".dbus/session-bus")));
+        const auto busPid = [&buses] {
+            for (const QString &name : buses.entryList(QDir::Files)) {
+                QFile file(buses.filePath(name));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &line : file.read(1 << 16).split('\n')) {
+                    if (line.startsWith("DBUS_SESSION_BUS_PID="))
+                        return line.mid(int(std::strlen("DBUS_SESSION_BUS_PID="))).toInt();
+                }
+            }
+            return 0;
+        };
+        pid_t bus = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((bus = busPid()) > 0, qPrintable(program.output()), 20000);
+        const auto endBus = qScopeGuard([bus] { ::kill(bus, SIGTERM); });
+        QFile inherited(QStringLiteral("/proc/%1/environ").arg(bus));
+        QVERIFY(inherited.open(QIODevice::ReadOnly));
+        QStringList variables;
+        for (const QByteArray &entry : inherited.read(1 << 20).split('\0')) {
+            for (const char *name : {"QT_QPA_PLATFORM=", "QT_XCB_NO_MITSHM=", "WAYLAND_DISPLAY="}) {
+                if (entry.startsWith(name))
+                    variables << QString::fromLocal8Bit(entry);
+            }
+        }
+        QCOMPARE(variables.join(QLatin1Char(' ')), QStringLiteral("WAYLAND_DISPLAY=nope"));
+    }
+
     // With a notch running: "--settings" anywhere opens the settings window at the page the last
     // argument names (General when it names none); everything else is a plain start, which ends
     // at once. What decides nothing is named and changes nothing.
@@ -448,13 +516,19 @@ private:
     // where it cannot start.
     QString ownDisplay()
     {
-        if (m_xvfb.state() == QProcess::NotRunning) {
-            m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-            if (!m_xvfb.waitForStarted(10000) || !m_xvfb.waitForReadyRead(10000))
-                return QString();
-            m_xvfbName = QLatin1Char(':') + QString::fromUtf8(m_xvfb.readLine()).trimmed();
-        }
+        if (m_xvfb.state() == QProcess::NotRunning)
+            m_xvfbName = startXvfb(m_xvfb);
         return m_xvfbName;
+    }
+
+    // Starts `xvfb` on a free display with one screen: the display's name, empty where it
+    // cannot start.
+    static QString startXvfb(QProcess &xvfb)
+    {
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(10000))
+            return QString();
+        return QLatin1Char(':') + QString::fromUtf8(xvfb.readLine()).trimmed();
     }
 
     int m_ready = 0;
