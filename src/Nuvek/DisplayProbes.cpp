@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -22,7 +23,20 @@ std::optional<QString> x11Fault(const QByteArray &name)
 {
     endDisplayProbes();
     xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
-    const int error = xcb_connection_has_error(connection);
+    int error = xcb_connection_has_error(connection);
+    // The screen as Qt's xcb platform takes it, the number after the display's ("host:N.S"):
+    // one the server does not have makes Qt abort.
+    int screen = 0;
+    int screens = 0;
+    if (!error) {
+        char *host = nullptr;
+        int display = 0;
+        xcb_parse_display(name.constData(), &host, &display, &screen);
+        std::free(host);
+        screens = xcb_setup_roots_length(xcb_get_setup(connection));
+        if (screen < 0 || screen >= screens)
+            error = XCB_CONN_CLOSED_INVALID_SCREEN;
+    }
     if (error)
         xcb_disconnect(connection);
     else
@@ -35,7 +49,8 @@ std::optional<QString> x11Fault(const QByteArray &name)
     case XCB_CONN_CLOSED_PARSE_ERR:
         return QStringLiteral("that is not the name of an X display");
     case XCB_CONN_CLOSED_INVALID_SCREEN:
-        return QStringLiteral("the X server has no such screen");
+        return screens == 1 ? QStringLiteral("the X server has no screen %1, only screen 0").arg(screen)
+                            : QStringLiteral("the X server has no screen %1, only screens 0 to %2").arg(screen).arg(screens - 1);
     default:
         return QStringLiteral("the connection failed (xcb error %1)").arg(error);
     }

@@ -55,9 +55,13 @@ QString waylandFault(const QByteArray &name, const char *namedBy, const DisplayP
                  : QString();
 }
 
+// WAYLAND_DISPLAY named a compositor that did not answer: the program runs as without it, also
+// once the user's value is back in the environment.
+bool compositorSetAside = false;
+
 bool hasWaylandCompositor()
 {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !compositorSetAside && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 }
@@ -147,7 +151,9 @@ bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes)
     }
     const QtPlatformDecision decision = decideQtPlatform(session, probes);
     if (!decision.staleCompositor.isEmpty()) {
-        // Else the notch would be placed as on XWayland, and the compositor's sources asked.
+        // Else the notch would be placed as on XWayland, and the compositor's sources asked; Qt
+        // itself runs as without it.
+        compositorSetAside = true;
         ChildProcess::removeOwnVariable("WAYLAND_DISPLAY");
         const QByteArray x11Display = session.displayArgument.isEmpty() ? session.x11Display : session.displayArgument;
         qCWarning(lcApp).noquote() << QStringLiteral("%1%2; Nuvek runs on the X display %3 without it")
@@ -158,7 +164,7 @@ bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes)
     case QtPlatformChoice::asIs:
         return true;
     case QtPlatformChoice::throughXWayland:
-        // For the program alone: what it starts decides for itself.
+        // For Qt's start alone: what the program starts decides for itself.
         ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
         qCInfo(lcApp,
                "Wayland session: Nuvek runs on X11 through XWayland (display %s) so that the notch stays above "
@@ -186,10 +192,16 @@ bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes)
 void prepareQtPainting()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1"); // for the program alone
+        ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1"); // for Qt's xcb connection alone
     // Qt's raster engine splits large fills over the global pool, whose threads otherwise live
     // on, taking turns, as long as any fill comes within 30 s.
     QThreadPool::globalInstance()->setExpiryTimeout(poolThreadExpiryMs);
+}
+
+void qtPlatformStarted()
+{
+    endDisplayProbes();
+    ChildProcess::restoreUserVariables();
 }
 
 std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system)

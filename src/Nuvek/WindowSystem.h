@@ -72,8 +72,9 @@ struct QtPlatformDecision
 // only where Qt draws on xcb.
 QtPlatformDecision decideQtPlatform(const SessionDisplay &session, const DisplayProbes &probes);
 
-// Reads the session, applies the decision to QT_QPA_PLATFORM (and WAYLAND_DISPLAY) and logs it
-// once. False when the program cannot run (said on the log); main() then exits non-zero.
+// Reads the session, applies the decision to QT_QPA_PLATFORM (and WAYLAND_DISPLAY) for Qt's
+// start and logs it once. False when the program cannot run (said on the log); main() then exits
+// non-zero.
 bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes = DisplayProbes::system());
 
 // Makes the program's painting cheap to keep running, before the application object exists.
@@ -84,6 +85,15 @@ bool prepareQtPlatform(int argc, char **argv, const DisplayProbes &probes = Disp
 // threads, which it starts for large fills (the card's transitions), end a few seconds after
 // their last fill rather than after Qt's thirty. QT_XCB_NO_MITSHM set by the user is kept.
 void prepareQtPainting();
+
+// Right after the application object is made, once Qt's platform has read what the two above set
+// for it (QT_QPA_PLATFORM as the application object chose its platform, QT_XCB_NO_MITSHM and the
+// display's variables as the xcb platform connected; nothing in Qt reads them later): closes what
+// the probes hold, Qt having its own connection to the display, and puts the user's values of
+// those variables back in the process environment, so that no program started from inside the
+// process, by us or by a library, gets ours. A compositor set aside stays set aside for the
+// program itself.
+void qtPlatformStarted();
 
 // The platform layers for `system`.
 std::unique_ptr<NotchSpace> makeNotchSpace(WindowSystem system);

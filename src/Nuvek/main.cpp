@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         return 1;
     prepareQtPainting(); // small paints without a round trip to the X server; short-lived paint threads
     QApplication application(argc, argv);
-    endDisplayProbes(); // Qt has its own connection to the display now
+    qtPlatformStarted(); // Qt has its own connection to the display now; the environment is the user's again
     // Qt has taken its own options (-platform, -display, -style …): what is left and decides
     // nothing can be named.
     const CommandLine commandLine = parseCommandLine(application.arguments(), redirectScheme);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -24,7 +23,7 @@ namespace {
 
 constexpr int firstOwnDescriptor = 3;
 
-// A variable the application changed for itself, and the user's value (none: it was not set).
+// A variable the application changed for Qt, and the user's value (none: it was not set).
 using UserValue = std::pair<QByteArray, std::optional<QByteArray>>;
 
 struct OwnVariables
@@ -46,43 +45,6 @@ void keepUserValue(const char *name)
     const QMutexLocker lock(&own.mutex);
     if (std::none_of(own.userValues.begin(), own.userValues.end(), [name](const UserValue &kept) { return kept.first == name; }))
         own.userValues.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-}
-
-std::vector<UserValue> userValues()
-{
-    OwnVariables &own = ownVariables();
-    const QMutexLocker lock(&own.mutex);
-    return own.userValues;
-}
-
-// `environment` with the variables the application changed for itself as the user had them.
-void restoreUserValues(QProcessEnvironment &environment, const std::vector<UserValue> &values)
-{
-    for (const auto &[name, value] : values) {
-        if (value)
-            environment.insert(QString::fromLatin1(name), QString::fromLocal8Bit(*value));
-        else
-            environment.remove(QString::fromLatin1(name));
-    }
-}
-
-// The environment of a program started detached, as "NAME=value" entries: ours, byte for byte,
-// with the variables the application changed for itself as the user had them.
-std::vector<QByteArray> detachedEnvironment()
-{
-    const std::vector<UserValue> values = userValues();
-    std::vector<QByteArray> result;
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const QByteArray variable(*entry);
-        const QByteArray name = variable.left(variable.indexOf('='));
-        if (std::none_of(values.begin(), values.end(), [&name](const UserValue &kept) { return kept.first == name; }))
-            result.push_back(variable);
-    }
-    for (const auto &[name, value] : values) {
-        if (value)
-            result.push_back(name + '=' + *value);
-    }
-    return result;
 }
 
 // In the child between fork and exec: every signal's default action and none blocked. An exec
@@ -131,6 +93,18 @@ void ChildProcess::removeOwnVariable(const char *name)
     qunsetenv(name);
 }
 
+void ChildProcess::restoreUserVariables()
+{
+    OwnVariables &own = ownVariables();
+    const QMutexLocker lock(&own.mutex);
+    for (const auto &[name, value] : std::exchange(own.userValues, {})) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+}
+
 void ChildProcess::markCloseOnExecByListing(int first)
 {
     const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -171,14 +145,6 @@ void ChildProcess::prepare(QProcess &process, Streams streams)
         resetSignals();
         keepOnlyStandardDescriptors();
     });
-    // Without a change of ours the process inherits our environment as it is.
-    if (const std::vector<UserValue> values = userValues(); !values.empty()) {
-        QProcessEnvironment environment = process.processEnvironment();
-        if (environment.isEmpty())
-            environment = QProcessEnvironment::systemEnvironment();
-        restoreUserValues(environment, values);
-        process.setProcessEnvironment(environment);
-    }
 }
 
 bool ChildProcess::startDetached(const QString &program, const QStringList &arguments, Streams streams)
@@ -194,11 +160,6 @@ bool ChildProcess::startDetached(const QString &program, const QStringList &argu
     for (QByteArray &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<QByteArray> variables = detachedEnvironment();
-    std::vector<char *> envp;
-    for (QByteArray &variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
 
     int nowhere = -1;
     if (streams == Streams::discarded && (nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)
@@ -229,7 +190,7 @@ bool ChildProcess::startDetached(const QString &program, const QStringList &argu
             }
         }
         keepOnlyStandardDescriptors();
-        ::execve(argv.front(), argv.data(), envp.data());
+        ::execv(argv.front(), argv.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(outcome[1], &error, sizeof error);
         ::_exit(127);

@@ -14,16 +14,23 @@ class QUrl;
 //   program runs;
 // - it starts with every signal's default action and no signal blocked (we ignore SIGPIPE, as
 //   Qt does, and handle the quit signals ourselves);
-// - it gets the user's environment as the application found it: what the application set in its
-//   own environment for itself alone (setOwnVariable below) is as the user had it.
+// - it gets the user's environment: what the application set in its own environment for Qt
+//   alone (setOwnVariable below) is put back as the user had it once Qt has read it, in the
+//   process environment itself, so programs that libraries start get the user's values too.
 namespace ChildProcess {
 
-// Sets `name` to `value` in the application's environment, or with `removeOwnVariable` removes
-// it, for the application alone: the programs started here get the variable as it was before
-// the first such change. Called before the application object exists (the environment is
-// read by Qt and by libraries on other threads later).
+// Sets `name` to `value` in the process environment, or with `removeOwnVariable` removes it,
+// for Qt alone, keeping the user's value (or its absence) at the first change. Called before
+// the application object exists: Qt reads these as it makes its platform.
 void setOwnVariable(const char *name, const QByteArray &value);
 void removeOwnVariable(const char *name);
+
+// Puts the user's values of the variables changed above back in the process environment (unset
+// where the user had none), once Qt has read them: right after the application object is made,
+// before other threads that read the environment start. From then on every program started from
+// inside the process gets them: ours, and those libraries start on their own (the session bus
+// libdbus autolaunches where no bus address is set, the sound server libpulse autospawns).
+void restoreUserVariables();
 
 enum class Streams {
     kept,      // a QProcess's own channels; for a detached program, the application's own streams
@@ -32,9 +39,7 @@ enum class Streams {
 
 // Makes `process` start its program with descriptors 0, 1 and 2 only, default signal actions
 // and no signal blocked, and with `discarded` streams its input, output and error on /dev/null.
-// Replaces the process's child modifier. Gives the process the user's environment: the one set
-// on it, else ours, with the variables above as the user had them; so a caller that sets an
-// environment of its own sets it before this.
+// Replaces the process's child modifier.
 void prepare(QProcess &process, Streams streams);
 
 // Starts `program` (a path, or a name looked up on PATH) with `arguments` in a session of its

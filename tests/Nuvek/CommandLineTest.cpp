@@ -1,6 +1,6 @@
 // The program's command line: what each form makes of the launch, and the built program's
 // answers to --help and --version, to a start without a display or with one that is not there,
-// and beside a running notch.
+// and beside a running notch; and the variables a program started from inside it inherits.
 #include "GoogleCalendar/GoogleConfiguration.h"
 #include "Nuvek/CommandLine.h"
 #include "RunningProgram.h"
@@ -11,10 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(CommandLine::Request)
@@ -245,10 +250,10 @@ private Q_SLOTS:
 
     // Displays that are not there (a stale DISPLAY, a closed SSH forward, a compositor that
     // ended): the program names the one it could not reach and exits 1, as without a display,
-    // rather than end in Qt's abort. A stale WAYLAND_DISPLAY beside an X display that answers
-    // is set aside: the notch runs on that display. `variables` are set on an environment
-    // without any display; "OWNX" stands for an X display of the test's own, "STALE" for one
-    // where no X server runs.
+    // rather than end in Qt's abort; so for a screen the X server does not have. A stale
+    // WAYLAND_DISPLAY beside an X display that answers is set aside: the notch runs on that
+    // display. `variables` are set on an environment without any display; "OWNX" stands for an
+    // X display of the test's own (one screen), "STALE" for one where no X server runs.
     void displays_data()
     {
         QTest::addColumn<QStringList>("variables");
@@ -278,6 +283,13 @@ private Q_SLOTS:
         QTest::newRow("the user's Wayland platform, stale")
             << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nope", "DISPLAY=OWNX"} << none << false
             << QStringLiteral("Nuvek needs a display: ") + nope + start;
+        const QString noScreen = QStringLiteral("cannot be reached: the X server has no screen 1, only screen 0");
+        QTest::newRow("a screen the X server lacks")
+            << QStringList{"DISPLAY=OWNX.1"} << none << false
+            << QStringLiteral("Nuvek needs a display: the X display OWNX.1 (DISPLAY) ") + noScreen + start;
+        QTest::newRow("-display, a screen the X server lacks")
+            << QStringList{"DISPLAY=OWNX"} << QStringList{"-display", "OWNX.1"} << false
+            << QStringLiteral("Nuvek needs a display: the X display OWNX.1 (-display) ") + noScreen + start;
         QTest::newRow("help beside a stale DISPLAY") << QStringList{"DISPLAY=STALE"} << QStringList{"--help"} << true
                                                      << QString();
         QTest::newRow("offscreen beside stale displays")
@@ -313,7 +325,7 @@ private Q_SLOTS:
             const qsizetype equals = value.indexOf(QLatin1Char('='));
             env.insert(value.left(equals), value.mid(equals + 1));
         }
-        if (variables.contains(QLatin1String("DISPLAY=OWNX")) && ownDisplay().isEmpty())
+        if ((variables + arguments).join(QLatin1Char(' ')).contains(QLatin1String("OWNX")) && ownDisplay().isEmpty())
             QSKIP("needs Xvfb");
         line = named(line);
         for (QString &argument : arguments)
@@ -344,6 +356,69 @@ private Q_SLOTS:
         QVERIFY2(!program.has(QStringLiteral("needs a display|Reinstalling")), qPrintable(program.output()));
         if (!line.isEmpty())
             QVERIFY2(program.hasEnding(line), qPrintable(program.output()));
+    }
+
+    // What Nuvek set for Qt's start is the user's again in programs started from inside the
+    // process, whoever starts them: here the session bus that libdbus autolaunches where no bus
+    // address is set (dbus-launch starts a dbus-daemon for the X display and writes its pid
+    // under HOME). On a Wayland session with a stale compositor, Qt runs with
+    // QT_QPA_PLATFORM=xcb and QT_XCB_NO_MITSHM=1, without WAYLAND_DISPLAY.
+    void programsStartedInsideGetTheUsersVariables_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("notch") << QStringList();
+        QTest::newRow("settings") << QStringList{"--settings"};
+    }
+    void programsStartedInsideGetTheUsersVariables()
+    {
+        QFETCH(QStringList, arguments);
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            QSKIP("needs dbus-launch");
+        // A display for the row alone: a bus autolaunched for a display is found there again.
+        QProcess xvfb;
+        const QString display = startXvfb(xvfb);
+        if (display.isEmpty())
+            QSKIP("needs Xvfb");
+        const auto endXvfb = qScopeGuard([&xvfb] {
+            xvfb.terminate();
+            xvfb.waitForFinished(5000);
+        });
+        const QTemporaryDir home;
+        QProcessEnvironment env = environment(home, true);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("nope"));
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        RunningProgram program(env, arguments);
+
+        const QDir buses(home.filePath(QStringLiteral(".dbus/session-bus")));
+        const auto busPid = [&buses] {
+            for (const QString &name : buses.entryList(QDir::Files)) {
+                QFile file(buses.filePath(name));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &line : file.read(1 << 16).split('\n')) {
+                    if (line.startsWith("DBUS_SESSION_BUS_PID="))
+                        return line.mid(int(std::strlen("DBUS_SESSION_BUS_PID="))).toInt();
+                }
+            }
+            return 0;
+        };
+        pid_t bus = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((bus = busPid()) > 0, qPrintable(program.output()), 20000);
+        const auto endBus = qScopeGuard([bus] { ::kill(bus, SIGTERM); });
+        QFile inherited(QStringLiteral("/proc/%1/environ").arg(bus));
+        QVERIFY(inherited.open(QIODevice::ReadOnly));
+        QStringList variables;
+        for (const QByteArray &entry : inherited.read(1 << 20).split('\0')) {
+            for (const char *name : {"QT_QPA_PLATFORM=", "QT_XCB_NO_MITSHM=", "WAYLAND_DISPLAY="}) {
+                if (entry.startsWith(name))
+                    variables << QString::fromLocal8Bit(entry);
+            }
+        }
+        QCOMPARE(variables.join(QLatin1Char(' ')), QStringLiteral("WAYLAND_DISPLAY=nope"));
     }
 
     // With a notch running: "--settings" anywhere opens the settings window at the page the last
@@ -441,13 +516,19 @@ private:
     // where it cannot start.
     QString ownDisplay()
     {
-        if (m_xvfb.state() == QProcess::NotRunning) {
-            m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-            if (!m_xvfb.waitForStarted(10000) || !m_xvfb.waitForReadyRead(10000))
-                return QString();
-            m_xvfbName = QLatin1Char(':') + QString::fromUtf8(m_xvfb.readLine()).trimmed();
-        }
+        if (m_xvfb.state() == QProcess::NotRunning)
+            m_xvfbName = startXvfb(m_xvfb);
         return m_xvfbName;
+    }
+
+    // Starts `xvfb` on a free display with one screen: the display's name, empty where it
+    // cannot start.
+    static QString startXvfb(QProcess &xvfb)
+    {
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(10000))
+            return QString();
+        return QLatin1Char(':') + QString::fromUtf8(xvfb.readLine()).trimmed();
     }
 
     int m_ready = 0;

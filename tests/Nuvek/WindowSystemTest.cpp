@@ -171,6 +171,32 @@ private Q_SLOTS:
         QCOMPARE(asked, probed);
     }
 
+    // The X display's probe on the test's own X server (one screen): a screen that the server
+    // does not have fails, as it would in Qt's xcb platform (which aborts, or crashes where the
+    // number is negative).
+    void x11Probe_data()
+    {
+        QTest::addColumn<QByteArray>("screen"); // after the display's name
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the display") << QByteArray() << QString();
+        QTest::newRow("screen 0") << QByteArray(".0") << QString();
+        QTest::newRow("screen 1") << QByteArray(".1") << QStringLiteral("the X server has no screen 1, only screen 0");
+        QTest::newRow("screen -1") << QByteArray(".-1") << QStringLiteral("the X server has no screen -1, only screen 0");
+    }
+    void x11Probe()
+    {
+        QFETCH(QByteArray, screen);
+        QFETCH(QString, fault);
+        QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            QSKIP("needs an X display");
+        if (const qsizetype dot = display.indexOf('.', display.lastIndexOf(':')); dot >= 0)
+            display.truncate(dot); // without a screen of its own
+        const std::optional<QString> found = DisplayProbes::system().x11(display + screen);
+        endDisplayProbes();
+        QCOMPARE(found.value_or(QString()), fault);
+    }
+
     // What the start says about the platform reads as written: a value is followed by its
     // bracket or colon, with no space between.
     void platformLines()

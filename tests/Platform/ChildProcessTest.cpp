@@ -2,7 +2,8 @@
 // holds descriptors without close-on-exec, as the application holds the sound server's shared
 // memory; an opener writes nothing into our console. They start with every signal at its default
 // action and none blocked, while the test ignores and blocks some as the application does, and
-// with the variables the test changed for itself as they were before.
+// with the variables the test changed for Qt's start as they were before: they are back in the
+// process environment itself.
 #include "Platform/ChildProcess.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ QStringList signalsAndVariables(const QByteArray &report)
 }
 
 // What every program started gets: signals as a fresh login shell has them, and the variables
-// as the test had them before it changed them for itself (initTestCase).
+// as the test had them before it changed them for Qt (initTestCase).
 const QStringList usersSignalsAndVariables{"env QT_QPA_PLATFORM=wayland", "env QT_XCB_NO_MITSHM unset",
                                            "env WAYLAND_DISPLAY=wayland-test"};
 
@@ -160,6 +161,11 @@ void ChildProcessTest::initTestCase()
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb"));
     QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), QByteArray("0"));
     QVERIFY(!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    // As once the application object is made.
+    ChildProcess::restoreUserVariables();
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("wayland"));
+    QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+    QCOMPARE(qgetenv("WAYLAND_DISPLAY"), QByteArray("wayland-test"));
 }
 
 void ChildProcessTest::cleanupTestCase()
