@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/fs.h>
 #include <linux/loop.h>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +22,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#ifndef FIBMAP
+#define FIBMAP _IO(0x00, 1) // a file's block to the disk's, as <linux/fs.h> has it (which clashes with <sys/mount.h>)
+#endif
+
 namespace UnreadableFile {
 
 namespace {
@@ -35,7 +38,7 @@ QString systemError(const char *what)
 struct Fd
 {
     int fd = -1;
-    Fd(int f = -1)
+    explicit Fd(int f = -1)
         : fd(f)
     {
     }

@@ -13,14 +13,14 @@
 namespace UnreadableFile {
 
 enum class Way {
-    noPermission, // a file of mode 000 (as root, only while a PermissionsHold is alive)
-    ioError,      // a link to /proc/self/mem: a read at its start fails with EIO
+    noPermission,     // a file of mode 000 (as root, only while a PermissionsHold is alive)
+    ioError,          // a link to /proc/self/mem: a read at its start fails with EIO
     ioErrorPastStart, // a link to a file of three blocks on a disk cut short: its first block
                       // reads, a read past it fails with EIO (root, a loop device and an ext2
                       // mount; see unavailable)
-    folder,       // a folder in the file's place
-    brokenLink,   // a link to a name beside it that does not exist
-    namedPipe,    // a FIFO: opening it for reading the usual way waits for a writer
+    folder,           // a folder in the file's place
+    brokenLink,       // a link to a name beside it that does not exist
+    namedPipe,        // a FIFO: opening it for reading the usual way waits for a writer
 };
 
 // Every way, with a name for a test row.
