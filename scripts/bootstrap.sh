@@ -75,6 +75,8 @@ test_packages=(
   python3-dbusmock
   # the recogniser's US English model, and speech for the recorder test
   pocketsphinx-en-us espeak-ng
+  # a small ext2 disk on a loop device, cut short, for a file that fails past its first block
+  e2fsprogs
 )
 
 # The second compiler, libFuzzer, the sanitizers' runtimes and symbolizer.

@@ -4,6 +4,7 @@
 #include "Platform/AppPaths.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/Clock.h"
+#include "Platform/FileRead.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,6 +27,8 @@ namespace {
 const QString notesFile = QStringLiteral("notes.md");
 // Small, so telling an export costs one short read.
 constexpr qint64 markerReadLimit = 256;
+// Far beyond what an export holds: a larger file in one is not known readable, and stays.
+constexpr qint64 exportFileBound = 256 * 1024 * 1024;
 
 // Writes `content` to `path` atomically; an error text when that fails.
 std::optional<QString> writeWhole(const QString &path, const QByteArray &content)
@@ -283,8 +286,15 @@ std::optional<QString> SettingsActions::clearEarlierExport(const QString &folder
     // Replacing deletes what is there, so only what an export of ours wrote may be replaced.
     if (!isEarlierExport(folder))
         return refusalOfExisting(info) + QStringLiteral(", so it was left as it is. Choose another name for the export.");
-    // A file that cannot be removed is written over next.
+    // A file that cannot be read through is left, with all of the export: nothing is removed.
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (const FileRead file = probeFile(QDir(folder).filePath(entry), exportFileBound); file.isUnread())
+            return QStringLiteral("“%1” in the earlier export “%2” cannot be read (%3), so the export was left as it is. "
+                                  "Choose another name for the export.")
+                .arg(entry, info.fileName(), file.error);
+    }
+    // A file that cannot be removed is written over next.
     for (const QString &entry : entries)
         QFile::remove(QDir(folder).filePath(entry));
     return std::nullopt;

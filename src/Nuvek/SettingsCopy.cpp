@@ -4,6 +4,7 @@
 #include "Platform/AppPaths.h"
 #include "Platform/ChildProcess.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/FileRead.h"
 #include "Platform/InstanceRegistry.h"
 #include "Platform/NotificationBus.h"
 
@@ -192,17 +193,18 @@ void InstanceMessages::sendSettingsAction(SettingsMessageKind kind, const std::o
 void InstanceMessages::readPendingSettingsAction(
     const std::function<void(SettingsMessageKind, std::optional<QString>)> &perform)
 {
-    QFile file(m_actionFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (something in the file's place may be a named pipe), and removed
+    // only once all of it was read and understood.
+    const FileRead file = readWholeFile(m_actionFile, SettingsCopy::maxActionFileSize);
+    if (file.outcome == FileRead::Outcome::tooLarge)
+        qCWarning(lcMessages) << "ignored an oversized settings action";
+    else if (file.isUnread())
+        qCWarning(lcMessages) << "ignored a settings action that cannot be read:" << file.error;
+    if (file.outcome != FileRead::Outcome::read)
         return;
-    const QByteArray bytes = file.read(SettingsCopy::maxActionFileSize + 1);
-    file.close();
-    const auto action = SettingsCopy::readSettingsAction(bytes);
-    if (!action) {
-        if (bytes.size() > SettingsCopy::maxActionFileSize)
-            qCWarning(lcMessages) << "ignored an oversized settings action";
+    const auto action = SettingsCopy::readSettingsAction(file.bytes);
+    if (!action)
         return;
-    }
     QFile::remove(m_actionFile);
     perform(action->kind, action->argument);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -57,18 +58,43 @@ std::optional<FileRead> openForReading(const QByteArray &name, Descriptor &file,
 
 }
 
-FileRead probeFile(const QString &path)
+FileRead probeFile(const QString &path, qint64 maxSize)
 {
     Descriptor file{-1};
     struct stat info {};
     if (std::optional<FileRead> failed = openForReading(QFile::encodeName(path), file, info))
         return std::move(*failed);
-    char first = 0;
-    ssize_t n = 0;
-    do
-        n = ::read(file.fd, &first, 1);
-    while (n < 0 && errno == EINTR);
-    return n < 0 ? unreadable(errno) : FileRead{FileRead::Outcome::read, {}, {}};
+    // Whether the file is larger than the bound is known before any of it is read; the size is
+    // only a hint, so the reading below holds to the bound too.
+    const auto overTheBound = [maxSize] {
+        return FileRead{FileRead::Outcome::unreadable, {}, tooLarge(maxSize).error};
+    };
+    if (info.st_size > maxSize)
+        return overTheBound();
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // Through to the end, a chunk at a time, keeping none of it: a fault anywhere in the file
+    // (a bad block, a network file system failing mid-file) shows, not only one at its start.
+    constexpr qint64 chunkSize = 256 * 1024;
+    const std::unique_ptr<char[]> chunk(new char[chunkSize]);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk.get(), size_t(std::min(chunkSize, maxSize + 1 - total)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return unreadable(errno);
+        if (n == 0)
+            return {FileRead::Outcome::read, {}, {}};
+        total += n;
+        if (total > maxSize)
+            return overTheBound();
+    }
+}
+
+FileRead probeFile(const QString &path)
+{
+    return probeFile(path, probeFileBound);
 }
 
 FileRead readWholeFile(const QString &path, qint64 maxSize)

@@ -27,7 +27,15 @@ struct FileRead
 
 FileRead readWholeFile(const QString &path, qint64 maxSize);
 
-// What readWholeFile would find, learnt from opening the file and reading its first byte only
-// (for a check before replacing a file, without reading all of it): `read` with no bytes where
-// they can be had, never `tooLarge`.
+// Whether the caller may write over, move over or remove what is at `path`: every byte of it read
+// through to its end, a chunk at a time, none of it kept. `read` (with no bytes) when all of it
+// could be read; `missing` when nothing is there; else `unreadable`, with why in `error`: what
+// readWholeFile finds unreadable, a read that fails anywhere in the file (not only at its
+// start), and a file larger than `maxSize` too, which is not read beyond the bound and so is not
+// known to be readable. Never `tooLarge`. Opening never waits, as for readWholeFile.
+FileRead probeFile(const QString &path, qint64 maxSize);
+
+// The bound of probeFile when the caller gives none: above the largest file the program writes
+// over (a scratchpad file is at most 25.6 MB).
+inline constexpr qint64 probeFileBound = 32 * 1024 * 1024;
 FileRead probeFile(const QString &path);

@@ -103,8 +103,17 @@ std::optional<QString> AutostartLoginItem::enable()
 
 std::optional<QString> AutostartLoginItem::disable()
 {
-    QFile file(entryPath());
-    if (file.exists() && !file.remove())
+    const QString path = entryPath();
+    // What cannot be read through may hold the user's own changes: it is not removed either.
+    const FileRead current = probeFile(path, maxEntrySize);
+    if (current.outcome == FileRead::Outcome::missing)
+        return std::nullopt;
+    if (current.isUnread())
+        return QStringLiteral("The autostart entry %1 cannot be read (%2), so it was left as it is. Make it readable or "
+                              "remove it, then try again.")
+            .arg(path, current.error);
+    QFile file(path);
+    if (!file.remove())
         return file.errorString();
     return std::nullopt;
 }

@@ -126,6 +126,8 @@ private Q_SLOTS:
     {
         QFETCH(UnreadableFile::Way, way);
         QFETCH(QByteArray, content);
+        if (content.isNull())
+            SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         QTemporaryDir dir;
         History history(dir.path());
         if (content.isNull()) {
@@ -146,6 +148,8 @@ private Q_SLOTS:
         // A folder cannot be replaced, and the link's target is in /proc.
         if (content.isNull() && (way == UnreadableFile::Way::folder || way == UnreadableFile::Way::ioError))
             return;
+        if (content.isNull() && way == UnreadableFile::Way::ioErrorPastStart)
+            return; // the link's target is on a read-only disk
         QVERIFY(history.clear());
         QVERIFY(history.keptBecause().isEmpty());
         QVERIFY(history.write(fresh));

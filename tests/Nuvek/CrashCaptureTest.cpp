@@ -210,6 +210,7 @@ void CrashCaptureTest::unreadableRecordIsLeftAsItIs_data()
 void CrashCaptureTest::unreadableRecordIsLeftAsItIs()
 {
     QFETCH(UnreadableFile::Way, way);
+    SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
     QTemporaryDir data;
     const QString readable = data.filePath("crash-1-1.json"), unreadable = data.filePath("crash-2-2.json");
     QFile file(readable);

@@ -3,13 +3,20 @@
 #include "Support/FakeCalendarService.h"
 #include "Support/FakeInstanceRegistry.h"
 #include "Support/FakeNotificationBus.h"
+#include "Support/UnreadableFile.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Kind = SettingsMessageKind;
 using Action = SettingsCopy::SettingsAction;
@@ -170,6 +177,36 @@ private Q_SLOTS:
         QFile::remove(path);
         m_notch->messages.readPendingSettingsAction([&](Kind, std::optional<QString>) { ++calls; });
         QCOMPARE(calls, performed ? 1 : 0);
+    }
+
+    // Something in the file's place that cannot be read is left as it is, and nothing is
+    // performed; a named pipe is not waited on.
+    void anUnreadableHandOffFileStays_data() { UnreadableFile::addRows(); }
+    void anUnreadableHandOffFileStays()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
+        const QString path = m_notch->messages.settingsActionFile();
+        QVERIFY(UnreadableFile::make(path, way, "deleteScreenTime"));
+        const QStringList before = UnreadableFile::snapshot(m_dir->path());
+        std::atomic<int> calls = 0;
+        {
+            UnreadableFile::PermissionsHold hold;
+            QVERIFY(hold.ok());
+            auto reading = std::async(std::launch::async, [&] {
+                m_notch->messages.readPendingSettingsAction([&](Kind, std::optional<QString>) { ++calls; });
+            });
+            if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                // Let a reader waiting for a writer go (it then reads to the end) before failing.
+                if (const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+                    ::close(writer);
+                reading.wait();
+                QFAIL("reading the hand-off file waited");
+            }
+        }
+        QCOMPARE(calls.load(), 0);
+        QCOMPARE(UnreadableFile::snapshot(m_dir->path()), before);
+        QVERIFY(UnreadableFile::remove(path));
     }
 
     void actionsTravelFromTheSettingsInstance()

@@ -3,6 +3,7 @@
 #include "SessionStore/LocalStore.h"
 #include "Support/ManualClock.h"
 #include "Support/Screenshot.h"
+#include "Support/UnreadableFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -289,6 +290,23 @@ private Q_SLOTS:
             QCOMPARE(m_revealed, QStringList());
             QCOMPARE(snapshot(m_chosen), before);
         }
+    }
+
+    // An earlier export with a file that cannot be read through is left whole, and says which.
+    void anEarlierExportThatCannotBeReadStays()
+    {
+        for (const QString &entry : {SettingsActions::exportMarkerName(), QStringLiteral("sessions.csv")})
+            makeEntry(m_chosen, entry);
+        QVERIFY(UnreadableFile::make(m_chosen + "/notes.md", UnreadableFile::Way::noPermission));
+        const QStringList before = UnreadableFile::snapshot(m_chosen);
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        SettingsActions(exportInputs()).exportData();
+        QCOMPARE(m_errors, QStringList{"“notes.md” in the earlier export “Nuvek Export” cannot be read ("
+                                       + UnreadableFile::reason(UnreadableFile::Way::noPermission)
+                                       + "), so the export was left as it is. Choose another name for the export."});
+        QCOMPARE(m_revealed, QStringList());
+        QCOMPARE(UnreadableFile::snapshot(m_chosen), before);
     }
 
     // A file or a link at the chosen path is never replaced, also not a link to an earlier export.

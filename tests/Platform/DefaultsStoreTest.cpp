@@ -190,6 +190,8 @@ private Q_SLOTS:
     {
         QFETCH(UnreadableFile::Way, way);
         QFETCH(QByteArray, content);
+        if (content.isNull())
+            SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.json"));
         if (content.isNull()) {

@@ -82,12 +82,13 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     }
 
-    // An entry that is there but cannot be read may hold the user's own changes: switching on
-    // fails and says why, and leaves it as it is (nothing is written through it either).
+    // An entry that is there but cannot be read may hold the user's own changes: switching on or
+    // off fails and says why, and leaves it as it is (nothing is written through it either).
     void unreadableEntryIsNeverWrittenOver_data() { UnreadableFile::addRows(); }
     void unreadableEntryIsNeverWrittenOver()
     {
         QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         AutostartLoginItem item(QStringLiteral("/usr/bin/nuvek"));
         const QString folder = m_config.filePath(QStringLiteral("autostart"));
         QVERIFY(QDir().mkpath(folder));
@@ -101,6 +102,9 @@ private Q_SLOTS:
             QVERIFY(error.has_value());
             QVERIFY2(error->contains(item.entryPath()) && error->contains(UnreadableFile::reason(way)), qPrintable(*error));
             QVERIFY(!item.isEnabled());
+            const std::optional<QString> removal = item.disable();
+            QVERIFY(removal.has_value());
+            QVERIFY2(removal->contains(item.entryPath()) && removal->contains(UnreadableFile::reason(way)), qPrintable(*removal));
         }
         QCOMPARE(UnreadableFile::snapshot(folder), before);
         QVERIFY(UnreadableFile::remove(item.entryPath()));

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void unreadableManifestIsNeverWrittenOver()
     {
         QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(UnreadableFile::make(manifest(), way));
         const QStringList before = UnreadableFile::snapshot(folder());

@@ -419,6 +419,7 @@ private Q_SLOTS:
     void unreadableMainIsNeverWrittenOver()
     {
         QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         const QStringList before = twoVersionsWithUnreadable("scratchpad.nuvek", way);
         QVERIFY(!before.isEmpty());
 
@@ -444,6 +445,7 @@ private Q_SLOTS:
     void unreadablePreviousCopyIsNeverWrittenOver()
     {
         QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         const QStringList before = twoVersionsWithUnreadable("scratchpad.prev.nuvek", way);
         QVERIFY(!before.isEmpty());
 
@@ -473,6 +475,7 @@ private Q_SLOTS:
         for (const char *name : {"scratchpad.lost.nuvek", "scratchpad.prev.nuvek"}) {
             QTest::addRow("%s, no permission", name) << UnreadableFile::Way::noPermission << name;
             QTest::addRow("%s, an I/O error", name) << UnreadableFile::Way::ioError << name;
+            QTest::addRow("%s, an I/O error past its first block", name) << UnreadableFile::Way::ioErrorPastStart << name;
             QTest::addRow("%s, a link to nothing", name) << UnreadableFile::Way::brokenLink << name;
         }
     }
@@ -480,6 +483,7 @@ private Q_SLOTS:
     {
         QFETCH(UnreadableFile::Way, way);
         QFETCH(QString, name);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         QVERIFY(!twoVersionsWithUnreadable(name, way).isEmpty());
         const QString main = folder() + "/scratchpad.nuvek", unread = folder() + "/" + name;
         const QString mainBefore = UnreadableFile::fingerprint(main), unreadBefore = UnreadableFile::fingerprint(unread);
