@@ -610,10 +610,17 @@ QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> 
         return QStringLiteral("it is larger than Nuvek can keep");
     if (!QDir().mkpath(m_folder))
         return QStringLiteral("the folder “%1” cannot be made (%2)").arg(QDir::toNativeSeparators(m_folder), systemError());
-    if (!m_keepPrev && probeFile(m_main).outcome != FileRead::Outcome::missing) {
-        // The previous copy holds an earlier document: one that cannot be read is not written
-        // over, so the save waits until it can be read or is moved away.
-        if (const FileRead prev = probeFile(m_prev); prev.outcome == FileRead::Outcome::unreadable)
+    // The main file is read through before it is copied (never waiting on a pipe): one that
+    // cannot be read is neither copied nor written over.
+    if (const FileRead main = m_keepPrev ? FileRead{} : probeFile(m_main, ScratchSeal::maxFileSize);
+        main.outcome != FileRead::Outcome::missing) {
+        if (main.isUnread())
+            return QStringLiteral("the saved scratchpad “%1” cannot be read (%2), and Nuvek does not write over what it "
+                                  "cannot read")
+                .arg(QDir::toNativeSeparators(m_main), main.error);
+        // The previous copy holds an earlier document: one that cannot be read through to its
+        // end is not written over, so the save waits until it can be read or is moved away.
+        if (const FileRead prev = probeFile(m_prev, ScratchSeal::maxFileSize); prev.isUnread())
             return QStringLiteral("the copy of the last version “%1” cannot be read (%2), and Nuvek does not write over "
                                   "what it cannot read; make it readable or move it out of the folder")
                 .arg(QDir::toNativeSeparators(m_prev), prev.error);
