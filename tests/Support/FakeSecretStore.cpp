@@ -1,8 +1,31 @@
 #include "Support/FakeSecretStore.h"
 
+#include <utility>
+
+namespace {
+
+struct HeldRead
+{
+    QList<std::coroutine_handle<>> &held;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { held << h; }
+    void await_resume() const noexcept {}
+};
+
+}
+
+void FakeSecretStore::releaseReads()
+{
+    m_holdReads = false;
+    for (const std::coroutine_handle<> h : std::exchange(m_heldReads, {}))
+        h.resume();
+}
+
 QCoro::Task<SecretStore::ReadResult> FakeSecretStore::read(QString service, QString account)
 {
     ++reads;
+    if (m_holdReads)
+        co_await HeldRead{m_heldReads};
     if (m_readFailure != Status::ok)
         co_return ReadResult{m_readFailure, std::nullopt};
     const auto it = items.constFind({service, account});

@@ -2,8 +2,11 @@
 
 #include "Platform/SecretStore.h"
 
+#include <QList>
 #include <QMap>
 #include <QPair>
+
+#include <coroutine>
 
 // An in-memory secret store. Tests can make the next operations fail with a given status.
 class FakeSecretStore final : public SecretStore
@@ -18,6 +21,10 @@ public:
     void failWrites(Status status) { m_writeFailure = status; }
     void failRemoves(Status status) { m_removeFailure = status; }
 
+    // Reads wait, as for a keyring's prompt, until released.
+    void holdReads() { m_holdReads = true; }
+    void releaseReads();
+
     QMap<QPair<QString, QString>, QByteArray> items;
     int reads = 0;
 
@@ -25,4 +32,6 @@ private:
     Status m_readFailure = Status::ok;
     Status m_writeFailure = Status::ok;
     Status m_removeFailure = Status::ok;
+    bool m_holdReads = false;
+    QList<std::coroutine_handle<>> m_heldReads;
 };
