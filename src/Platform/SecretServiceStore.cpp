@@ -4,7 +4,6 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -15,7 +14,6 @@
 #include <QCoro/QCoroDBus>
 #include <QCoro/QCoroSignal>
 
-#include <algorithm>
 #include <coroutine>
 #include <deque>
 #include <dlfcn.h>
@@ -167,8 +165,8 @@ QCoro::Task<QDBusMessage> callWithoutLimit(QDBusConnection bus, QDBusMessage mes
     co_return reply;
 }
 
-// Whether the name has an owner on the bus. QtKeychain's job has already called its keyring by
-// name, which starts one where one can be started.
+// Whether the name has an owner on the bus. Asked after a call to the name (QtKeychain's job, or
+// the read's search), which starts a service where one can be started.
 QCoro::Task<bool> nameOwned(QDBusConnection bus, QString name)
 {
     if (!bus.isConnected())
@@ -478,9 +476,7 @@ QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection 
 QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, QString service, QString account)
 {
     using Status = SecretStore::Status;
-    const bool runs = co_await nameOwned(bus, secretsName);
-    if (!runs)
-        co_return SecretStore::ReadAllResult{Status::noBackend, {}};
+    // Called by name, so that a service started on demand starts.
     const Found found = co_await search(bus, searchFor(service, account), true);
     QStringList readable = found.unlocked;
     if (!found.locked.isEmpty()) {
@@ -518,7 +514,8 @@ QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, Q
 // Before QtKeychain writes to the default collection: the wait for a keyring that has none now
 // (a password manager with no database open asks to open one when it is searched), and the
 // unlock of a locked one through its prompt, however long the user takes. libsecret would ask
-// with a time limit of its own, so a write whose unlock was dismissed goes no further; false then.
+// again, within its own time limit, so a write whose unlock was dismissed goes no further; false
+// then.
 QCoro::Task<bool> readyToWrite(QDBusConnection bus, QString service, QString account)
 {
     QString home = co_await defaultCollection(bus);
@@ -705,10 +702,8 @@ QCoro::Task<SecretStore::Status> SecretServiceStore::write(QString service, QStr
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const bool kwalletAhead = co_await kwalletChosen(bus);
     if (!kwalletAhead) {
-        const bool runs = co_await nameOwned(bus, secretsName);
-        bool ready = true;
-        if (runs)
-            ready = co_await readyToWrite(bus, service, account);
+        // Its calls go to the service by name, which starts one that starts on demand.
+        const bool ready = co_await readyToWrite(bus, service, account);
         if (!ready)
             co_return Status::locked;
     }
@@ -736,18 +731,15 @@ QCoro::Task<SecretStore::Status> SecretServiceStore::remove(QString service, QSt
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const bool kwalletAhead = co_await kwalletChosen(bus);
     if (!kwalletAhead) {
-        const bool runs = co_await nameOwned(bus, secretsName);
-        if (runs) {
-            const std::optional<Sight> before = co_await readyToRemove(bus, service, account);
-            if (before == Sight::missing)
-                co_return Status::ok;
-            if (before == Sight::refused)
-                co_return Status::refused;
-            if (before == Sight::noService)
-                co_return Status::noBackend;
-            if (before)
-                co_return Status::locked;
-        }
+        const std::optional<Sight> before = co_await readyToRemove(bus, service, account);
+        if (before == Sight::missing)
+            co_return Status::ok;
+        if (before == Sight::refused)
+            co_return Status::refused;
+        if (before == Sight::noService)
+            co_return Status::noBackend;
+        if (before)
+            co_return Status::locked;
     }
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
     co_await run(job.get());

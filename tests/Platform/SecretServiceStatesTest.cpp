@@ -44,6 +44,21 @@ public:
         }
     }
 
+    // Lets the bus start keyring_standin.py with those kinds when its name is first called, as a
+    // desktop starts its keyring. Before start().
+    void startOnDemand(const QStringList &kinds)
+    {
+        QDir().mkpath(m_dir.filePath("services"));
+        QFile file(m_dir.filePath("services/org.freedesktop.secrets.service"));
+        if (file.open(QIODevice::WriteOnly)) {
+            QStringList command{"/usr/bin/python3", KEYRING_STANDIN, service, account};
+            for (const QString &kind : kinds)
+                command << QLatin1Char('"') + kind + QLatin1Char('"');
+            file.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + command.join(QLatin1Char(' ')).toUtf8() + "\n");
+        }
+        m_serviceFolder = "<servicedir>" + m_dir.filePath("services").toUtf8() + "</servicedir>";
+    }
+
     // An error text; empty when the bus runs.
     QString start()
     {
@@ -54,8 +69,9 @@ public:
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                   + m_serviceFolder
+                   + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
         m_bus.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
         if (!m_bus.waitForReadyRead(10000))
@@ -157,6 +173,7 @@ private:
     QProcess m_standIn;
     QDBusConnection m_connection{QString()};
     QProcessEnvironment m_environment;
+    QByteArray m_serviceFolder;
 };
 
 }
@@ -202,6 +219,7 @@ private Q_SLOTS:
         QTest::newRow("gnome-keyring with no keyring set up") << "not set up" << QStringList() << false << locked;
         QTest::newRow("gnome-keyring locked, holding the item") << "locked" << QStringList() << false << locked;
         QTest::newRow("unlocked") << "" << QStringList{"unlocked"} << false << working;
+        QTest::newRow("unlocked, started on demand") << "" << QStringList{"on demand", "unlocked"} << false << working;
         QTest::newRow("locked, holding the item, unlock prompts dismissed") << "" << QStringList{"locked"} << false << locked;
         QTest::newRow("password manager locked, hiding its items, unlock prompts dismissed")
             << "" << QStringList{"vault locked"} << false << locked;
@@ -226,6 +244,8 @@ private Q_SLOTS:
         QFETCH(bool, plasma);
         QFETCH(QList<Status>, statuses);
         Session session(QString::fromLatin1(QTest::currentDataTag()));
+        if (standIns.value(0) == QLatin1String("on demand"))
+            session.startOnDemand(standIns.mid(1));
         const QString error = session.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         if (plasma)
@@ -236,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(session.run({"write"}), QStringList{"write 0"});
             QVERIFY(session.lockLoginKeyring());
         }
-        if (!standIns.isEmpty())
+        if (!standIns.isEmpty() && standIns.first() != QLatin1String("on demand"))
             QVERIFY(session.startStandIns(standIns));
         const QStringList operations{"read", "write", "remove"};
         QStringList expected;
