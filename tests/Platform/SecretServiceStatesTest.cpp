@@ -3,9 +3,9 @@
 // the Secret Service) whose windows are answered as a user would, and stand-ins
 // (keyring_standin.py) for what answers otherwise: password managers that hide their items while
 // locked, KWallet's own interface. A program of ours reads and writes there (the library under
-// QtKeychain keeps the first session bus it meets for the life of a process). Nothing is started
-// on demand on those buses, so no gnome-keyring prompt can show: a keyring that needs one stays as
-// the user leaves it who dismisses the prompt.
+// QtKeychain keeps the first session bus it meets for the life of a process). Nothing but one
+// row's stand-in is started on demand on those buses, so no gnome-keyring prompt can show: a
+// keyring that needs one stays as the user leaves it who dismisses the prompt.
 #include "KeePassXCSession.h"
 #include "Platform/SecretStore.h"
 
