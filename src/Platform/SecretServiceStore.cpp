@@ -1,5 +1,7 @@
 #include "Platform/SecretServiceStore.h"
 
+#include "Platform/SecretSession.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDBusArgument>
@@ -419,26 +421,60 @@ QCoro::Task<bool> unlockObjects(QDBusConnection bus, QStringList paths)
     co_return !answer->dismissed();
 }
 
-// The secrets of unlocked items, by item, through a plain session on the user's own session bus
-// (the secret is never logged, shown or kept). QtKeychain keeps binary data as base64 text and
-// says so in the item's "type" attribute. Nothing when the service does not give them.
-QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection bus, QStringList items)
+void closeSession(QDBusConnection bus, const QDBusObjectPath &session)
 {
+    bus.send(QDBusMessage::createMethodCall(secretsName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
+                                            QStringLiteral("Close")));
+}
+
+// A session to receive secrets in: the encrypted one where the service and libcrypto allow it,
+// else a plain one (the secret then crosses only the user's own session bus).
+struct Session
+{
+    QDBusObjectPath path;
+    std::optional<SecretSession> encryption;
+};
+
+QCoro::Task<std::optional<Session>> openSession(QDBusConnection bus)
+{
+    std::optional<SecretSession> encryption = SecretSession::make();
+    if (encryption) {
+        auto open = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("OpenSession"));
+        open << QString::fromLatin1(SecretSession::algorithm) << QVariant::fromValue(QDBusVariant(encryption->publicKey()));
+        const QDBusMessage opened = co_await call(bus, open);
+        if (opened.type() == QDBusMessage::ReplyMessage && opened.signature() == QLatin1String("vo")) {
+            const QDBusObjectPath path = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+            const QVariant key = qvariant_cast<QDBusVariant>(opened.arguments().at(0)).variant();
+            if (key.userType() == QMetaType::QByteArray && encryption->agree(key.toByteArray()))
+                co_return Session{path, std::move(encryption)};
+            closeSession(bus, path);
+        }
+    }
     auto open = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("OpenSession"));
     open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
     const QDBusMessage opened = co_await call(bus, open);
     if (opened.type() != QDBusMessage::ReplyMessage || opened.signature() != QLatin1String("vo"))
         co_return std::nullopt;
-    const QDBusObjectPath session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+    co_return Session{qvariant_cast<QDBusObjectPath>(opened.arguments().at(1)), std::nullopt};
+}
+
+// The secrets of unlocked items, by item, received in a session (the secret is never logged,
+// shown or kept). QtKeychain keeps binary data as base64 text and says so in the item's "type"
+// attribute. Nothing when the service does not give them; an item whose secret does not decrypt
+// is left out.
+QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection bus, QStringList items)
+{
+    const std::optional<Session> opened = co_await openSession(bus);
+    if (!opened)
+        co_return std::nullopt;
+    const QDBusObjectPath session = opened->path;
     QList<QDBusObjectPath> objects;
     for (const QString &item : items)
         objects << QDBusObjectPath(item);
     auto get = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("GetSecrets"));
     get << QVariant::fromValue(objects) << QVariant::fromValue(session);
     const QDBusMessage got = co_await callWithoutLimit(bus, get);
-    auto close = QDBusMessage::createMethodCall(secretsName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
-                                                QStringLiteral("Close"));
-    bus.send(close);
+    closeSession(bus, session);
     if (got.type() != QDBusMessage::ReplyMessage || got.signature() != QLatin1String("a{o(oayays)}"))
         co_return std::nullopt;
     QMap<QString, QByteArray> values;
@@ -456,7 +492,13 @@ QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection 
         map >> itsSession >> parameters >> value >> contentType;
         map.endStructure();
         map.endMapEntry();
-        values.insert(item.path(), value);
+        if (!opened->encryption) {
+            values.insert(item.path(), value);
+            continue;
+        }
+        const std::optional<QByteArray> plain = opened->encryption->decrypt(parameters, value);
+        if (plain)
+            values.insert(item.path(), *plain);
     }
     map.endMap();
     for (auto it = values.begin(); it != values.end(); ++it) {
