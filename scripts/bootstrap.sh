@@ -56,6 +56,8 @@ dictation_packages=(
 test_packages=(
   # a virtual display, a session bus, a window manager, a tray, a keyring, X tools
   xvfb xauth dbus dbus-x11 openbox x11-utils xdotool gnome-keyring libsecret-tools tint2 sqlite3
+  # a password manager serving the Secret Service, and its command line to make its databases
+  keepassxc
   # X-Resource, with which a test sees which processes use XWayland (the tests' XTest clients
   # build on dictation's libxcb-xtest0-dev)
   libxcb-res0-dev

@@ -170,7 +170,8 @@ QCoro::Task<GoogleResult<QString>> GoogleCalendarService::accessToken(QString em
         co_return GoogleAuthError::cancelled();
 
     const CancelToken life = m_life;
-    const auto stored = co_await m_tokens.readRefreshToken(email);
+    // The keyring may wait for its user; the pass's limit ends the wait, and the next pass reads again.
+    const auto stored = co_await m_tokens.readRefreshToken(email, cancel);
     if (life.isCancelled())
         co_return GoogleAuthError::cancelled();
     if (!stored)

@@ -1,17 +1,25 @@
 #include "Platform/SecretServiceStore.h"
 
+#include "Platform/SecretSession.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QCoreApplication>
 
 #include <QCoro/QCoroDBus>
+#include <QCoro/QCoroSignal>
 
 #include <coroutine>
+#include <deque>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -86,8 +94,12 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Whether QtKeychain has started a job in this process, and so chosen its keyring.
+bool keyringChosen = false;
+
 QCoro::Task<> run(QKeychain::Job *job)
 {
+    keyringChosen = true;
     JobFinished finished(job);
     // QtKeychain queues jobs and runs them one at a time in start order.
     job->start();
@@ -114,6 +126,28 @@ bool throughKWallet()
     return true;
 }
 
+// How QtKeychain picks its keyring at its first job, from the desktop the environment names: on
+// KDE 4, KWallet; on Plasma 5, KWallet when its daemon answers; elsewhere the Secret Service.
+enum class Desktop { kde4, plasma5, other };
+
+Desktop desktop()
+{
+    const auto kde = [] { return qgetenv("KDE_SESSION_VERSION") == "5" ? Desktop::plasma5 : Desktop::kde4; };
+    const QByteArray current = qgetenv("XDG_CURRENT_DESKTOP");
+    if (current == "GNOME" || current == "Unity" || current == "XFCE")
+        return Desktop::other;
+    if (current == "KDE")
+        return kde();
+    const QByteArray session = qgetenv("DESKTOP_SESSION");
+    if (session == "kde" || session == "kde4")
+        return kde();
+    if (session == "gnome" || session == "ubuntu" || session == "xfce")
+        return Desktop::other;
+    if (!qgetenv("KDE_FULL_SESSION").isEmpty())
+        return kde();
+    return Desktop::other;
+}
+
 // Every co_await below stands in a declaration, an assignment or a co_return: g++ 12 destroys a
 // task awaited in the condition of an if or a switch while it runs, and evaluates one on the
 // right of && or ?: whether or not it is reached.
@@ -124,8 +158,17 @@ QCoro::Task<QDBusMessage> call(QDBusConnection bus, QDBusMessage message)
     co_return reply;
 }
 
-// Whether the name has an owner on the bus. QtKeychain's job has already called its keyring by
-// name, which starts one where one can be started.
+// A call that the service may hold while it asks the user (a password manager answers a search
+// only once its unlock window is answered): a Secret Service prompt has no time limit, so neither
+// has the wait for its answer. The wait ends when the service leaves the bus, which fails the call.
+QCoro::Task<QDBusMessage> callWithoutLimit(QDBusConnection bus, QDBusMessage message)
+{
+    const QDBusMessage reply = co_await bus.asyncCall(message, std::numeric_limits<int>::max());
+    co_return reply;
+}
+
+// Whether the name has an owner on the bus. Asked after a call to the name (QtKeychain's job, or
+// the read's search), which starts a service where one can be started.
 QCoro::Task<bool> nameOwned(QDBusConnection bus, QString name)
 {
     if (!bus.isConnected())
@@ -179,10 +222,74 @@ QCoro::Task<QString> defaultCollection(QDBusConnection bus)
     co_return path == QLatin1String("/") ? QString() : path;
 }
 
+// Whether QtKeychain goes through KWallet's own interface. Once it has chosen, the libraries it
+// loaded tell; before, the choice it will make is worked out as it makes it (asking whether
+// KWallet's daemon is there, or can be started, without starting it).
+QCoro::Task<bool> kwalletChosen(QDBusConnection bus)
+{
+    if (keyringChosen)
+        co_return throughKWallet();
+    switch (desktop()) {
+    case Desktop::kde4:
+        co_return true;
+    case Desktop::other:
+        co_return false;
+    case Desktop::plasma5:
+        break;
+    }
+    const QString kwallet5 = QStringLiteral("org.kde.kwalletd5");
+    const bool runs = co_await nameOwned(bus, kwallet5);
+    if (runs || !bus.isConnected())
+        co_return runs;
+    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    const QDBusMessage reply = co_await call(bus, message);
+    co_return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toStringList().contains(kwallet5);
+}
+
+// QtKeychain's attributes: "user" is the account, "server" the service.
+QDBusMessage searchFor(const QString &service, const QString &account)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    auto search = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}});
+    return search;
+}
+
+QStringList pathsOf(const QVariant &argument)
+{
+    QStringList paths;
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(argument))
+        paths << path.path();
+    return paths;
+}
+
+// The items a search found: those that can be read now, and those that are locked.
+struct Found
+{
+    bool answered = false;
+    QStringList unlocked;
+    QStringList locked;
+};
+
+QCoro::Task<Found> search(QDBusConnection bus, QDBusMessage message, bool withoutLimit)
+{
+    QDBusMessage reply;
+    if (withoutLimit)
+        reply = co_await callWithoutLimit(bus, message);
+    else
+        reply = co_await call(bus, message);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("aoao"))
+        co_return Found{};
+    co_return Found{true, pathsOf(reply.arguments().at(0)), pathsOf(reply.arguments().at(1))};
+}
+
 // What the Secret Service shows of an item, asking the user nothing.
 enum class Sight {
     missing,   // every collection is unlocked and none holds the item
     unlocked,  // every collection is unlocked and one holds the item
+    refused,   // every collection is unlocked and holds the item only locked: the user was asked
+               // to let this program read it and said no (a password manager's access question)
     unknown,   // a collection is locked, there is no default one, or the service did not answer
     noService, // no Secret Service on the bus
 };
@@ -213,15 +320,282 @@ QCoro::Task<Sight> sightOf(QDBusConnection bus, QString service, QString account
         if (!open)
             co_return Sight::unknown;
     }
-    // QtKeychain's attributes: "user" is the account, "server" the service.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    auto search = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("SearchItems"));
-    search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}});
-    const QDBusMessage found = co_await call(bus, search);
-    if (found.type() != QDBusMessage::ReplyMessage || found.signature() != QLatin1String("aoao")
-        || !qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1)).isEmpty())
+    const Found found = co_await search(bus, searchFor(service, account), false);
+    if (!found.answered)
         co_return Sight::unknown;
-    co_return qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)).isEmpty() ? Sight::missing : Sight::unlocked;
+    if (!found.unlocked.isEmpty())
+        co_return Sight::unlocked;
+    // Only an item that its unlocked collection still lists as locked: a keyring locks its items
+    // with their collection, so this one is kept from this program by the user's answer.
+    co_return found.locked.isEmpty() ? Sight::missing : Sight::refused;
+}
+
+// The user's answer to a Secret Service prompt: the prompt object sends Completed once, with
+// "dismissed" true when the user said no or closed the window. A service that leaves the bus
+// meanwhile, or fails to show the prompt, counts as dismissed.
+class PromptAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    PromptAnswer(QDBusConnection bus, const QString &path)
+        : m_bus(std::move(bus))
+        , m_path(path)
+        , m_gone(secretsName, m_bus, QDBusServiceWatcher::WatchForUnregistration)
+    {
+        m_listening = m_bus.connect(secretsName, path, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"), this,
+                                    SLOT(completed(bool, QDBusVariant)));
+        connect(&m_gone, &QDBusServiceWatcher::serviceUnregistered, this, [this] { finish(true); });
+    }
+    ~PromptAnswer() override
+    {
+        if (m_listening)
+            m_bus.disconnect(secretsName, m_path, QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"), this,
+                             SLOT(completed(bool, QDBusVariant)));
+    }
+
+    // Asks the service to show the prompt; the answer comes as answered().
+    void show()
+    {
+        if (!m_listening) {
+            finish(true);
+            return;
+        }
+        auto message = QDBusMessage::createMethodCall(secretsName, m_path, QStringLiteral("org.freedesktop.Secret.Prompt"),
+                                                      QStringLiteral("Prompt"));
+        message << QString(); // no parent window
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            if (w->isError())
+                finish(true);
+        });
+    }
+
+    bool done() const { return m_done; }
+    bool dismissed() const { return m_dismissed; }
+
+Q_SIGNALS:
+    void answered();
+
+private Q_SLOTS:
+    void completed(bool dismissed, const QDBusVariant &) { finish(dismissed); }
+
+private:
+    void finish(bool dismissed)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_dismissed = dismissed;
+        Q_EMIT answered();
+    }
+
+    QDBusConnection m_bus;
+    QString m_path;
+    QDBusServiceWatcher m_gone;
+    bool m_listening = false;
+    bool m_done = false;
+    bool m_dismissed = false;
+};
+
+// Unlocks the objects (collections or items), through the service's prompt when it has one,
+// however long the user takes to answer it. False when the prompt was dismissed or the service
+// would not unlock them.
+QCoro::Task<bool> unlockObjects(QDBusConnection bus, QStringList paths)
+{
+    QList<QDBusObjectPath> objects;
+    for (const QString &path : paths)
+        objects << QDBusObjectPath(path);
+    auto message = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("Unlock"));
+    message << QVariant::fromValue(objects);
+    const QDBusMessage reply = co_await callWithoutLimit(bus, message);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("aoo"))
+        co_return false;
+    const QString prompt = qvariant_cast<QDBusObjectPath>(reply.arguments().at(1)).path();
+    if (prompt.isEmpty() || prompt == QLatin1String("/"))
+        co_return true;
+    const auto answer = std::make_unique<PromptAnswer>(bus, prompt);
+    answer->show();
+    if (!answer->done())
+        co_await qCoro(answer.get(), &PromptAnswer::answered);
+    co_return !answer->dismissed();
+}
+
+void closeSession(QDBusConnection bus, const QDBusObjectPath &session)
+{
+    bus.send(QDBusMessage::createMethodCall(secretsName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
+                                            QStringLiteral("Close")));
+}
+
+// A session to receive secrets in: the encrypted one where the service and libcrypto allow it,
+// else a plain one (the secret then crosses only the user's own session bus).
+struct Session
+{
+    QDBusObjectPath path;
+    std::optional<SecretSession> encryption;
+};
+
+QCoro::Task<std::optional<Session>> openSession(QDBusConnection bus)
+{
+    std::optional<SecretSession> encryption = SecretSession::make();
+    if (encryption) {
+        auto open = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("OpenSession"));
+        open << QString::fromLatin1(SecretSession::algorithm) << QVariant::fromValue(QDBusVariant(encryption->publicKey()));
+        const QDBusMessage opened = co_await call(bus, open);
+        if (opened.type() == QDBusMessage::ReplyMessage && opened.signature() == QLatin1String("vo")) {
+            const QDBusObjectPath path = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+            const QVariant key = qvariant_cast<QDBusVariant>(opened.arguments().at(0)).variant();
+            if (key.userType() == QMetaType::QByteArray && encryption->agree(key.toByteArray()))
+                co_return Session{path, std::move(encryption)};
+            closeSession(bus, path);
+        }
+    }
+    auto open = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("OpenSession"));
+    open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    const QDBusMessage opened = co_await call(bus, open);
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.signature() != QLatin1String("vo"))
+        co_return std::nullopt;
+    co_return Session{qvariant_cast<QDBusObjectPath>(opened.arguments().at(1)), std::nullopt};
+}
+
+// The secrets of unlocked items, by item, received in a session (the secret is never logged,
+// shown or kept). QtKeychain keeps binary data as base64 text and says so in the item's "type"
+// attribute. Nothing when the service does not give them; an item whose secret does not decrypt
+// is left out.
+QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection bus, QStringList items)
+{
+    const std::optional<Session> opened = co_await openSession(bus);
+    if (!opened)
+        co_return std::nullopt;
+    const QDBusObjectPath session = opened->path;
+    QList<QDBusObjectPath> objects;
+    for (const QString &item : items)
+        objects << QDBusObjectPath(item);
+    auto get = QDBusMessage::createMethodCall(secretsName, secretsPath, serviceInterface, QStringLiteral("GetSecrets"));
+    get << QVariant::fromValue(objects) << QVariant::fromValue(session);
+    const QDBusMessage got = co_await callWithoutLimit(bus, get);
+    closeSession(bus, session);
+    if (got.type() != QDBusMessage::ReplyMessage || got.signature() != QLatin1String("a{o(oayays)}"))
+        co_return std::nullopt;
+    QMap<QString, QByteArray> values;
+    const QDBusArgument map = qvariant_cast<QDBusArgument>(got.arguments().at(0));
+    map.beginMap();
+    while (!map.atEnd()) {
+        QDBusObjectPath item;
+        QDBusObjectPath itsSession;
+        QByteArray parameters;
+        QByteArray value;
+        QString contentType;
+        map.beginMapEntry();
+        map >> item;
+        map.beginStructure();
+        map >> itsSession >> parameters >> value >> contentType;
+        map.endStructure();
+        map.endMapEntry();
+        if (!opened->encryption) {
+            values.insert(item.path(), value);
+            continue;
+        }
+        const std::optional<QByteArray> plain = opened->encryption->decrypt(parameters, value);
+        if (plain)
+            values.insert(item.path(), *plain);
+    }
+    map.endMap();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QVariant attributes = co_await property(bus, it.key(), QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Attributes"));
+        const auto named = qdbus_cast<QMap<QString, QString>>(attributes);
+        if (named.value(QStringLiteral("type")) == QLatin1String("base64"))
+            *it = QByteArray::fromBase64(*it);
+    }
+    co_return values;
+}
+
+// Every item that answers for (service, account) on the Secret Service, read directly: the search
+// waits as long as the service holds it (a password manager asks to unlock or open its database
+// first), the locked items found are unlocked through the service's prompt (an unlock, or a
+// question to let this program read them), and the secrets come in the order of the items' paths,
+// which stay the same from run to run.
+QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, QString service, QString account)
+{
+    using Status = SecretStore::Status;
+    // Called by name, so that a service started on demand starts.
+    const Found found = co_await search(bus, searchFor(service, account), true);
+    QStringList readable = found.unlocked;
+    if (!found.locked.isEmpty()) {
+        const bool answered = co_await unlockObjects(bus, found.locked);
+        if (answered) {
+            for (const QString &item : found.locked) {
+                const QVariant locked = co_await property(bus, item, QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Locked"));
+                if (locked.userType() == QMetaType::Bool && !locked.toBool())
+                    readable << item;
+            }
+        }
+    }
+    if (!readable.isEmpty()) {
+        const auto values = co_await secretsOf(bus, readable);
+        if (values && !values->isEmpty()) {
+            // QMap keeps its keys, the item paths, in order.
+            co_return SecretStore::ReadAllResult{Status::ok, values->values()};
+        }
+    }
+    const Sight sight = co_await sightOf(bus, service, account);
+    switch (sight) {
+    case Sight::noService:
+        co_return SecretStore::ReadAllResult{Status::noBackend, {}};
+    case Sight::missing:
+        co_return SecretStore::ReadAllResult{Status::notFound, {}};
+    case Sight::refused:
+        co_return SecretStore::ReadAllResult{Status::refused, {}};
+    case Sight::unlocked:
+    case Sight::unknown:
+        break;
+    }
+    co_return SecretStore::ReadAllResult{Status::locked, {}};
+}
+
+// Before QtKeychain writes to the default collection: the wait for a keyring that has none now
+// (a password manager with no database open asks to open one when it is searched), and the
+// unlock of a locked one through its prompt, however long the user takes. libsecret would ask
+// again, within its own time limit, so a write whose unlock was dismissed goes no further; false
+// then.
+QCoro::Task<bool> readyToWrite(QDBusConnection bus, QString service, QString account)
+{
+    QString home = co_await defaultCollection(bus);
+    if (home.isEmpty()) {
+        co_await search(bus, searchFor(service, account), true);
+        home = co_await defaultCollection(bus);
+        if (home.isEmpty())
+            co_return true; // QtKeychain asks the service to make one
+    }
+    const bool open = co_await unlocked(bus, home);
+    if (open)
+        co_return true;
+    const QStringList collection{home};
+    const bool answered = co_await unlockObjects(bus, collection);
+    co_return answered;
+}
+
+// Before QtKeychain removes an item: the same wait as a read's, and whether there is anything
+// libsecret could remove without a prompt of its own. A locked item whose unlock was dismissed
+// gives the sight that says why.
+QCoro::Task<std::optional<Sight>> readyToRemove(QDBusConnection bus, QString service, QString account)
+{
+    const Found found = co_await search(bus, searchFor(service, account), true);
+    if (!found.locked.isEmpty()) {
+        const bool answered = co_await unlockObjects(bus, found.locked);
+        if (!answered) {
+            const Sight sight = co_await sightOf(bus, service, account);
+            co_return sight == Sight::refused ? Sight::refused : Sight::unknown;
+        }
+    }
+    if (found.unlocked.isEmpty() && found.locked.isEmpty()) {
+        // Nothing found: gone when every collection is unlocked; else libsecret's own search
+        // would ask to unlock again.
+        const Sight sight = co_await sightOf(bus, service, account);
+        if (sight != Sight::unlocked)
+            co_return sight;
+    }
+    co_return std::nullopt;
 }
 
 // The cause of a failed operation. KWallet refuses a wallet whose password dialog was dismissed
@@ -246,37 +620,135 @@ QCoro::Task<SecretStore::Status> causeOf(SecretStore::Status status, bool kwalle
     co_return open ? status : SecretStore::Status::locked;
 }
 
-}
-
-QCoro::Task<SecretStore::ReadResult> SecretServiceStore::read(QString service, QString account)
+// A read through KWallet's own interface, where QtKeychain's answer stands.
+QCoro::Task<SecretStore::ReadResult> readKWallet(QString service, QString account)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
     co_await run(job.get());
-    Status status = statusOf(job->error());
+    SecretStore::Status status = statusOf(job->error());
     const bool kwallet = throughKWallet();
-    if (status == Status::notFound && kwallet) {
+    if (status == SecretStore::Status::notFound && kwallet) {
         // KWallet looks the entry up in the wallet it opened, so its "not found" is the wallet's
         // answer. QtKeychain reports an entry of a kind it does not read (a map) alike.
         if (job->errorString() != QLatin1String("Entry not found"))
-            status = Status::otherError;
-    } else if (status == Status::notFound) {
-        // libsecret reads an item it could not unlock (its prompt dismissed) as missing, and
-        // cannot see one that the keyring hides.
-        const Sight sight = co_await sightOf(QDBusConnection::sessionBus(), service, account);
-        if (sight == Sight::noService)
-            status = Status::noBackend;
-        else if (sight != Sight::missing)
-            status = Status::locked;
-    } else if (status != Status::ok) {
+            status = SecretStore::Status::otherError;
+    } else if (status == SecretStore::Status::notFound || status == SecretStore::Status::ok) {
+        // QtKeychain went through the Secret Service after all: ask it directly.
+        const auto all = co_await readSecretService(QDBusConnection::sessionBus(), service, account);
+        if (all.status != SecretStore::Status::ok)
+            co_return SecretStore::ReadResult{all.status, std::nullopt};
+        co_return SecretStore::ReadResult{SecretStore::Status::ok, all.secrets.first()};
+    } else if (status != SecretStore::Status::ok) {
         status = co_await causeOf(status, kwallet);
     }
-    if (status != Status::ok)
-        co_return ReadResult{status, std::nullopt};
-    co_return ReadResult{Status::ok, job->binaryData()};
+    if (status != SecretStore::Status::ok)
+        co_return SecretStore::ReadResult{status, std::nullopt};
+    co_return SecretStore::ReadResult{SecretStore::Status::ok, job->binaryData()};
+}
+
+}
+
+struct SecretServiceStore::Turns
+{
+    bool taken = false;
+    std::deque<std::coroutine_handle<>> waiting;
+};
+
+namespace {
+
+// An operation's turn: taken by co_await, given to the next operation waiting when the holder
+// ends. The next one resumes from the event loop, not inside the ending one.
+class Turn
+{
+public:
+    explicit Turn(std::shared_ptr<SecretServiceStore::Turns> turns)
+        : m_turns(std::move(turns))
+    {
+    }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+    ~Turn()
+    {
+        if (m_turns->waiting.empty()) {
+            m_turns->taken = false;
+            return;
+        }
+        const std::coroutine_handle<> next = m_turns->waiting.front();
+        m_turns->waiting.pop_front();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+    struct Taking
+    {
+        SecretServiceStore::Turns *turns;
+        bool await_ready() const noexcept
+        {
+            if (turns->taken)
+                return false;
+            turns->taken = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> h) { turns->waiting.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    Taking take() const { return Taking{m_turns.get()}; }
+
+private:
+    std::shared_ptr<SecretServiceStore::Turns> m_turns;
+};
+
+}
+
+SecretServiceStore::SecretServiceStore()
+    : m_turns(std::make_shared<Turns>())
+{
+}
+
+SecretServiceStore::~SecretServiceStore() = default;
+
+QCoro::Task<SecretStore::ReadResult> SecretServiceStore::read(QString service, QString account)
+{
+    Turn turn(m_turns);
+    co_await turn.take();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool kwallet = co_await kwalletChosen(bus);
+    if (kwallet) {
+        const ReadResult result = co_await readKWallet(std::move(service), std::move(account));
+        co_return result;
+    }
+    const ReadAllResult all = co_await readSecretService(bus, std::move(service), std::move(account));
+    if (all.status != Status::ok)
+        co_return ReadResult{all.status, std::nullopt};
+    co_return ReadResult{Status::ok, all.secrets.first()};
+}
+
+QCoro::Task<SecretStore::ReadAllResult> SecretServiceStore::readAll(QString service, QString account)
+{
+    Turn turn(m_turns);
+    co_await turn.take();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool kwallet = co_await kwalletChosen(bus);
+    if (kwallet) {
+        // KWallet holds one entry per key.
+        const ReadAllResult one = co_await SecretStore::readAll(std::move(service), std::move(account));
+        co_return one;
+    }
+    const ReadAllResult all = co_await readSecretService(bus, std::move(service), std::move(account));
+    co_return all;
 }
 
 QCoro::Task<SecretStore::Status> SecretServiceStore::write(QString service, QString account, QByteArray secret)
 {
+    Turn turn(m_turns);
+    co_await turn.take();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool kwalletAhead = co_await kwalletChosen(bus);
+    if (!kwalletAhead) {
+        // Its calls go to the service by name, which starts one that starts on demand.
+        const bool ready = co_await readyToWrite(bus, service, account);
+        if (!ready)
+            co_return Status::locked;
+    }
     auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
     job->setBinaryData(secret);
     co_await run(job.get());
@@ -296,6 +768,21 @@ QCoro::Task<SecretStore::Status> SecretServiceStore::write(QString service, QStr
 
 QCoro::Task<SecretStore::Status> SecretServiceStore::remove(QString service, QString account)
 {
+    Turn turn(m_turns);
+    co_await turn.take();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool kwalletAhead = co_await kwalletChosen(bus);
+    if (!kwalletAhead) {
+        const std::optional<Sight> before = co_await readyToRemove(bus, service, account);
+        if (before == Sight::missing)
+            co_return Status::ok;
+        if (before == Sight::refused)
+            co_return Status::refused;
+        if (before == Sight::noService)
+            co_return Status::noBackend;
+        if (before)
+            co_return Status::locked;
+    }
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
     co_await run(job.get());
     const Status status = statusOf(job->error());
@@ -307,8 +794,12 @@ QCoro::Task<SecretStore::Status> SecretServiceStore::remove(QString service, QSt
         co_return Status::ok;
     // libsecret deletes the unlocked items it finds and leaves locked ones, with no error. An
     // unlocked item found afterwards was written after the removal (QtKeychain runs jobs in order).
-    const Sight sight = co_await sightOf(QDBusConnection::sessionBus(), service, account);
+    const Sight sight = co_await sightOf(bus, service, account);
     if (sight == Sight::noService)
         co_return Status::noBackend;
+    if (sight == Sight::refused)
+        co_return Status::refused;
     co_return sight == Sight::unknown ? Status::locked : Status::ok;
 }
+
+#include "SecretServiceStore.moc"

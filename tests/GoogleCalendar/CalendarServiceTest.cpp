@@ -379,6 +379,34 @@ private Q_SLOTS:
         QVERIFY(f.finishPass());
     }
 
+    // A keyring that cannot give the token now (locked, the read refused, or waiting for its
+    // user's answer past the pass's limit) fails the pass, which the next pass tries again; the
+    // account never has to sign in again for it.
+    void keyringThatCannotAnswerNow()
+    {
+        F f;
+        f.storeAccounts({a});
+        f.start();
+        QVERIFY(awaitTask(f.service->ready()));
+        f.secrets.failReads(SecretStore::Status::locked);
+        auto stream = f.service->meetings();
+        for (const SecretStore::Status status : {SecretStore::Status::locked, SecretStore::Status::refused, SecretStore::Status::ok}) {
+            f.secrets.failReads(status);
+            if (status == SecretStore::Status::ok)
+                f.secrets.holdReads(); // waiting for the user past the pass's limit
+            if (status != SecretStore::Status::locked)
+                f.service->sync(true); // the first pass started with the stream
+            QVERIFY(f.finishPass());
+            QVERIFY(f.service->syncFailed());
+            QCOMPARE(f.service->accounts(), accounts({{a, false}}));
+        }
+        // Answered meanwhile: the next pass reads the token.
+        f.secrets.releaseReads();
+        f.service->sync(true);
+        QVERIFY(f.finishPass());
+        QVERIFY(!f.service->syncFailed());
+    }
+
     void failedPassesAndTheNetwork()
     {
         F f;

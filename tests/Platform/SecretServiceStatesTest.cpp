@@ -1,12 +1,15 @@
 // The secret store against the keyrings a desktop may run, in the states it may leave them in,
-// each on a session bus of its own: gnome-keyring itself, and stand-ins (keyring_standin.py) for
-// what answers otherwise: password managers that hide their items while locked, KWallet's own
-// interface. A program of ours reads and writes there (the library under QtKeychain keeps the
-// first session bus it meets for the life of a process). Nothing is started on demand on those
-// buses, so no keyring prompt can show: a keyring that needs one stays as the user leaves it who
-// dismisses the prompt.
+// each on a session bus of its own: gnome-keyring itself, KeePassXC (a password manager serving
+// the Secret Service) whose windows are answered as a user would, and stand-ins
+// (keyring_standin.py) for what answers otherwise: password managers that hide their items while
+// locked, KWallet's own interface. A program of ours reads and writes there (the library under
+// QtKeychain keeps the first session bus it meets for the life of a process). Nothing but one
+// row's stand-in is started on demand on those buses, so no gnome-keyring prompt can show: a
+// keyring that needs one stays as the user leaves it who dismisses the prompt.
+#include "KeePassXCSession.h"
 #include "Platform/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -41,6 +44,21 @@ public:
         }
     }
 
+    // Lets the bus start keyring_standin.py with those kinds when its name is first called, as a
+    // desktop starts its keyring. Before start().
+    void startOnDemand(const QStringList &kinds)
+    {
+        QDir().mkpath(m_dir.filePath("services"));
+        QFile file(m_dir.filePath("services/org.freedesktop.secrets.service"));
+        if (file.open(QIODevice::WriteOnly)) {
+            QStringList command{"/usr/bin/python3", KEYRING_STANDIN, service, account};
+            for (const QString &kind : kinds)
+                command << QLatin1Char('"') + kind + QLatin1Char('"');
+            file.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + command.join(QLatin1Char(' ')).toUtf8() + "\n");
+        }
+        m_serviceFolder = "<servicedir>" + m_dir.filePath("services").toUtf8() + "</servicedir>";
+    }
+
     // An error text; empty when the bus runs.
     QString start()
     {
@@ -51,8 +69,9 @@ public:
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                   + m_serviceFolder
+                   + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
         m_bus.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
         if (!m_bus.waitForReadyRead(10000))
@@ -119,13 +138,27 @@ public:
     }
 
     // The statuses of the operations, in order ("read 1").
-    QStringList run(const QStringList &operations)
+    QStringList run(const QStringList &operations, int bound = 30000) { return runProbe(m_environment, operations, bound); }
+
+    static QStringList runProbe(const QProcessEnvironment &environment, const QStringList &operations, int bound)
     {
         QProcess probe;
-        probe.setProcessEnvironment(m_environment);
+        startProbe(probe, environment, operations);
+        return probeOutput(probe, bound);
+    }
+    static void startProbe(QProcess &probe, const QProcessEnvironment &environment, const QStringList &operations)
+    {
+        probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(SECRET_PROBE), QStringList{service, account} + operations);
-        if (!probe.waitForFinished(30000))
+    }
+    // The event loop runs meanwhile: a row may answer a keyring's window while the probe waits.
+    static QStringList probeOutput(QProcess &probe, int bound)
+    {
+        if (!QTest::qWaitFor([&] { return probe.state() == QProcess::NotRunning; }, bound)) {
+            probe.kill();
+            probe.waitForFinished(5000);
             return {QStringLiteral("the probe did not finish")};
+        }
         return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -140,8 +173,19 @@ private:
     QProcess m_standIn;
     QDBusConnection m_connection{QString()};
     QProcessEnvironment m_environment;
+    QByteArray m_serviceFolder;
 };
 
+}
+
+// Whether the program was asked for that test function (or one of its rows) by name: the slow
+// ones run only then.
+static bool named(const char *function)
+{
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    return std::any_of(arguments.begin(), arguments.end(), [&](const QString &argument) {
+        return argument.section(QLatin1Char(':'), 0, 0) == QLatin1String(function);
+    });
 }
 
 class SecretServiceStatesTest : public QObject
@@ -175,11 +219,16 @@ private Q_SLOTS:
         QTest::newRow("gnome-keyring with no keyring set up") << "not set up" << QStringList() << false << locked;
         QTest::newRow("gnome-keyring locked, holding the item") << "locked" << QStringList() << false << locked;
         QTest::newRow("unlocked") << "" << QStringList{"unlocked"} << false << working;
+        QTest::newRow("unlocked, started on demand") << "" << QStringList{"on demand", "unlocked"} << false << working;
         QTest::newRow("locked, holding the item, unlock prompts dismissed") << "" << QStringList{"locked"} << false << locked;
         QTest::newRow("password manager locked, hiding its items, unlock prompts dismissed")
             << "" << QStringList{"vault locked"} << false << locked;
         QTest::newRow("password manager with no database open") << "" << QStringList{"vault closed"} << false << locked;
         QTest::newRow("Secret Service failing every call") << "" << QStringList{"failing"} << false << locked;
+        // The keyring is open; its owner did not let this program read the item. An item of its
+        // own it may write and remove.
+        QTest::newRow("password manager refusing this program the item")
+            << "" << QStringList{"access refused"} << false << QList<Status>{Status::refused, Status::ok, Status::ok};
         QTest::newRow("Plasma without KWallet, password manager locked") << "" << QStringList{"vault locked"} << true << locked;
         QTest::newRow("KWallet") << "" << QStringList{"kwallet"} << true << working;
         // KWallet answers for the item; a keyring beside it holds nothing of QtKeychain's.
@@ -195,6 +244,8 @@ private Q_SLOTS:
         QFETCH(bool, plasma);
         QFETCH(QList<Status>, statuses);
         Session session(QString::fromLatin1(QTest::currentDataTag()));
+        if (standIns.value(0) == QLatin1String("on demand"))
+            session.startOnDemand(standIns.mid(1));
         const QString error = session.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         if (plasma)
@@ -205,13 +256,93 @@ private Q_SLOTS:
             QCOMPARE(session.run({"write"}), QStringList{"write 0"});
             QVERIFY(session.lockLoginKeyring());
         }
-        if (!standIns.isEmpty())
+        if (!standIns.isEmpty() && standIns.first() != QLatin1String("on demand"))
             QVERIFY(session.startStandIns(standIns));
         const QStringList operations{"read", "write", "remove"};
         QStringList expected;
         for (int i = 0; i < operations.size(); ++i)
             expected << operations.at(i) + QLatin1Char(' ') + QString::number(int(statuses.at(i)));
         QCOMPARE(session.run(operations), expected);
+    }
+
+    // A password manager may hold its answer to a search while its unlock window waits for the
+    // user, longer than a D-Bus call may take by default (25 s): the read waits for the answer.
+    // Slow by nature; it runs as a test of its own, beside the others.
+    void answerAfterTheCallLimit()
+    {
+        if (!named("answerAfterTheCallLimit"))
+            QSKIP("runs as a test of its own (PlatformSecretService_answerAfterTheCallLimit)");
+        Session session(QStringLiteral("slow answer"));
+        const QString error = session.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(session.startStandIns({"vault asking:27"}));
+        QCOMPARE(session.run({"readall", "write=new", "readall"}, 45000),
+                 (QStringList{"readall 0 key", "write 0", "readall 0 new"}));
+    }
+
+    // KeePassXC itself, in the states a user leaves it in and answering its windows as a user
+    // would: the store waits for the answer, however long, and tells a locked database from
+    // a refused access; every item that answers is read.
+    void keePassXC_data()
+    {
+        QTest::addColumn<QStringList>("databases");  // opened in order, "name=secret" holds an item
+        QTest::addColumn<bool>("confirmAccess");     // KeePassXC asks before a program reads an item
+        QTest::addColumn<bool>("locked");            // locked before the operations start
+        QTest::addColumn<QStringList>("operations"); // of the probe
+        QTest::addColumn<QString>("window");         // KeePassXC's window that is then answered
+        QTest::addColumn<QString>("key");            // the answer: Return unlocks or allows, Escape dismisses
+        QTest::addColumn<QStringList>("output");
+        QTest::newRow("open and unlocked") << QStringList{"a"} << false << false << QStringList{"read", "write=new", "readall", "remove", "read"}
+                                           << "" << "" << QStringList{"read 1", "write 0", "readall 0 new", "remove 0", "read 1"};
+        QTest::newRow("locked, unlocked while the read waits")
+            << QStringList{"a=one"} << false << true << QStringList{"read", "readall"} << "Unlock Database" << "Return"
+            << QStringList{"read 0", "readall 0 one"};
+        QTest::newRow("locked, unlocked while the first write waits")
+            << QStringList{"a"} << false << true << QStringList{"write=new", "readall"} << "Unlock Database" << "Return"
+            << QStringList{"write 0", "readall 0 new"};
+        QTest::newRow("locked, its unlock window dismissed")
+            << QStringList{"a=one"} << false << true << QStringList{"read"} << "Unlock Database" << "Escape" << QStringList{"read 8"};
+        QTest::newRow("access allowed") << QStringList{"a=one"} << true << false << QStringList{"read", "readall"} << "Access Request"
+                                        << "Return" << QStringList{"read 0", "readall 0 one"};
+        QTest::newRow("access denied") << QStringList{"a=one"} << true << false << QStringList{"read"} << "Access Request" << "Escape"
+                                       << QStringList{"read 9"};
+        QTest::newRow("two databases, a key in each") << QStringList{"b=two", "a=one"} << false << false << QStringList{"readall"} << ""
+                                                      << "" << QStringList{"readall 0 one two"};
+    }
+    void keePassXC()
+    {
+        QFETCH(QStringList, databases);
+        QFETCH(bool, confirmAccess);
+        QFETCH(bool, locked);
+        QFETCH(QStringList, operations);
+        QFETCH(QString, window);
+        QFETCH(QString, key);
+        QFETCH(QStringList, output);
+        if (!named("keePassXC"))
+            QSKIP("runs as a test of its own (PlatformSecretService_keePassXC)");
+        const QString missing = KeePassXCSession::missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        KeePassXCSession keepass(QString::fromLatin1(QTest::currentDataTag()));
+        const QString error = keepass.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (const QString &database : databases) {
+            const QString made = keepass.makeDatabase(database.section('=', 0, 0), Session::service, Session::account,
+                                                      database.section('=', 1).toUtf8());
+            QVERIFY2(made.isEmpty(), qPrintable(made));
+        }
+        QVERIFY(keepass.startKeePassXC(databases.first().section('=', 0, 0), confirmAccess));
+        for (const QString &database : databases.mid(1))
+            QVERIFY(keepass.open(database.section('=', 0, 0)));
+        if (locked)
+            QVERIFY(keepass.lock());
+        QProcess probe;
+        Session::startProbe(probe, keepass.environment(), operations);
+        if (!window.isEmpty())
+            QVERIFY2(keepass.answer(window, key == QLatin1String("Return") && window.startsWith("Unlock") ? KeePassXCSession::password : "", key),
+                     qPrintable(window + " did not show"));
+        const QStringList printed = Session::probeOutput(probe, 30000);
+        QVERIFY2(printed == output, qPrintable(printed.join(" | ")));
     }
 };
 

@@ -18,6 +18,13 @@ is plain: the Diffie-Hellman one is refused, as services that do not offer it re
                     prompt is dismissed
   vault closed      a password manager with no database open: no collections and no default;
                     making one asks with a prompt that is dismissed
+  vault asking:N    a password manager whose database is locked and hides its items, and which
+                    holds the answer to a search while its own unlock window is up: the user
+                    unlocks it N seconds after the search
+  access refused    one unlocked collection, the default, holding the item, which its owner
+                    has not let this program read: searches list it as locked, and the prompt
+                    that would let it be read is dismissed (the user said no); items this
+                    program makes are its own
   failing           every call fails
 KWallet kinds (org.kde.kwalletd5, KWallet's own interface):
   kwallet           the wallet opens, holding nothing; entries can be written, read and removed
@@ -107,9 +114,14 @@ class Item(Properties):
         self.path = dbus.ObjectPath(path)
         self.attributes = dict(attributes)
         self.secret = bytes(secret)
+        self.refused = False  # the user did not let this program read it
+
+    @property
+    def locked(self):
+        return self.collection.locked or self.refused
 
     def properties(self):
-        return {'Locked': dbus.Boolean(self.collection.locked),
+        return {'Locked': dbus.Boolean(self.locked),
                 'Attributes': dbus.Dictionary(self.attributes, signature='ss'),
                 'Label': dbus.String(self.attributes.get('server', '')),
                 'Created': dbus.UInt64(0), 'Modified': dbus.UInt64(0)}
@@ -120,7 +132,7 @@ class Item(Properties):
     @dbus.service.method(ITEM_IFACE, in_signature='', out_signature='o')
     def Delete(self):
         self.keyring.check()
-        if self.collection.locked:
+        if self.locked:
             raise SecretError('org.freedesktop.Secret.Error.IsLocked', 'Cannot delete a locked item')
         self.collection.items.remove(self)
         self.remove_from_connection()
@@ -186,14 +198,19 @@ class Keyring(Properties):
         self.default = None
         self.sessions = 0
         self.prompts = 0
-        if kind in ('unlocked', 'locked', 'vault locked'):
-            self.default = Collection(self, 'login', kind != 'unlocked', kind == 'vault locked')
+        # Seconds after a search of a locked database that its unlock window is answered.
+        self.answer_after = float(kind.split(':')[1]) if kind.startswith('vault asking:') else None
+        kind = kind.split(':')[0]
+        if kind in ('unlocked', 'locked', 'vault locked', 'vault asking', 'access refused'):
+            locked = kind in ('locked', 'vault locked', 'vault asking')
+            self.default = Collection(self, 'login', locked, kind.startswith('vault'))
             self.collections.append(self.default)
             # The default collection is reached through its alias too, as libsecret writes to it.
             self.default.add_to_connection(bus, ROOT + '/aliases/default')
             if kind != 'unlocked':
-                self.default.add({'user': user, 'server': server, 'type': 'base64', 'xdg:schema': 'org.qt.keychain'},
-                                 b'a2V5')
+                item = self.default.add({'user': user, 'server': server, 'type': 'base64', 'xdg:schema': 'org.qt.keychain'},
+                                        b'a2V5')
+                item.refused = kind == 'access refused'
 
     def check(self):
         if self.failing:
@@ -222,19 +239,31 @@ class Keyring(Properties):
         self.check()
         return NO_OBJECT, self.prompt(dbus.ObjectPath('/', variant_level=1))
 
-    @dbus.service.method(SERVICE_IFACE, in_signature='a{ss}', out_signature='aoao')
-    def SearchItems(self, attributes):
-        self.check()
+    def found(self, attributes):
         found = [i for c in self.collections for i in c.visible() if i.matches(attributes)]
-        return (dbus.Array([i.path for i in found if not i.collection.locked], signature='o'),
-                dbus.Array([i.path for i in found if i.collection.locked], signature='o'))
+        return (dbus.Array([i.path for i in found if not i.locked], signature='o'),
+                dbus.Array([i.path for i in found if i.locked], signature='o'))
+
+    @dbus.service.method(SERVICE_IFACE, in_signature='a{ss}', out_signature='aoao',
+                         async_callbacks=('reply', 'error'))
+    def SearchItems(self, attributes, reply, error):
+        self.check()
+        if self.answer_after is not None and any(c.locked for c in self.collections):
+            def unlocked():
+                for c in self.collections:
+                    c.locked = False
+                reply(*self.found(attributes))
+                return False
+            GLib.timeout_add(int(self.answer_after * 1000), unlocked)
+            return
+        reply(*self.found(attributes))
 
     @dbus.service.method(SERVICE_IFACE, in_signature='ao', out_signature='aoo')
     def Unlock(self, objects):
         self.check()
         unlocked = [o for o in objects
                     if not any(o in (c.path, ROOT + '/aliases/default') and c.locked for c in self.collections)
-                    and not any(o == i.path and i.collection.locked for i in self.items())]
+                    and not any(o == i.path and i.locked for i in self.items())]
         if len(unlocked) == len(objects):
             return dbus.Array(unlocked, signature='o'), NO_OBJECT
         return dbus.Array(unlocked, signature='o'), self.prompt(dbus.Array([], signature='o', variant_level=1))
@@ -248,7 +277,7 @@ class Keyring(Properties):
     def GetSecrets(self, items, session):
         self.check()
         return dbus.Dictionary({i.path: (session, dbus.ByteArray(b''), dbus.ByteArray(i.secret), 'text/plain')
-                                for i in self.items() if i.path in items and not i.collection.locked},
+                                for i in self.items() if i.path in items and not i.locked},
                                signature='o(oayays)')
 
     @dbus.service.method(SERVICE_IFACE, in_signature='s', out_signature='o')
