@@ -632,7 +632,7 @@ QCoro::Task<SecretStore::ReadResult> readKWallet(QString service, QString accoun
         // answer. QtKeychain reports an entry of a kind it does not read (a map) alike.
         if (job->errorString() != QLatin1String("Entry not found"))
             status = SecretStore::Status::otherError;
-    } else if (status == SecretStore::Status::notFound || status == SecretStore::Status::ok) {
+    } else if (!kwallet && (status == SecretStore::Status::notFound || status == SecretStore::Status::ok)) {
         // QtKeychain went through the Secret Service after all: ask it directly.
         const auto all = co_await readSecretService(QDBusConnection::sessionBus(), service, account);
         if (all.status != SecretStore::Status::ok)
@@ -729,9 +729,13 @@ QCoro::Task<SecretStore::ReadAllResult> SecretServiceStore::readAll(QString serv
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const bool kwallet = co_await kwalletChosen(bus);
     if (kwallet) {
-        // KWallet holds one entry per key.
-        const ReadAllResult one = co_await SecretStore::readAll(std::move(service), std::move(account));
-        co_return one;
+        // KWallet holds one entry per key. Read here, in this turn: `read` would wait for a
+        // turn of its own behind this one.
+        const ReadResult one = co_await readKWallet(std::move(service), std::move(account));
+        ReadAllResult all{one.status, {}};
+        if (one.data)
+            all.secrets << *one.data;
+        co_return all;
     }
     const ReadAllResult all = co_await readSecretService(bus, std::move(service), std::move(account));
     co_return all;

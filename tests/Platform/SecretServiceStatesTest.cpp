@@ -265,6 +265,17 @@ private Q_SLOTS:
         QCOMPARE(session.run(operations), expected);
     }
 
+    // On KWallet every item that answers is the one entry it holds.
+    void kwalletReadsAll()
+    {
+        Session session(QStringLiteral("KWallet read all"));
+        const QString error = session.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        session.setPlasma();
+        QVERIFY(session.startStandIns({"kwallet"}));
+        QCOMPARE(session.run({"readall", "write=one", "read", "readall"}), (QStringList{"readall 1", "write 0", "read 0", "readall 0 one"}));
+    }
+
     // A password manager may hold its answer to a search while its unlock window waits for the
     // user, longer than a D-Bus call may take by default (25 s): the read waits for the answer.
     // Slow by nature; it runs as a test of its own, beside the others.
