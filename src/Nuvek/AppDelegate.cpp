@@ -51,6 +51,8 @@
 #include "PreferencesStore/UserDefaultsPreferences.h"
 #include "SessionStore/LocalStore.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -140,9 +142,15 @@ AppDelegate::~AppDelegate()
 
 QIcon AppDelegate::applicationIcon()
 {
+    // Read as PNG, told so and told not to guess: a file whose format is recognised asks every
+    // image plugin, which loads them all (and the libraries they use) into the process.
     QIcon icon;
-    for (int side : {48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/app.nuvek.Nuvek-%1.png").arg(side), QSize(side, side));
+    for (int side : {48, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/app.nuvek.Nuvek-%1.png").arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage image = reader.read(); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
