@@ -5,6 +5,8 @@
 // Secret Service switched on in its settings and each database's root group shown there, and
 // HOME, the settings folders and TMPDIR (where its one-instance socket lives) private. Its
 // windows are answered with xdotool, as a user would. Every wait is bounded.
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -63,21 +65,11 @@ public:
             return QStringLiteral("Xvfb did not start");
         const QString display = QLatin1Char(':') + QString::fromLatin1(m_display.readLine()).trimmed();
 
-        const QString config = m_dir.filePath("bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the bus configuration");
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
         m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_bus.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!m_bus.waitForReadyRead(10000))
-            return QStringLiteral("dbus-daemon did not start");
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        QString error;
+        m_address = PrivateBus::start(m_bus, QDir(m_dir.path()), {}, error);
+        if (m_address.isEmpty())
+            return error;
         m_connection = QDBusConnection::connectToBus(m_address, m_connectionName);
         if (!m_connection.isConnected())
             return QStringLiteral("cannot connect to the bus");
@@ -89,12 +81,8 @@ public:
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
                                  "KDE_SESSION_VERSION", "WAYLAND_DISPLAY"})
             m_environment.remove(QString::fromLatin1(name));
-        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString path = m_dir.filePath(QString::fromLatin1(folder).toLower());
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            m_environment.insert(QString::fromLatin1(folder), path);
-        }
+        PrivateBus::privateFolders(m_environment, QDir(m_dir.path()),
+                                   {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"});
         return {};
     }
 

@@ -62,21 +62,10 @@ public:
     // An error text; empty when the bus runs.
     QString start()
     {
-        const QString config = m_dir.filePath("bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the bus configuration");
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   + m_serviceFolder
-                   + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!m_bus.waitForReadyRead(10000))
-            return QStringLiteral("dbus-daemon did not start");
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        QString error;
+        const QString address = PrivateBus::start(m_bus, QDir(m_dir.path()), m_serviceFolder, error);
+        if (address.isEmpty())
+            return error;
         m_connection = QDBusConnection::connectToBus(address, m_connectionName);
         if (!m_connection.isConnected())
             return QStringLiteral("cannot connect to the bus");
@@ -87,12 +76,8 @@ public:
         // elsewhere; the test's desktop is no business of the probe's.
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"})
             m_environment.remove(QString::fromLatin1(name));
-        for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = m_dir.filePath(QString::fromLatin1(folder).toLower());
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            m_environment.insert(QString::fromLatin1(folder), path);
-        }
+        PrivateBus::privateFolders(m_environment, QDir(m_dir.path()),
+                                   {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"});
         return {};
     }
 
