@@ -171,9 +171,10 @@ QByteArray pngEmptyBlocks(int side, int blocks)
 
 namespace {
 
-// A JPEG of `components` at `quality` whose rows `fill` writes, `y` the row.
-QByteArray writeJpeg(int width, int height, int components, bool progressive, bool subsampled, int quality,
-                     bool arithmetic, const std::function<void(int y, JSAMPLE *row)> &fill)
+// A JPEG compressed into memory: `setUp` changes the defaults, `write` hands the image over and
+// finishes the compression (what it hands over by reference must live until then).
+QByteArray compressJpeg(int width, int height, int components, const std::function<void(jpeg_compress_struct &)> &setUp,
+                        const std::function<void(jpeg_compress_struct &)> &write)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -187,24 +188,36 @@ QByteArray writeJpeg(int width, int height, int components, bool progressive, bo
     info.input_components = components;
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (components > 1 && !subsampled)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    info.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * size_t(components));
-    while (info.next_scanline < info.image_height) {
-        fill(int(info.next_scanline), row.data());
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
+    setUp(info);
+    write(info);
     jpeg_destroy_compress(&info);
     QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
     std::free(buffer);
     return out;
+}
+
+// A JPEG of `components` at `quality` whose rows `fill` writes, `y` the row.
+QByteArray writeJpeg(int width, int height, int components, bool progressive, bool subsampled, int quality,
+                     bool arithmetic, const std::function<void(int y, JSAMPLE *row)> &fill)
+{
+    const auto setUp = [&](jpeg_compress_struct &info) {
+        jpeg_set_quality(&info, quality, TRUE);
+        if (components > 1 && !subsampled)
+            info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+        if (progressive)
+            jpeg_simple_progression(&info);
+        info.arith_code = arithmetic ? TRUE : FALSE;
+    };
+    return compressJpeg(width, height, components, setUp, [&](jpeg_compress_struct &info) {
+        jpeg_start_compress(&info, TRUE);
+        std::vector<JSAMPLE> row(size_t(width) * size_t(components));
+        while (info.next_scanline < info.image_height) {
+            fill(int(info.next_scanline), row.data());
+            JSAMPROW rows[] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+    });
 }
 
 } // namespace
@@ -285,33 +298,19 @@ QByteArray jpegRefinements(int side, int scans)
 
 QByteArray arithmeticLargest(int side)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(side);
-    info.image_height = JDIMENSION(side);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.arith_code = TRUE;
-    const auto blocks = JDIMENSION((side + 7) / 8);
-    jvirt_barray_ptr coefficients[] = {info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info),
-                                                                     JPOOL_IMAGE, FALSE, blocks, blocks, 1)};
-    jpeg_write_coefficients(&info, coefficients);
-    for (JDIMENSION y = 0; y < blocks; ++y) {
-        JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), coefficients[0], y, 1, TRUE);
-        for (JDIMENSION x = 0; x < blocks; ++x)
-            std::fill(row[0][x], row[0][x] + DCTSIZE2, JCOEF(16384));
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    const auto setUp = [](jpeg_compress_struct &info) { info.arith_code = TRUE; };
+    return compressJpeg(side, side, 1, setUp, [side](jpeg_compress_struct &info) {
+        const auto blocks = JDIMENSION((side + 7) / 8);
+        jvirt_barray_ptr coefficients[] = {info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info),
+                                                                         JPOOL_IMAGE, FALSE, blocks, blocks, 1)};
+        jpeg_write_coefficients(&info, coefficients);
+        for (JDIMENSION y = 0; y < blocks; ++y) {
+            JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), coefficients[0], y, 1, TRUE);
+            for (JDIMENSION x = 0; x < blocks; ++x)
+                std::fill(row[0][x], row[0][x] + DCTSIZE2, JCOEF(16384));
+        }
+        jpeg_finish_compress(&info);
+    });
 }
 
 QByteArray gif(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
