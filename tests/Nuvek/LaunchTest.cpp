@@ -87,6 +87,7 @@ private Q_SLOTS:
     void aMessageDuringTheTeardownFindsNoOne();
     void endingDuringTheLaunch_data();
     void endingDuringTheLaunch();
+    void actionReleasedAsTheDelegateGoesWaits();
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
     void workSessionsInTheNotch();
@@ -424,7 +425,9 @@ void LaunchTest::endingDuringTheLaunch_data()
 
 // The application quits (a session's end, Ctrl+C) or the delegate goes while the launch is under
 // way, with its next step waiting in the event queue: the launch goes no further, and nothing of
-// it runs on the parts being taken apart.
+// it runs on the parts being taken apart. The quit's wait for the bus turns the event loop; so
+// does, here, a part that waits as it ends (the panels' manager), while a call waits for the
+// delegate besides the launch's next step.
 void LaunchTest::endingDuringTheLaunch()
 {
     QFETCH(QString, step);
@@ -436,16 +439,28 @@ void LaunchTest::endingDuringTheLaunch()
     FakeUpdater *updater = nullptr;
     env.makeUpdater = updaterInto(updater);
     std::unique_ptr<AppDelegate> delegate;
+    bool tearingDown = false;
+    QStringList stepsDuringTheEnd;
+    bool delegateCallRan = false;
     env.stepDone = [&](const char *done) {
         recorder.steps << QString::fromLatin1(done);
+        if (quits || tearingDown)
+            stepsDuringTheEnd << recorder.steps.last();
         if (recorder.steps.last() != step)
             return;
         // Queued before the launch queues its next step.
         QMetaObject::invokeMethod(
             qApp,
             [&] {
-                if (quits)
+                if (quits) {
+                    stepsDuringTheEnd.clear();
                     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+                }
+                QMetaObject::invokeMethod(delegate.get(), [&] { delegateCallRan = true; }, Qt::QueuedConnection);
+                QObject::connect(delegate->screenManagerObject(), &QObject::destroyed, [] {
+                    QCoreApplication::processEvents();
+                });
+                tearingDown = true;
                 delegate.reset();
             },
             Qt::QueuedConnection);
@@ -453,7 +468,45 @@ void LaunchTest::endingDuringTheLaunch()
     delegate = std::make_unique<AppDelegate>(env);
     delegate->applicationDidFinishLaunching();
     QVERIFY(turnEventLoopUntil([&delegate] { return !delegate; }));
+    QCOMPARE(stepsDuringTheEnd, QStringList());
     QCOMPARE(recorder.steps.last(), step);
+    QVERIFY2(!delegateCallRan, "a call queued for the delegate ran while it was taken apart");
+}
+
+// The launch's last step hands the settings instance's action that waited through the launch to
+// its handler on the next turn; the delegate goes before that turn (the action's parts with it):
+// the teardown does not perform it, and its hand-off file stays for the next notch instance.
+void LaunchTest::actionReleasedAsTheDelegateGoesWaits()
+{
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    FakeInstanceHub instances;
+    FakeInstanceRegistry registry(instances);
+    DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    InstanceMessages settings(bus, registry, home.dataFolder());
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    int exportsAsked = 0;
+    env.chooseExportFolder = [&exportsAsked](const QString &, const QString &) -> std::optional<ExportChoice> {
+        ++exportsAsked;
+        return std::nullopt;
+    };
+    std::unique_ptr<AppDelegate> delegate;
+    env.stepDone = [&](const char *done) {
+        recorder.steps << QString::fromLatin1(done);
+        if (recorder.steps.last() == QLatin1String("accessory"))
+            settings.sendSettingsAction(SettingsMessageKind::exportData, std::nullopt, false);
+        // The last step: the teardown is queued before the action's delivery.
+        if (recorder.steps.last() == QLatin1String("endSound"))
+            QMetaObject::invokeMethod(qApp, [&] { delegate.reset(); }, Qt::QueuedConnection);
+    };
+    delegate = std::make_unique<AppDelegate>(env);
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(turnEventLoopUntil([&delegate] { return !delegate; }));
+    QCOMPARE(recorder.steps.last(), QStringLiteral("endSound"));
+    QCOMPARE(exportsAsked, 0);
+    QVERIFY(QFile::exists(settings.settingsActionFile()));
 }
 
 void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()
