@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -78,6 +79,8 @@ class LaunchTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void launchOrder_data();
     void launchOrder();
     void updaterOnlyWithAFeed();
@@ -106,6 +109,12 @@ private:
     static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
     // The notch instance's steps after the closed notch's, once the onboarding was done.
     static QStringList laterSteps();
+    // A bound for one wait of a test with many rows: 5 s until the rows that failed have taken a
+    // minute in all, then none, so that a fault failing every row fails them all well within
+    // the suite's time limit.
+    static int rowWait();
+    static inline qint64 failedRowsMs = 0;
+    QElapsedTimer m_row;
     // With NUVEK_SHOTS_DIR set, saves a picture of each visible notch panel there.
     static void saveShot(const QString &name);
 };
@@ -248,6 +257,22 @@ void LaunchTest::burstOfChangesReloadsOnce()
     QCOMPARE(log.of(QStringLiteral("app.nuvek.app")).filter(QStringLiteral("reloading")), QStringList());
 }
 
+int LaunchTest::rowWait()
+{
+    return int(std::clamp<qint64>(60000 - failedRowsMs, 0, 5000));
+}
+
+void LaunchTest::init()
+{
+    m_row.start();
+}
+
+void LaunchTest::cleanup()
+{
+    if (QTest::currentTestFailed())
+        failedRowsMs += m_row.elapsed();
+}
+
 QStringList LaunchTest::laterSteps()
 {
     return {"statusMenu", "mainMenu",  "statusItem", "calendar", "reports",  "updater", "messages",
@@ -331,11 +356,14 @@ void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd()
             bridge->connectBrowser(BrowserKind::chromium); // the extension is there from the start
     };
     AppDelegate delegate(env);
-    QVERIFY(launch(delegate));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(turnEventLoopUntil([&delegate] { return delegate.hasLaunched(); }, rowWait()));
     QVERIFY(recorder.steps.contains(sentAt));
+    // Not before: the file waited through every step after it was written.
+    QCOMPARE(fileGoneAt, QStringList());
 
     // Done once the launch is over, and the hand-off file gone.
-    QVERIFY(turnEventLoopUntil([&] { return !QFile::exists(actionFile); }, 5000));
+    QVERIFY(turnEventLoopUntil([&] { return !QFile::exists(actionFile); }, rowWait()));
     const auto closed = [&bridge] {
         return std::count_if(bridge->requests.begin(), bridge->requests.end(), [](const auto &request) {
             return request.second.value(QLatin1String("op")).toString() == QLatin1String("close");
@@ -343,28 +371,26 @@ void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd()
     };
     switch (Kind(kind)) {
     case Kind::tour:
-        QTRY_COMPARE(delegate.tourObject()->index(), std::optional<int>(0));
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.tourObject()->index(), std::optional<int>(0), rowWait());
         break;
     case Kind::exportData:
-        QTRY_COMPARE(exportsAsked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(exportsAsked, 1, rowWait());
         break;
     case Kind::checkForUpdates:
-        QTRY_COMPARE(updater->checks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->checks, 1, rowWait());
         break;
     case Kind::feedback:
-        QTRY_VERIFY(delegate.feedbackObject()->window() && delegate.feedbackObject()->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.feedbackObject()->window() && delegate.feedbackObject()->window()->isVisible(), rowWait());
         break;
     case Kind::closeSignInTab:
-        QTRY_COMPARE(closed(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), 1, rowWait());
         break;
     case Kind::callControls:
-        QTRY_VERIFY(delegate.liveServicesObject()->setup->currentPanel());
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.liveServicesObject()->setup->currentPanel(), rowWait());
         break;
     default:
         QFAIL("no check for this kind");
     }
-    // Not before: the file waited through every step after it was written.
-    QCOMPARE(fileGoneAt, QStringList());
 }
 
 // The event loop may turn while the delegate takes its parts apart (a part that waits for
