@@ -1,4 +1,5 @@
 #include "Dictation/History.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QFile>
@@ -137,9 +138,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         }
         const QStringList before = UnreadableFile::snapshot(dir.path());
+        const PipeWatchdog pipeWatch(history.file());
         UnreadableFile::PermissionsHold hold;
         QVERIFY(hold.ok());
-        QVERIFY(history.load(now).isEmpty());
+        const bool loadedNothing = history.load(now).isEmpty();
+        QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+        QVERIFY(loadedNothing);
         QVERIFY(!history.keptBecause().isEmpty());
         const QList<DictationEntry> fresh{DictationEntry{QUuid::createUuid(), now, QStringLiteral("fresh"), 1}};
         QVERIFY(!history.write(fresh));

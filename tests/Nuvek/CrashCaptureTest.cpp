@@ -7,6 +7,7 @@
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
 #include "Support/ManualClock.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QDateTime>
@@ -218,6 +219,7 @@ void CrashCaptureTest::unreadableRecordIsLeftAsItIs()
     file.close();
     QVERIFY(UnreadableFile::make(unreadable, way));
     const QString before = UnreadableFile::fingerprint(unreadable);
+    const PipeWatchdog pipeWatch(unreadable);
 
     UnreadableFile::PermissionsHold hold;
     QVERIFY(hold.ok());
@@ -226,7 +228,9 @@ void CrashCaptureTest::unreadableRecordIsLeftAsItIs()
     FakeSecretStore secrets;
     ReportClient client(QString(), network, clock, secrets); // no server: records go unsent
     CrashReports reports(client);
-    QVERIFY(awaitTask(reports.send({readable, unreadable})));
+    const bool sent = awaitTask(reports.send({readable, unreadable}));
+    QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+    QVERIFY(sent);
     QVERIFY(!QFile::exists(readable));
     QCOMPARE(UnreadableFile::fingerprint(unreadable), before);
 }

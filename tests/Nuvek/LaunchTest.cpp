@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -78,6 +79,8 @@ class LaunchTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void launchOrder_data();
     void launchOrder();
     void updaterOnlyWithAFeed();
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void aMessageDuringTheTeardownFindsNoOne();
     void endingDuringTheLaunch_data();
     void endingDuringTheLaunch();
+    void actionReleasedAsTheDelegateGoesWaits();
     void quitDuringTheTourStartsAgainAtTheWelcome();
     void feedbackFromTheStatusMenu();
     void workSessionsInTheNotch();
@@ -105,6 +109,12 @@ private:
     static LaunchEnvironment environment(Recorder &recorder, Clock *clock = nullptr);
     // The notch instance's steps after the closed notch's, once the onboarding was done.
     static QStringList laterSteps();
+    // A bound for one wait of a test with many rows: 5 s until the rows that failed have taken a
+    // minute in all, then none, so that a fault failing every row fails them all well within
+    // the suite's time limit.
+    static int rowWait();
+    static inline qint64 failedRowsMs = 0;
+    QElapsedTimer m_row;
     // With NUVEK_SHOTS_DIR set, saves a picture of each visible notch panel there.
     static void saveShot(const QString &name);
 };
@@ -247,6 +257,22 @@ void LaunchTest::burstOfChangesReloadsOnce()
     QCOMPARE(log.of(QStringLiteral("app.nuvek.app")).filter(QStringLiteral("reloading")), QStringList());
 }
 
+int LaunchTest::rowWait()
+{
+    return int(std::clamp<qint64>(60000 - failedRowsMs, 0, 5000));
+}
+
+void LaunchTest::init()
+{
+    m_row.start();
+}
+
+void LaunchTest::cleanup()
+{
+    if (QTest::currentTestFailed())
+        failedRowsMs += m_row.elapsed();
+}
+
 QStringList LaunchTest::laterSteps()
 {
     return {"statusMenu", "mainMenu",  "statusItem", "calendar", "reports",  "updater", "messages",
@@ -330,11 +356,14 @@ void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd()
             bridge->connectBrowser(BrowserKind::chromium); // the extension is there from the start
     };
     AppDelegate delegate(env);
-    QVERIFY(launch(delegate));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(turnEventLoopUntil([&delegate] { return delegate.hasLaunched(); }, rowWait()));
     QVERIFY(recorder.steps.contains(sentAt));
+    // Not before: the file waited through every step after it was written.
+    QCOMPARE(fileGoneAt, QStringList());
 
     // Done once the launch is over, and the hand-off file gone.
-    QVERIFY(turnEventLoopUntil([&] { return !QFile::exists(actionFile); }, 5000));
+    QVERIFY(turnEventLoopUntil([&] { return !QFile::exists(actionFile); }, rowWait()));
     const auto closed = [&bridge] {
         return std::count_if(bridge->requests.begin(), bridge->requests.end(), [](const auto &request) {
             return request.second.value(QLatin1String("op")).toString() == QLatin1String("close");
@@ -342,28 +371,26 @@ void LaunchTest::actionsDuringTheLaunchAreDoneAtItsEnd()
     };
     switch (Kind(kind)) {
     case Kind::tour:
-        QTRY_COMPARE(delegate.tourObject()->index(), std::optional<int>(0));
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.tourObject()->index(), std::optional<int>(0), rowWait());
         break;
     case Kind::exportData:
-        QTRY_COMPARE(exportsAsked, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(exportsAsked, 1, rowWait());
         break;
     case Kind::checkForUpdates:
-        QTRY_COMPARE(updater->checks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->checks, 1, rowWait());
         break;
     case Kind::feedback:
-        QTRY_VERIFY(delegate.feedbackObject()->window() && delegate.feedbackObject()->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.feedbackObject()->window() && delegate.feedbackObject()->window()->isVisible(), rowWait());
         break;
     case Kind::closeSignInTab:
-        QTRY_COMPARE(closed(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(closed(), 1, rowWait());
         break;
     case Kind::callControls:
-        QTRY_VERIFY(delegate.liveServicesObject()->setup->currentPanel());
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.liveServicesObject()->setup->currentPanel(), rowWait());
         break;
     default:
         QFAIL("no check for this kind");
     }
-    // Not before: the file waited through every step after it was written.
-    QCOMPARE(fileGoneAt, QStringList());
 }
 
 // The event loop may turn while the delegate takes its parts apart (a part that waits for
@@ -424,7 +451,9 @@ void LaunchTest::endingDuringTheLaunch_data()
 
 // The application quits (a session's end, Ctrl+C) or the delegate goes while the launch is under
 // way, with its next step waiting in the event queue: the launch goes no further, and nothing of
-// it runs on the parts being taken apart.
+// it runs on the parts being taken apart. The quit's wait for the bus turns the event loop; so
+// does, here, a part that waits as it ends (the panels' manager), while a call waits for the
+// delegate besides the launch's next step.
 void LaunchTest::endingDuringTheLaunch()
 {
     QFETCH(QString, step);
@@ -436,16 +465,28 @@ void LaunchTest::endingDuringTheLaunch()
     FakeUpdater *updater = nullptr;
     env.makeUpdater = updaterInto(updater);
     std::unique_ptr<AppDelegate> delegate;
+    bool tearingDown = false;
+    QStringList stepsDuringTheEnd;
+    bool delegateCallRan = false;
     env.stepDone = [&](const char *done) {
         recorder.steps << QString::fromLatin1(done);
+        if (quits || tearingDown)
+            stepsDuringTheEnd << recorder.steps.last();
         if (recorder.steps.last() != step)
             return;
         // Queued before the launch queues its next step.
         QMetaObject::invokeMethod(
             qApp,
             [&] {
-                if (quits)
+                if (quits) {
+                    stepsDuringTheEnd.clear();
                     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+                }
+                QMetaObject::invokeMethod(delegate.get(), [&] { delegateCallRan = true; }, Qt::QueuedConnection);
+                QObject::connect(delegate->screenManagerObject(), &QObject::destroyed, [] {
+                    QCoreApplication::processEvents();
+                });
+                tearingDown = true;
                 delegate.reset();
             },
             Qt::QueuedConnection);
@@ -453,7 +494,45 @@ void LaunchTest::endingDuringTheLaunch()
     delegate = std::make_unique<AppDelegate>(env);
     delegate->applicationDidFinishLaunching();
     QVERIFY(turnEventLoopUntil([&delegate] { return !delegate; }));
+    QCOMPARE(stepsDuringTheEnd, QStringList());
     QCOMPARE(recorder.steps.last(), step);
+    QVERIFY2(!delegateCallRan, "a call queued for the delegate ran while it was taken apart");
+}
+
+// The launch's last step hands the settings instance's action that waited through the launch to
+// its handler on the next turn; the delegate goes before that turn (the action's parts with it):
+// the teardown does not perform it, and its hand-off file stays for the next notch instance.
+void LaunchTest::actionReleasedAsTheDelegateGoesWaits()
+{
+    TemporaryHome home;
+    DefaultsStore(DefaultsStore::standardFilePath()).setValue(QStringLiteral("onboarding.done"), true);
+    QVERIFY(QDir().mkpath(home.dataFolder()));
+    FakeInstanceHub instances;
+    FakeInstanceRegistry registry(instances);
+    DBusNotificationBus bus(QDBusConnection::sessionBus(), QStringLiteral("/app/nuvek/Nuvek"));
+    InstanceMessages settings(bus, registry, home.dataFolder());
+    Recorder recorder;
+    LaunchEnvironment env = environment(recorder);
+    int exportsAsked = 0;
+    env.chooseExportFolder = [&exportsAsked](const QString &, const QString &) -> std::optional<ExportChoice> {
+        ++exportsAsked;
+        return std::nullopt;
+    };
+    std::unique_ptr<AppDelegate> delegate;
+    env.stepDone = [&](const char *done) {
+        recorder.steps << QString::fromLatin1(done);
+        if (recorder.steps.last() == QLatin1String("accessory"))
+            settings.sendSettingsAction(SettingsMessageKind::exportData, std::nullopt, false);
+        // The last step: the teardown is queued before the action's delivery.
+        if (recorder.steps.last() == QLatin1String("endSound"))
+            QMetaObject::invokeMethod(qApp, [&] { delegate.reset(); }, Qt::QueuedConnection);
+    };
+    delegate = std::make_unique<AppDelegate>(env);
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(turnEventLoopUntil([&delegate] { return !delegate; }));
+    QCOMPARE(recorder.steps.last(), QStringLiteral("endSound"));
+    QCOMPARE(exportsAsked, 0);
+    QVERIFY(QFile::exists(settings.settingsActionFile()));
 }
 
 void LaunchTest::quitDuringTheTourStartsAgainAtTheWelcome()

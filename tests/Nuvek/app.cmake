@@ -26,7 +26,7 @@ if(TARGET nuvek)
 endif()
 
 # The real program quit at moments across its launch, beside a settings instance; each round on a
-# bus of its own, which the test starts.
+# bus of its own, which the test starts. A smoke test: LaunchTest drives the same quits in process.
 if(TARGET nuvek)
   nuvek_test(NuvekQuitDuringLaunchTest SOURCES QuitDuringLaunchTest.cpp TIMEOUT 120)
   target_compile_definitions(NuvekQuitDuringLaunchTest PRIVATE NUVEK_PROGRAM="$<TARGET_FILE:nuvek>")

@@ -1,4 +1,5 @@
 #include "Platform/DefaultsStore.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QCoreApplication>
@@ -201,10 +202,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         }
         const QStringList before = UnreadableFile::snapshot(dir.path());
+        const PipeWatchdog pipeWatch(path);
         {
             UnreadableFile::PermissionsHold hold;
             QVERIFY(hold.ok());
             DefaultsStore store(path);
+            QVERIFY2(!pipeWatch.released(), pipeWatch.message());
             QVERIFY(!store.setValue(QStringLiteral("k"), 2));
             QVERIFY(!store.update(QStringLiteral("list"), [](const QVariant &current) { return QVariant(current.toList() << "mine"); }));
             QCOMPARE(store.integerForKey(QStringLiteral("k")), 2);

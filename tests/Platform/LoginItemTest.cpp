@@ -1,4 +1,5 @@
 #include "Platform/LoginItem.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QDir>
@@ -94,10 +95,13 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(UnreadableFile::make(item.entryPath(), way));
         const QStringList before = UnreadableFile::snapshot(folder);
+        const PipeWatchdog pipeWatch(item.entryPath());
         {
             UnreadableFile::PermissionsHold hold;
             QVERIFY(hold.ok());
-            QVERIFY(!item.isEnabled());
+            const bool enabled = item.isEnabled();
+            QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+            QVERIFY(!enabled);
             const std::optional<QString> error = item.enable();
             QVERIFY(error.has_value());
             QVERIFY2(error->contains(item.entryPath()) && error->contains(UnreadableFile::reason(way)), qPrintable(*error));

@@ -1,4 +1,5 @@
 #include "Platform/NativeHostManifest.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QDir>
@@ -45,9 +46,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(UnreadableFile::make(manifest(), way));
         const QStringList before = UnreadableFile::snapshot(folder());
+        const PipeWatchdog pipeWatch(manifest());
         UnreadableFile::PermissionsHold hold;
         QVERIFY(hold.ok());
-        QVERIFY(!NativeHostManifest::installInto(m_browser.path(), m_host));
+        const bool installed = NativeHostManifest::installInto(m_browser.path(), m_host);
+        QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+        QVERIFY(!installed);
         QCOMPARE(UnreadableFile::snapshot(folder()), before);
     }
 };

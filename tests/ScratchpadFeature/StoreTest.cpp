@@ -3,6 +3,7 @@
 #include "ScratchpadFeature/ScratchpadStore.h"
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/PipeWatchdog.h"
 #include "Support/UnreadableFile.h"
 
 #include <QDir>
@@ -422,11 +423,14 @@ private Q_SLOTS:
         SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         const QStringList before = twoVersionsWithUnreadable("scratchpad.nuvek", way);
         QVERIFY(!before.isEmpty());
+        const PipeWatchdog pipeWatch(folder() + "/scratchpad.nuvek");
 
         UnreadableFile::PermissionsHold hold;
         QVERIFY(hold.ok());
         auto store = makeStore(m_fake);
-        QCOMPARE(load(*store), std::optional(document("A")));
+        const auto loaded = load(*store);
+        QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+        QCOMPARE(loaded, std::optional(document("A")));
         QVERIFY(!store->canSave());
         QCOMPARE(store->savingOffCause(),
                  (ScratchSaveProblem{ScratchSaveProblem::Cause::fileUnreadable, {}, UnreadableFile::reason(way), true}));
@@ -448,6 +452,7 @@ private Q_SLOTS:
         SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
         const QStringList before = twoVersionsWithUnreadable("scratchpad.prev.nuvek", way);
         QVERIFY(!before.isEmpty());
+        const PipeWatchdog pipeWatch(folder() + "/scratchpad.prev.nuvek");
 
         UnreadableFile::PermissionsHold hold;
         QVERIFY(hold.ok());
@@ -459,6 +464,7 @@ private Q_SLOTS:
         store->save(document("N"), true, [&](bool can, bool ok, const QString &why) {
             std::tie(canSave, succeeded, failure) = std::tuple(can, ok, why);
         });
+        QVERIFY2(!pipeWatch.released(), pipeWatch.message());
         QVERIFY(!succeeded);
         QVERIFY(canSave);
         QVERIFY2(failure.contains(store->prevPath()) && failure.contains(UnreadableFile::reason(way)), qPrintable(failure));
