@@ -514,8 +514,10 @@ QCoro::Task<std::optional<QMap<QString, QByteArray>>> secretsOf(QDBusConnection 
 // waits as long as the service holds it (a password manager asks to unlock or open its database
 // first), the locked items found are unlocked through the service's prompt (an unlock, or a
 // question to let this program read them), and the secrets come in the order of the items' paths,
-// which stay the same from run to run.
-QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, QString service, QString account)
+// which stay the same from run to run. An item that shows unlocked only after a search that found
+// nothing is read then, once: its database was opened while the search waited (a password manager
+// with none open answers its search when its window is closed, whatever was opened meanwhile).
+QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, QString service, QString account, bool again = true)
 {
     using Status = SecretStore::Status;
     // Called by name, so that a service started on demand starts.
@@ -547,6 +549,9 @@ QCoro::Task<SecretStore::ReadAllResult> readSecretService(QDBusConnection bus, Q
     case Sight::refused:
         co_return SecretStore::ReadAllResult{Status::refused, {}};
     case Sight::unlocked:
+        if (again && readable.isEmpty())
+            co_return co_await readSecretService(bus, service, account, false);
+        break;
     case Sight::unknown:
         break;
     }

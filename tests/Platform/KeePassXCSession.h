@@ -3,8 +3,9 @@
 // A password manager serving the Secret Service, as a user runs it: KeePassXC on an X display and
 // a session bus of its own (Xvfb, dbus-daemon), with its databases made by keepassxc-cli, its
 // Secret Service switched on in its settings and each database's root group shown there, and
-// HOME, the settings folders and TMPDIR (where its one-instance socket lives) private. Its
-// windows are answered with xdotool, as a user would. Every wait is bounded.
+// HOME, the settings folders and TMPDIR (where its one-instance socket lives) private. It may be
+// left with its databases open, locked, or closed. Its windows are answered with xdotool, as a
+// user would. Every wait is bounded.
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -130,7 +131,7 @@ public:
         QFile ini(m_environment.value("XDG_CONFIG_HOME") + "/keepassxc/keepassxc.ini");
         if (!ini.open(QIODevice::WriteOnly))
             return false;
-        ini.write(QStringLiteral("[General]\nConfigVersion=2\nRememberLastDatabases=false\nOpenPreviousDatabasesOnStartup=false\n"
+        ini.write(QStringLiteral("[General]\nConfigVersion=2\nRememberLastDatabases=true\nOpenPreviousDatabasesOnStartup=false\n"
                                  "[GUI]\nCheckForUpdates=false\n"
                                  "[FdoSecrets]\nEnabled=true\nShowNotification=false\nConfirmAccessItem=%1\n")
                       .arg(confirmAccess ? "true" : "false")
@@ -167,12 +168,19 @@ public:
     // Locks every database (they stay open and listed, locked).
     bool lock()
     {
-        auto message = QDBusMessage::createMethodCall(QStringLiteral("org.keepassxc.KeePassXC.MainWindow"), QStringLiteral("/keepassxc"),
-                                                      QStringLiteral("org.keepassxc.KeePassXC.MainWindow"),
-                                                      QStringLiteral("lockAllDatabases"));
-        if (m_connection.call(message, QDBus::Block, 20000).type() != QDBusMessage::ReplyMessage)
+        if (!mainWindow(QStringLiteral("lockAllDatabases")))
             return false;
         return QTest::qWaitFor([&] { return shows(QStringLiteral("\\[Locked\\] - KeePassXC")); }, 20000);
+    }
+
+    // Closes every database, as a user who closes them, or starts KeePassXC without opening one:
+    // it runs with none open and none on the Secret Service, the database remembered among its
+    // recent ones (its window to unlock one, shown when it is searched, names no file all the same).
+    bool close()
+    {
+        if (!mainWindow(QStringLiteral("closeAllDatabases")))
+            return false;
+        return QTest::qWaitFor([&] { return collections() == 0 && shows(QStringLiteral("^KeePassXC$")); }, 20000);
     }
 
     // Answers KeePassXC's window whose title holds `title` as a user would: focuses it, types
@@ -210,6 +218,13 @@ public:
     }
 
 private:
+    bool mainWindow(const QString &method)
+    {
+        const auto message = QDBusMessage::createMethodCall(QStringLiteral("org.keepassxc.KeePassXC.MainWindow"), QStringLiteral("/keepassxc"),
+                                                            QStringLiteral("org.keepassxc.KeePassXC.MainWindow"), method);
+        return m_connection.call(message, QDBus::Block, 20000).type() == QDBusMessage::ReplyMessage;
+    }
+
     QString databasePath(const QString &name) const { return m_dir.filePath(name + ".kdbx"); }
 
     QString xdotool(const QStringList &arguments)

@@ -278,40 +278,52 @@ private Q_SLOTS:
 
     // KeePassXC itself, in the states a user leaves it in and answering its windows as a user
     // would: the store waits for the answer, however long, and tells a locked database from
-    // a refused access; every item that answers is read.
+    // a refused access; every item that answers is read. With no database open, a search shows
+    // an unlock window naming no file, which can only be closed; KeePassXC then answers the
+    // search with nothing, even when a database was opened meanwhile.
     void keePassXC_data()
     {
         QTest::addColumn<QStringList>("databases");  // opened in order, "name=secret" holds an item
         QTest::addColumn<bool>("confirmAccess");     // KeePassXC asks before a program reads an item
-        QTest::addColumn<bool>("locked");            // locked before the operations start
+        // Before the operations start: open, locked, closed, or reopened (closed, and opened again
+        // through KeePassXC's interface while its window waits).
+        QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("operations"); // of the probe
-        QTest::addColumn<QString>("window");         // KeePassXC's window that is then answered
+        QTest::addColumn<QStringList>("windows");    // KeePassXC's windows that are then answered, in order
         QTest::addColumn<QString>("key");            // the answer: Return unlocks or allows, Escape dismisses
         QTest::addColumn<QStringList>("output");
-        QTest::newRow("open and unlocked") << QStringList{"a"} << false << false << QStringList{"read", "write=new", "readall", "remove", "read"}
-                                           << "" << "" << QStringList{"read 1", "write 0", "readall 0 new", "remove 0", "read 1"};
+        QTest::newRow("open and unlocked") << QStringList{"a"} << false << "open" << QStringList{"read", "write=new", "readall", "remove", "read"}
+                                           << QStringList() << "" << QStringList{"read 1", "write 0", "readall 0 new", "remove 0", "read 1"};
         QTest::newRow("locked, unlocked while the read waits")
-            << QStringList{"a=one"} << false << true << QStringList{"read", "readall"} << "Unlock Database" << "Return"
+            << QStringList{"a=one"} << false << "locked" << QStringList{"read", "readall"} << QStringList{"Unlock Database"} << "Return"
             << QStringList{"read 0", "readall 0 one"};
         QTest::newRow("locked, unlocked while the first write waits")
-            << QStringList{"a"} << false << true << QStringList{"write=new", "readall"} << "Unlock Database" << "Return"
+            << QStringList{"a"} << false << "locked" << QStringList{"write=new", "readall"} << QStringList{"Unlock Database"} << "Return"
             << QStringList{"write 0", "readall 0 new"};
         QTest::newRow("locked, its unlock window dismissed")
-            << QStringList{"a=one"} << false << true << QStringList{"read"} << "Unlock Database" << "Escape" << QStringList{"read 8"};
-        QTest::newRow("access allowed") << QStringList{"a=one"} << true << false << QStringList{"read", "readall"} << "Access Request"
-                                        << "Return" << QStringList{"read 0", "readall 0 one"};
-        QTest::newRow("access denied") << QStringList{"a=one"} << true << false << QStringList{"read"} << "Access Request" << "Escape"
+            << QStringList{"a=one"} << false << "locked" << QStringList{"read"} << QStringList{"Unlock Database"} << "Escape" << QStringList{"read 8"};
+        QTest::newRow("closed, its unlock window dismissed")
+            << QStringList{"a=one"} << false << "closed" << QStringList{"read"} << QStringList{"Unlock Database"} << "Escape" << QStringList{"read 8"};
+        QTest::newRow("closed, opened while the read waits")
+            << QStringList{"a=one"} << false << "reopened" << QStringList{"read", "readall"} << QStringList{"Unlock Database"} << "Escape"
+            << QStringList{"read 0", "readall 0 one"};
+        QTest::newRow("closed, the first write's windows dismissed")
+            << QStringList{"a"} << false << "closed" << QStringList{"write=new"}
+            << QStringList{"Unlock Database", "Create a new KeePassXC database"} << "Escape" << QStringList{"write 8"};
+        QTest::newRow("access allowed") << QStringList{"a=one"} << true << "open" << QStringList{"read", "readall"}
+                                        << QStringList{"Access Request"} << "Return" << QStringList{"read 0", "readall 0 one"};
+        QTest::newRow("access denied") << QStringList{"a=one"} << true << "open" << QStringList{"read"} << QStringList{"Access Request"} << "Escape"
                                        << QStringList{"read 9"};
-        QTest::newRow("two databases, a key in each") << QStringList{"b=two", "a=one"} << false << false << QStringList{"readall"} << ""
-                                                      << "" << QStringList{"readall 0 one two"};
+        QTest::newRow("two databases, a key in each") << QStringList{"b=two", "a=one"} << false << "open" << QStringList{"readall"}
+                                                      << QStringList() << "" << QStringList{"readall 0 one two"};
     }
     void keePassXC()
     {
         QFETCH(QStringList, databases);
         QFETCH(bool, confirmAccess);
-        QFETCH(bool, locked);
+        QFETCH(QString, state);
         QFETCH(QStringList, operations);
-        QFETCH(QString, window);
+        QFETCH(QStringList, windows);
         QFETCH(QString, key);
         QFETCH(QStringList, output);
         if (!named("keePassXC"))
@@ -330,11 +342,17 @@ private Q_SLOTS:
         QVERIFY(keepass.startKeePassXC(databases.first().section('=', 0, 0), confirmAccess));
         for (const QString &database : databases.mid(1))
             QVERIFY(keepass.open(database.section('=', 0, 0)));
-        if (locked)
+        if (state == QLatin1String("locked"))
             QVERIFY(keepass.lock());
+        if (state == QLatin1String("closed") || state == QLatin1String("reopened"))
+            QVERIFY(keepass.close());
         QProcess probe;
         Session::startProbe(probe, keepass.environment(), operations);
-        if (!window.isEmpty())
+        if (state == QLatin1String("reopened")) {
+            QVERIFY(QTest::qWaitFor([&] { return keepass.shows(windows.first()); }, 20000));
+            QVERIFY(keepass.open(databases.first().section('=', 0, 0)));
+        }
+        for (const QString &window : windows)
             QVERIFY2(keepass.answer(window, key == QLatin1String("Return") && window.startsWith("Unlock") ? KeePassXCSession::password : "", key),
                      qPrintable(window + " did not show"));
         const QStringList printed = Session::probeOutput(probe, 30000);
