@@ -713,15 +713,7 @@ SecretServiceStore::~SecretServiceStore() = default;
 
 QCoro::Task<SecretStore::ReadResult> SecretServiceStore::read(QString service, QString account)
 {
-    Turn turn(m_turns);
-    co_await turn.take();
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool kwallet = co_await kwalletChosen(bus);
-    if (kwallet) {
-        const ReadResult result = co_await readKWallet(std::move(service), std::move(account));
-        co_return result;
-    }
-    const ReadAllResult all = co_await readSecretService(bus, std::move(service), std::move(account));
+    const ReadAllResult all = co_await readAll(std::move(service), std::move(account));
     if (all.status != Status::ok)
         co_return ReadResult{all.status, std::nullopt};
     co_return ReadResult{Status::ok, all.secrets.first()};
@@ -734,8 +726,7 @@ QCoro::Task<SecretStore::ReadAllResult> SecretServiceStore::readAll(QString serv
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const bool kwallet = co_await kwalletChosen(bus);
     if (kwallet) {
-        // KWallet holds one entry per key. Read here, in this turn: `read` would wait for a
-        // turn of its own behind this one.
+        // KWallet holds one entry per key.
         const ReadResult one = co_await readKWallet(std::move(service), std::move(account));
         ReadAllResult all{one.status, {}};
         if (one.data)
