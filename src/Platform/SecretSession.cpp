@@ -1,76 +1,16 @@
 #include "Platform/SecretSession.h"
 
-#include "Platform/LibraryFunctions.h"
-
-// Types and constants only: the program does not link libcrypto.
-#include <openssl/bn.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/opensslv.h>
-#include <openssl/rand.h>
+#include "Platform/CryptoLibrary.h"
 
 #include <memory>
 
 namespace {
 
-static_assert(OPENSSL_VERSION_MAJOR >= 3, "libcrypto's file name is libcrypto.so.<major version>");
-
-struct Crypto
-{
-    decltype(&::RAND_bytes) RAND_bytes = nullptr;
-    decltype(&::BN_new) BN_new = nullptr;
-    decltype(&::BN_free) BN_free = nullptr;
-    decltype(&::BN_CTX_new) BN_CTX_new = nullptr;
-    decltype(&::BN_CTX_free) BN_CTX_free = nullptr;
-    decltype(&::BN_bin2bn) BN_bin2bn = nullptr;
-    decltype(&::BN_bn2binpad) BN_bn2binpad = nullptr;
-    decltype(&::BN_set_word) BN_set_word = nullptr;
-    decltype(&::BN_cmp) BN_cmp = nullptr;
-    decltype(&::BN_mod_exp) BN_mod_exp = nullptr;
-    decltype(&::BN_get_rfc2409_prime_1024) BN_get_rfc2409_prime_1024 = nullptr;
-    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
-    decltype(&::HMAC) HMAC = nullptr;
-    decltype(&::EVP_aes_128_cbc) EVP_aes_128_cbc = nullptr;
-    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new = nullptr;
-    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free = nullptr;
-    decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex = nullptr;
-    decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate = nullptr;
-    decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex = nullptr;
-    QString error;
-};
-
-const Crypto &crypto()
-{
-    static const Crypto loaded = LibraryFunctions::load<Crypto>(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR,
-        [](LibraryFunctions &library, Crypto &c) {
-            library.resolve("RAND_bytes", c.RAND_bytes);
-            library.resolve("BN_new", c.BN_new);
-            library.resolve("BN_free", c.BN_free);
-            library.resolve("BN_CTX_new", c.BN_CTX_new);
-            library.resolve("BN_CTX_free", c.BN_CTX_free);
-            library.resolve("BN_bin2bn", c.BN_bin2bn);
-            library.resolve("BN_bn2binpad", c.BN_bn2binpad);
-            library.resolve("BN_set_word", c.BN_set_word);
-            library.resolve("BN_cmp", c.BN_cmp);
-            library.resolve("BN_mod_exp", c.BN_mod_exp);
-            library.resolve("BN_get_rfc2409_prime_1024", c.BN_get_rfc2409_prime_1024);
-            library.resolve("EVP_sha256", c.EVP_sha256);
-            library.resolve("HMAC", c.HMAC);
-            library.resolve("EVP_aes_128_cbc", c.EVP_aes_128_cbc);
-            library.resolve("EVP_CIPHER_CTX_new", c.EVP_CIPHER_CTX_new);
-            library.resolve("EVP_CIPHER_CTX_free", c.EVP_CIPHER_CTX_free);
-            library.resolve("EVP_DecryptInit_ex", c.EVP_DecryptInit_ex);
-            library.resolve("EVP_DecryptUpdate", c.EVP_DecryptUpdate);
-            library.resolve("EVP_DecryptFinal_ex", c.EVP_DecryptFinal_ex);
-        });
-    return loaded;
-}
-
 constexpr int groupBytes = 128;
 
 struct Numbers
 {
-    const Crypto &c;
+    const CryptoLibrary &c;
     BN_CTX *context = c.BN_CTX_new();
     BIGNUM *prime = c.BN_get_rfc2409_prime_1024(nullptr);
     BIGNUM *generator = c.BN_new();
@@ -78,7 +18,7 @@ struct Numbers
     BIGNUM *base = c.BN_new();
     BIGNUM *result = c.BN_new();
 
-    explicit Numbers(const Crypto &crypto)
+    explicit Numbers(const CryptoLibrary &crypto)
         : c(crypto)
     {
     }
@@ -103,7 +43,7 @@ struct Numbers
     }
 };
 
-QByteArray hmacSha256(const Crypto &c, const QByteArray &key, const QByteArray &data)
+QByteArray hmacSha256(const CryptoLibrary &c, const QByteArray &key, const QByteArray &data)
 {
     unsigned char out[32];
     unsigned int length = 0;
@@ -118,8 +58,8 @@ QByteArray hmacSha256(const Crypto &c, const QByteArray &key, const QByteArray &
 
 std::optional<SecretSession> SecretSession::make()
 {
-    const Crypto &c = crypto();
-    if (!c.error.isEmpty())
+    const CryptoLibrary &c = CryptoLibrary::process();
+    if (!c.isLoaded())
         return std::nullopt;
     Numbers numbers(c);
     if (!numbers.valid() || c.BN_set_word(numbers.generator, 2) != 1)
@@ -136,7 +76,7 @@ std::optional<SecretSession> SecretSession::make()
 
 bool SecretSession::agree(const QByteArray &servicePublicKey)
 {
-    const Crypto &c = crypto();
+    const CryptoLibrary &c = CryptoLibrary::process();
     Numbers numbers(c);
     if (!numbers.valid() || servicePublicKey.isEmpty() || servicePublicKey.size() > groupBytes
         || !c.BN_bin2bn(reinterpret_cast<const unsigned char *>(servicePublicKey.constData()), int(servicePublicKey.size()), numbers.base)
@@ -157,7 +97,7 @@ bool SecretSession::agree(const QByteArray &servicePublicKey)
 
 std::optional<QByteArray> SecretSession::decrypt(const QByteArray &iv, const QByteArray &ciphertext) const
 {
-    const Crypto &c = crypto();
+    const CryptoLibrary &c = CryptoLibrary::process();
     if (m_key.size() != 16 || iv.size() != 16 || ciphertext.isEmpty() || ciphertext.size() % 16 != 0)
         return std::nullopt;
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(c.EVP_CIPHER_CTX_free)> context(c.EVP_CIPHER_CTX_new(), c.EVP_CIPHER_CTX_free);

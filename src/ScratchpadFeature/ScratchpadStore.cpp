@@ -2,7 +2,7 @@
 
 #include "Platform/FileRead.h"
 #include "Platform/SecretStore.h"
-#include "ScratchpadFeature/CryptoLibrary.h"
+#include "Platform/CryptoLibrary.h"
 
 #include <QDir>
 #include <QEventLoop>

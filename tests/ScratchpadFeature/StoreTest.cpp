@@ -1,5 +1,5 @@
 #include "Platform/SecretServiceStore.h"
-#include "ScratchpadFeature/CryptoLibrary.h"
+#include "Platform/CryptoLibrary.h"
 #include "ScratchpadFeature/ScratchpadStore.h"
 #include "Support/AwaitTask.h"
 #include "Support/FakeSecretStore.h"
