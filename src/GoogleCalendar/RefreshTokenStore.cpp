@@ -1,44 +1,23 @@
 #include "GoogleCalendar/RefreshTokenStore.h"
 
+#include "GoogleCalendar/Completion.h"
+
 #include "Platform/AppPaths.h"
 #include "Platform/SecretStore.h"
 
 #include <QStringDecoder>
 
-#include <coroutine>
-#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
 // A keyring read that runs to its end whoever still waits for it.
-struct PendingRead
+QCoro::Task<> readInto(SecretStore &secrets, QString service, QString account, Completion<SecretStore::ReadResult> done)
 {
-    bool done = false;
-    SecretStore::ReadResult result;
-    std::coroutine_handle<> waiter;
-
-    void wake()
-    {
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-};
-
-QCoro::Task<> readInto(SecretStore &secrets, QString service, QString account, std::shared_ptr<PendingRead> pending)
-{
-    pending->result = co_await secrets.read(std::move(service), std::move(account));
-    pending->done = true;
-    pending->wake();
+    const SecretStore::ReadResult result = co_await secrets.read(std::move(service), std::move(account));
+    done.complete(result);
 }
-
-struct ReadOrCancel
-{
-    PendingRead *pending;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { pending->waiter = h; }
-    void await_resume() const noexcept {}
-};
 
 }
 
@@ -56,15 +35,12 @@ QCoro::Task<GoogleResult<std::optional<QString>>> RefreshTokenStore::readRefresh
 {
     if (cancel.isCancelled())
         co_return GoogleAuthError::failed(QStringLiteral("Keyring cannot be read now"));
-    auto pending = std::make_shared<PendingRead>();
-    readInto(m_secrets, keychainService(), email, pending);
-    if (!pending->done) {
-        const CancelToken::Subscription stop = cancel.onCancel([pending] { pending->wake(); });
-        co_await ReadOrCancel{pending.get()};
-    }
-    if (!pending->done)
+    const Completion<SecretStore::ReadResult> read;
+    readInto(m_secrets, keychainService(), email, read);
+    const std::optional<SecretStore::ReadResult> answered = co_await read.wait(cancel);
+    if (!answered)
         co_return GoogleAuthError::failed(QStringLiteral("Keyring cannot be read now"));
-    const SecretStore::ReadResult result = pending->result;
+    const SecretStore::ReadResult &result = *answered;
     if (result.status == SecretStore::Status::notFound)
         co_return std::optional<QString>();
     if (result.status != SecretStore::Status::ok || !result.data)
