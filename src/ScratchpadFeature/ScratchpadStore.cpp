@@ -142,26 +142,17 @@ int moveWithoutReplacing(const QString &from, const QString &to)
     return 0;
 }
 
-// Copies `from` over `to` the way a save replaces a file; why it failed, or empty.
+// Copies `from` over `to` the way a save replaces a file; why it failed, or empty. `from` is read
+// through first (never waiting on a pipe, within the file bound): what cannot be read whole is
+// not copied, and `to` stays as it was.
 QString replaceWithCopy(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
-    QString readError;
-    const QString error = replaceFile(to, [&source, &readError](QFile &target) {
-        QByteArray chunk(1 << 16, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = source.read(chunk.data(), chunk.size());
-            if (n < 0)
-                readError = source.errorString();
-            if (n <= 0)
-                return n == 0;
-            if (target.write(chunk.constData(), n) != n)
-                return false;
-        }
-    });
-    return readError.isEmpty() ? error : readError;
+    const FileRead source = readSealed(from);
+    if (source.outcome == FileRead::Outcome::missing)
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    if (source.outcome != FileRead::Outcome::read)
+        return source.error;
+    return replaceFile(to, [&source](QFile &target) { return target.write(source.bytes) == source.bytes.size(); });
 }
 
 }
@@ -610,14 +601,9 @@ QString ScratchpadStore::write(const QByteArray &key, const QList<ScratchBlock> 
         return QStringLiteral("it is larger than Nuvek can keep");
     if (!QDir().mkpath(m_folder))
         return QStringLiteral("the folder “%1” cannot be made (%2)").arg(QDir::toNativeSeparators(m_folder), systemError());
-    // The main file is read through before it is copied (never waiting on a pipe): one that
-    // cannot be read is neither copied nor written over.
-    if (const FileRead main = m_keepPrev ? FileRead{} : probeFile(m_main, ScratchSeal::maxFileSize);
-        main.outcome != FileRead::Outcome::missing) {
-        if (main.isUnread())
-            return QStringLiteral("the saved scratchpad “%1” cannot be read (%2), and Nuvek does not write over what it "
-                                  "cannot read")
-                .arg(QDir::toNativeSeparators(m_main), main.error);
+    // Something by the main file's name (a link to nothing too) is copied; the copy reads it
+    // through and fails, leaving the previous copy as it was, where it cannot.
+    if (!m_keepPrev && isTaken(m_main)) {
         // The previous copy holds an earlier document: one that cannot be read through to its
         // end is not written over, so the save waits until it can be read or is moved away.
         if (const FileRead prev = probeFile(m_prev, ScratchSeal::maxFileSize); prev.isUnread())

@@ -472,6 +472,32 @@ private Q_SLOTS:
         QCOMPARE(UnreadableFile::snapshot(folder()), before);
     }
 
+    // A main file that stops being readable during the run (a disk failing mid-file) is neither
+    // copied over the previous copy nor written over: the save fails and the folder stays.
+    void mainUnreadableAtASaveStays_data() { UnreadableFile::addRows(); }
+    void mainUnreadableAtASaveStays()
+    {
+        QFETCH(UnreadableFile::Way, way);
+        SKIP_UNLESS_UNREADABLE_FILE_CAN_BE_MADE(way);
+        // Before the store's worker thread starts, which inherits it.
+        UnreadableFile::PermissionsHold hold;
+        QVERIFY(hold.ok());
+        auto store = makeStore(m_fake);
+        QCOMPARE(load(*store), std::optional(QList<ScratchBlock>()));
+        QVERIFY(saveSync(*store, document("A")).succeeded);
+        QVERIFY(saveSync(*store, document("B")).succeeded);
+        QVERIFY(QFile::remove(store->mainPath()));
+        QVERIFY(UnreadableFile::make(store->mainPath(), way));
+        const QStringList before = UnreadableFile::snapshot(folder());
+        const PipeWatchdog pipeWatch(store->mainPath());
+        const SaveResult saved = saveSync(*store, document("N"));
+        QVERIFY2(!pipeWatch.released(), pipeWatch.message());
+        QVERIFY(!saved.succeeded);
+        QVERIFY(saved.canSave);
+        store.reset();
+        QCOMPARE(UnreadableFile::snapshot(folder()), before);
+    }
+
     // With the key not shown, a set-aside file that cannot be read stays as it is (the document
     // goes under the next names), and a previous copy that cannot be read is moved aside as it is.
     void keyGoneLeavesWhatCannotBeRead_data()
